@@ -1,0 +1,58 @@
+// larkspire-cli: the launcher's work without its window, for players, admins and tests.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "app/startup.h"
+#include "core/names.h"
+
+namespace {
+
+constexpr const char* usage =
+    "Usage: larkspire-cli COMMAND\n"
+    "\n"
+    "Commands:\n"
+    "  site    the realm's site address and the launcher's folder for it\n";
+
+int print_failure(const larkspire::StartupFailure& failure) {
+    std::fprintf(stderr, "%s\n%s\n", failure.title.c_str(), failure.line.c_str());
+    return 1;
+}
+
+int command_site() {
+    const auto site = larkspire::resolve_site();
+    if (!site) return print_failure(larkspire::no_site_failure());
+    const auto folder = larkspire::launcher_folder(*site);
+    if (!folder) return print_failure(larkspire::no_folder_failure());
+    std::printf("%s\n%s\n", site->c_str(), larkspire::utf8_of(*folder).c_str());
+    return 0;
+}
+
+int run(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const std::string_view command = argv[1];
+    if (command == "site" && argc == 2) return command_site();
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    std::fputs(usage, stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "The launcher stopped on an unexpected fault (%s).\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "The launcher stopped on an unexpected fault.\n");
+    }
+    return 1;
+}
