@@ -1,0 +1,75 @@
+// The realm's statement of what a correct game folder holds, read from the site's JSON and validated, or one
+// sentence that says why it could not be used.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace larkspire {
+
+inline constexpr std::uint64_t MANIFEST_FORMAT = 2;
+
+enum class FileGroup : std::uint8_t { Realm = 0, Plugin = 1, Mod = 2, Install = 3 };
+
+std::optional<FileGroup> file_group_from_name(std::string_view name);
+std::string_view file_group_name(FileGroup group);
+
+struct ManifestFile {
+    std::string path;  // as given, "/" between folders
+    std::string key;   // path_key of the path, unique within the manifest
+    std::string sha256;
+    std::uint64_t size = 0;
+    FileGroup group = FileGroup::Realm;
+    bool owned = false;
+};
+
+struct RemovedFile {
+    std::string path;
+    std::vector<std::string> hashes;  // every copy the realm ever sent under this path
+};
+
+struct Announcement {
+    std::string text;
+    std::string id;
+    bool warn = false;
+};
+
+struct StartCommand {
+    std::string exe;
+    std::string args;
+};
+
+struct LauncherBuild {
+    std::string sha256;
+    std::uint64_t size = 0;
+};
+
+struct Manifest {
+    std::uint64_t format = MANIFEST_FORMAT;
+    std::string realm;
+    std::string address;
+    std::string site;
+    std::string revision;
+    StartCommand start;
+    std::optional<LauncherBuild> launcher;
+    std::vector<ManifestFile> files;
+    std::vector<RemovedFile> removed;
+    std::vector<Announcement> announcements;
+    std::optional<std::string> news;
+    nlohmann::json home;    // read by the home page
+    nlohmann::json realms;  // read by the realm list; an array, or null
+};
+
+// The validated manifest, or the one sentence for the player.
+std::expected<Manifest, std::string> parse_manifest(std::string_view text);
+
+// 64 lowercase hexadecimal digits.
+bool is_sha256_text(std::string_view text);
+
+}  // namespace larkspire

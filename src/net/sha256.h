@@ -1,0 +1,38 @@
+// SHA-256 as the launcher writes it: 64 lowercase hexadecimal digits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace larkspire {
+
+// The hash of a file, read in 1 MiB chunks, or the system's error text.
+std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file);
+
+std::string sha256_bytes(std::span<const std::uint8_t> bytes);
+std::string sha256_bytes(std::string_view bytes);
+
+// A hash taken piece by piece, as a download arrives.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(Sha256&&) noexcept;
+    Sha256& operator=(Sha256&&) noexcept;
+
+    void update(const void* data, std::size_t size);
+    void reset();
+    std::string finish();  // the hex digest; the hash is then reset
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace larkspire

@@ -1,0 +1,396 @@
+#include "net/site_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "core/names.h"
+#include "core/text.h"
+#include "net/ca_bundle.h"
+#include "net/sha256.h"
+#include "platform/files.h"
+
+namespace larkspire {
+
+namespace {
+
+constexpr long connect_timeout_seconds = 15;
+constexpr long body_timeout_seconds = 60;
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+void ensure_curl_global() { static CurlGlobal once; }
+
+}  // namespace
+
+// One easy handle (the agent's settings) and one multi handle (which keeps the connections between requests).
+struct SiteClient::Agent {
+    std::string site;
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    bool busy = false;
+
+    explicit Agent(std::string_view address) : site(address) {
+        while (!site.empty() && site.back() == '/') site.pop_back();
+        ensure_curl_global();
+        easy = curl_easy_init();
+        multi = curl_multi_init();
+        configure();
+    }
+    ~Agent() {
+        if (easy) curl_easy_cleanup(easy);
+        if (multi) curl_multi_cleanup(multi);
+    }
+
+    // The settings every request starts from; a request changes only its URL, Range and time-out.
+    void configure() {
+        curl_easy_reset(easy);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, USER_AGENT.data());
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, body_timeout_seconds);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        // A site reached over https is never followed to plain http.
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, site.starts_with("https://") ? "https" : "http,https");
+        // Only the roots built into the launcher are trusted, never the system's store or a file beside it.
+        curl_blob roots{const_cast<char*>(ca_bundle().data()), ca_bundle().size(), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &roots);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_BUFFER_SIZE));
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, nullptr);
+    }
+};
+
+SiteClient::SiteClient(std::string_view site) : agent_(std::make_unique<Agent>(site)) {}
+SiteClient::~SiteClient() = default;
+SiteClient::SiteClient(SiteClient&&) noexcept = default;
+SiteClient& SiteClient::operator=(SiteClient&&) noexcept = default;
+const std::string& SiteClient::site() const { return agent_->site; }
+
+SiteClient make_site_client(std::string_view site) { return SiteClient(site); }
+
+// One request in flight. The body arrives through curl's callback into a pending buffer that never holds more
+// than one buffer's worth: when it is full the transfer pauses until the reader has taken it.
+struct ResponseBody::Transfer {
+    SiteClient::Agent* agent = nullptr;
+    curl_slist* headers = nullptr;
+    std::string pending;
+    std::size_t taken = 0;
+    std::uint64_t received = 0;
+    std::uint64_t limit = 0;
+    bool headers_done = false;
+    bool paused = false;
+    bool done = false;
+    bool over_limit = false;
+    CURLcode result = CURLE_OK;
+    std::string error_text;
+
+    ~Transfer() {
+        if (agent) {
+            curl_multi_remove_handle(agent->multi, agent->easy);
+            agent->busy = false;
+        }
+        if (headers) curl_slist_free_all(headers);
+    }
+
+    std::size_t unread() const { return pending.size() - taken; }
+
+    long status() const {
+        long code = 0;
+        curl_easy_getinfo(agent->easy, CURLINFO_RESPONSE_CODE, &code);
+        return code;
+    }
+
+    static std::size_t on_header(char* data, std::size_t, std::size_t n, void* user) {
+        auto* self = static_cast<Transfer*>(user);
+        if (n <= 2 && (data[0] == '\r' || data[0] == '\n')) {
+            const long code = self->status();
+            // The end of a final header block: not an interim 1xx, not a redirect curl goes on to follow.
+            if (code >= 200 && !(code >= 300 && code < 400)) self->headers_done = true;
+        }
+        return n;
+    }
+
+    static std::size_t on_body(char* data, std::size_t, std::size_t n, void* user) {
+        auto* self = static_cast<Transfer*>(user);
+        self->headers_done = true;
+        if (self->unread() > 0 && self->unread() + n > DOWNLOAD_BUFFER_SIZE) {
+            self->paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        if (self->received + n > self->limit) {
+            self->over_limit = true;
+            return 0;  // makes curl stop with a write error
+        }
+        if (self->taken == self->pending.size()) {
+            self->pending.clear();
+            self->taken = 0;
+        }
+        self->pending.append(data, n);
+        self->received += n;
+        return n;
+    }
+
+    // Runs curl until there is something to read, the status is known, or the transfer ended.
+    void drive(bool until_status) {
+        while (!done && (until_status ? !headers_done : unread() == 0)) {
+            if (paused) {
+                paused = false;
+                curl_easy_pause(agent->easy, CURLPAUSE_CONT);
+                continue;
+            }
+            int running = 0;
+            curl_multi_perform(agent->multi, &running);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(agent->multi, &queued)) {
+                if (message->msg == CURLMSG_DONE) {
+                    done = true;
+                    result = message->data.result;
+                    error_text = agent->error[0] ? agent->error : curl_easy_strerror(result);
+                }
+            }
+            if (!done && (until_status ? !headers_done : unread() == 0))
+                curl_multi_poll(agent->multi, nullptr, 0, 250, nullptr);
+        }
+    }
+
+    std::string read_error() const {
+        if (over_limit) return "the answer is longer than the launcher accepts";
+        return error_text;
+    }
+};
+
+ResponseBody::ResponseBody(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
+ResponseBody::~ResponseBody() = default;
+ResponseBody::ResponseBody(ResponseBody&&) noexcept = default;
+ResponseBody& ResponseBody::operator=(ResponseBody&&) noexcept = default;
+
+long ResponseBody::status() const { return transfer_->status(); }
+
+std::expected<std::size_t, std::string> ResponseBody::read(void* buffer, std::size_t size) {
+    Transfer& t = *transfer_;
+    t.drive(false);
+    if (t.unread() > 0) {
+        const std::size_t n = std::min(size, t.unread());
+        std::memcpy(buffer, t.pending.data() + t.taken, n);
+        t.taken += n;
+        return n;
+    }
+    if (t.result != CURLE_OK || t.over_limit) return std::unexpected(t.read_error());
+    return 0;
+}
+
+namespace {
+
+struct Request {
+    std::string_view path;
+    std::uint64_t offset = 0;
+    long timeout_seconds = body_timeout_seconds;
+    std::uint64_t limit = 0;
+};
+
+// Starts a GET and waits for its status. A failure before any status gives the transport sentence.
+std::expected<ResponseBody, std::string> start_get(SiteClient& client, const Request& request) {
+    SiteClient::Agent& agent = client.agent();
+    if (agent.busy) return std::unexpected(std::string("The site could not be reached (a request is still open)."));
+    if (!agent.easy || !agent.multi) return std::unexpected(std::string("The site could not be reached (no HTTP agent)."));
+
+    auto transfer = std::make_unique<ResponseBody::Transfer>();
+    transfer->limit = request.limit;
+    agent.configure();
+    agent.error[0] = '\0';
+    const std::string url = agent.site + std::string(request.path);
+    curl_easy_setopt(agent.easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(agent.easy, CURLOPT_TIMEOUT, request.timeout_seconds);
+    curl_easy_setopt(agent.easy, CURLOPT_HEADERFUNCTION, &ResponseBody::Transfer::on_header);
+    curl_easy_setopt(agent.easy, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(agent.easy, CURLOPT_WRITEFUNCTION, &ResponseBody::Transfer::on_body);
+    curl_easy_setopt(agent.easy, CURLOPT_WRITEDATA, transfer.get());
+    if (request.offset > 0) {
+        transfer->headers = curl_slist_append(nullptr, ("Range: bytes=" + std::to_string(request.offset) + "-").c_str());
+        curl_easy_setopt(agent.easy, CURLOPT_HTTPHEADER, transfer->headers);
+    }
+    if (curl_multi_add_handle(agent.multi, agent.easy) != CURLM_OK)
+        return std::unexpected(std::string("The site could not be reached (the HTTP agent refused the request)."));
+    agent.busy = true;
+    transfer->agent = &agent;
+
+    transfer->drive(true);
+    if (transfer->status() == 0)
+        return std::unexpected(describe_transport_error(transfer->result, transfer->error_text));
+    return ResponseBody(std::move(transfer));
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> get_manifest_text(SiteClient& client) {
+    auto response = start_get(client, {.path = MANIFEST_PATH, .limit = MANIFEST_LIMIT});
+    if (!response) return std::unexpected(response.error());
+    if (response->status() != 200)
+        return std::unexpected(fill("The site answered {} to {}.", std::to_string(response->status()), MANIFEST_PATH));
+    std::string text;
+    char buffer[64 << 10];
+    while (true) {
+        auto got = response->read(buffer, sizeof buffer);
+        if (!got) return std::unexpected(fill("The site's answer could not be read ({}).", got.error()));
+        if (*got == 0) break;
+        text.append(buffer, *got);
+    }
+    if (!is_valid_utf8(text))
+        return std::unexpected(std::string("The site's answer could not be read (the answer is not UTF-8 text)."));
+    return text;
+}
+
+std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std::string_view sha256,
+                                                         std::uint64_t offset, std::uint64_t size) {
+    const std::string path = std::string(FILE_PATH) + std::string(sha256);
+    // Two minutes, and a second more for each whole 32 KiB the file holds.
+    const auto seconds = static_cast<long>(std::min<std::uint64_t>(120 + (size >> 15), 1ull << 30));
+    auto response = start_get(client, {.path = path, .offset = offset, .timeout_seconds = seconds,
+                                       .limit = DOWNLOAD_LIMIT});
+    if (!response) return std::unexpected(response.error());
+    const long status = response->status();
+    if (status == 200) return OpenedDownload{std::move(*response), false};
+    if (status == 206 && offset > 0) return OpenedDownload{std::move(*response), true};
+    return std::unexpected(fill("The site answered {} for a file it listed.", std::to_string(status)));
+}
+
+std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::string_view sha256, std::uint64_t size) {
+    auto opened = open_download(client, sha256, 0, size);
+    if (!opened) return std::unexpected(opened.error());
+    Bytes bytes;
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, DOWNLOAD_LIMIT)));
+    std::uint8_t buffer[64 << 10];
+    while (true) {
+        auto got = opened->body.read(buffer, sizeof buffer);
+        if (!got) return std::unexpected(fill("The download stopped ({}).", got.error()));
+        if (*got == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + *got);
+    }
+    return bytes;
+}
+
+std::filesystem::path part_path(const std::filesystem::path& target) {
+    auto part = target;
+    part += ".part";
+    return part;
+}
+
+namespace {
+
+// Feeds an existing .part prefix to the hash; nothing (and a fresh hash) when it cannot be read whole.
+bool hash_existing_part(const std::filesystem::path& part, std::uint64_t size, Sha256& hash) {
+    std::FILE* in = nullptr;
+#ifdef _WIN32
+    in = _wfopen(part.c_str(), L"rb");
+#else
+    in = std::fopen(part.c_str(), "rb");
+#endif
+    if (!in) return false;
+    std::setvbuf(in, nullptr, _IONBF, 0);
+    std::vector<char> chunk(1 << 20);
+    std::uint64_t total = 0;
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+        hash.update(chunk.data(), got);
+        total += got;
+    }
+    const bool ok = !std::ferror(in) && total == size;
+    std::fclose(in);
+    if (!ok) hash.reset();
+    return ok;
+}
+
+}  // namespace
+
+std::expected<void, std::string> download_verified(SiteClient& client, std::string_view sha256, std::uint64_t size,
+                                                   const std::filesystem::path& part,
+                                                   const DownloadProgress& progress) {
+    const std::string shown = utf8_of(part);
+    Sha256 hash;
+    std::uint64_t offset = 0;
+    std::error_code ec;
+    const std::uint64_t existing = std::filesystem::file_size(part, ec);
+    if (!ec) {
+        if (existing >= size) std::filesystem::remove(part, ec);
+        else if (existing > 0 && hash_existing_part(part, existing, hash)) offset = existing;
+    }
+
+    auto opened = open_download(client, sha256, offset, size);
+    if (!opened) return std::unexpected(opened.error());
+
+    const bool append = offset > 0 && opened->resumed;
+    if (!append) {
+        hash.reset();
+        offset = 0;
+    }
+    auto file = platform::OutputFile::open(part, append ? platform::OutputFile::Mode::Append
+                                                        : platform::OutputFile::Mode::Truncate);
+    if (!file) return std::unexpected(fill("{} could not be written ({}).", shown, file.error()));
+
+    std::vector<std::uint8_t> buffer(DOWNLOAD_BUFFER_SIZE, 0);
+    std::uint64_t count = offset;
+    while (true) {
+        auto got = opened->body.read(buffer.data(), buffer.size());
+        if (!got) {
+            (void)file->flush_to_disk();
+            return std::unexpected(
+                fill("The download stopped ({}). The next check goes on from where it stopped.", got.error()));
+        }
+        if (*got == 0) break;
+        if (auto wrote = file->write(buffer.data(), *got); !wrote)
+            return std::unexpected(fill("{} could not be written ({}).", shown, wrote.error()));
+        hash.update(buffer.data(), *got);
+        count += *got;
+        if (progress) progress(count);
+    }
+    if (auto flushed = file->flush_to_disk(); !flushed)
+        return std::unexpected(fill("{} could not be written ({}).", shown, flushed.error()));
+    file->close();
+    if (count == size && hash.finish() == sha256) return {};
+    std::filesystem::remove(part, ec);
+    return std::unexpected(std::string("A file did not match the realm's record of it, so it was not used."));
+}
+
+std::string describe_transport_error(int code, std::string_view detail) {
+    switch (static_cast<CURLcode>(code)) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return "The site took too long to answer.";
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "The site's address could not be found. Check the internet connection.";
+        case CURLE_COULDNT_CONNECT:
+            return "The site did not answer. It may be down for a moment, or a firewall is in the way.";
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_USE_SSL_FAILED:
+            return "The secure connection to the site failed. Check that the computer's date and time are right.";
+        default:
+            return fill("The site could not be reached ({}).", detail.empty() ? curl_easy_strerror(static_cast<CURLcode>(code)) : detail);
+    }
+}
+
+}  // namespace larkspire

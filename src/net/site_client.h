@@ -1,0 +1,87 @@
+// The one place that talks to the realm's site over HTTP(S). Callers never see the HTTP library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace larkspire {
+
+inline constexpr std::string_view USER_AGENT = "Larkspire2/0.6.0";
+inline constexpr std::string_view MANIFEST_PATH = "/api/launcher/v2/manifest";
+inline constexpr std::string_view FILE_PATH = "/api/launcher/file/";
+inline constexpr std::uint64_t MANIFEST_LIMIT = 8ull << 20;
+inline constexpr std::uint64_t DOWNLOAD_LIMIT = 4ull << 30;
+inline constexpr std::size_t DOWNLOAD_BUFFER_SIZE = 256u << 10;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A site address and one configured HTTP agent that keeps its connections for reuse. One per thread.
+class SiteClient {
+public:
+    explicit SiteClient(std::string_view site);
+    ~SiteClient();
+    SiteClient(SiteClient&&) noexcept;
+    SiteClient& operator=(SiteClient&&) noexcept;
+
+    const std::string& site() const;
+
+    struct Agent;
+    Agent& agent() { return *agent_; }
+
+private:
+    std::unique_ptr<Agent> agent_;
+};
+
+SiteClient make_site_client(std::string_view site);
+
+// A response whose status has arrived and whose body is read as it comes, a bounded piece at a time.
+class ResponseBody {
+public:
+    struct Transfer;
+    explicit ResponseBody(std::unique_ptr<Transfer> transfer);
+    ~ResponseBody();
+    ResponseBody(ResponseBody&&) noexcept;
+    ResponseBody& operator=(ResponseBody&&) noexcept;
+
+    long status() const;
+    // Up to size bytes; 0 at the end of the body; the HTTP client's error text when reading fails.
+    std::expected<std::size_t, std::string> read(void* buffer, std::size_t size);
+
+private:
+    std::unique_ptr<Transfer> transfer_;
+};
+
+struct OpenedDownload {
+    ResponseBody body;
+    bool resumed = false;  // the site honoured the start offset
+};
+
+std::expected<std::string, std::string> get_manifest_text(SiteClient& client);
+
+std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std::string_view sha256,
+                                                         std::uint64_t offset, std::uint64_t size);
+
+std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::string_view sha256, std::uint64_t size);
+
+// Called with the number of bytes now in the .part file, after every piece written.
+using DownloadProgress = std::function<void(std::uint64_t bytes_in_part)>;
+
+// Brings the file into its .part companion, resuming what an earlier attempt left there. On success the .part
+// file holds exactly the listed content; the caller moves it into place.
+std::expected<void, std::string> download_verified(SiteClient& client, std::string_view sha256, std::uint64_t size,
+                                                   const std::filesystem::path& part,
+                                                   const DownloadProgress& progress);
+
+// The sentence for a request that failed before a status arrived; code is the HTTP client's own error code.
+std::string describe_transport_error(int code, std::string_view detail);
+
+std::filesystem::path part_path(const std::filesystem::path& target);
+
+}  // namespace larkspire

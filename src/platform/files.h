@@ -1,0 +1,32 @@
+// Files written piece by piece and flushed to the disk itself, not only to the system's cache.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace larkspire::platform {
+
+class OutputFile {
+public:
+    enum class Mode { Truncate, Append };
+
+    // The system's error text when the file cannot be opened.
+    static std::expected<OutputFile, std::string> open(const std::filesystem::path& file, Mode mode);
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    ~OutputFile();
+
+    std::expected<void, std::string> write(const void* data, std::size_t size);
+    std::expected<void, std::string> flush_to_disk();
+    void close() noexcept;
+
+private:
+    explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_ = -1;
+};
+
+}  // namespace larkspire::platform

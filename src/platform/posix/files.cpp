@@ -1,0 +1,57 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace larkspire::platform {
+
+std::expected<OutputFile, std::string> OutputFile::open(const std::filesystem::path& file, Mode mode) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Append ? O_APPEND : O_TRUNC);
+    int fd = -1;
+    do fd = ::open(file.c_str(), flags, 0644);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    return OutputFile(fd);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { close(); }
+
+std::expected<void, std::string> OutputFile::write(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t wrote = ::write(static_cast<int>(handle_), bytes, size);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(std::string(std::strerror(errno)));
+        }
+        bytes += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return {};
+}
+
+std::expected<void, std::string> OutputFile::flush_to_disk() {
+    if (::fsync(static_cast<int>(handle_)) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    return {};
+}
+
+void OutputFile::close() noexcept {
+    if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
+}
+
+}  // namespace larkspire::platform

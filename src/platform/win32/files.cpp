@@ -1,0 +1,73 @@
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <utility>
+
+namespace larkspire::platform {
+
+namespace {
+
+std::string system_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text;
+    if (length > 0 && buffer) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        text.resize(static_cast<std::size_t>(bytes));
+        WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), text.data(), bytes, nullptr, nullptr);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
+    }
+    if (buffer) LocalFree(buffer);
+    return text.empty() ? "Windows error " + std::to_string(code) : text;
+}
+
+HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+}  // namespace
+
+std::expected<OutputFile, std::string> OutputFile::open(const std::filesystem::path& file, Mode mode) {
+    const DWORD access = mode == Mode::Append ? FILE_APPEND_DATA : GENERIC_WRITE;
+    const DWORD disposition = mode == Mode::Append ? OPEN_ALWAYS : CREATE_ALWAYS;
+    HANDLE handle = CreateFileW(file.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(system_text(GetLastError()));
+    return OutputFile(reinterpret_cast<std::intptr_t>(handle));
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { close(); }
+
+std::expected<void, std::string> OutputFile::write(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        DWORD wrote = 0;
+        if (!WriteFile(as_handle(handle_), bytes, chunk, &wrote, nullptr)) return std::unexpected(system_text(GetLastError()));
+        bytes += wrote;
+        size -= wrote;
+    }
+    return {};
+}
+
+std::expected<void, std::string> OutputFile::flush_to_disk() {
+    if (!FlushFileBuffers(as_handle(handle_))) return std::unexpected(system_text(GetLastError()));
+    return {};
+}
+
+void OutputFile::close() noexcept {
+    if (handle_ != -1) CloseHandle(as_handle(std::exchange(handle_, -1)));
+}
+
+}  // namespace larkspire::platform
