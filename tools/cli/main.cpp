@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "app/startup.h"
+#include "core/manifest.h"
 #include "core/names.h"
+#include "net/site_client.h"
 
 namespace {
 
@@ -13,7 +15,8 @@ constexpr const char* usage =
     "Usage: larkspire-cli COMMAND\n"
     "\n"
     "Commands:\n"
-    "  site    the realm's site address and the launcher's folder for it\n";
+    "  site        the realm's site address and the launcher's folder for it\n"
+    "  manifest    ask the realm's site what is current, and check its file list\n";
 
 int print_failure(const larkspire::StartupFailure& failure) {
     std::fprintf(stderr, "%s\n%s\n", failure.title.c_str(), failure.line.c_str());
@@ -29,6 +32,25 @@ int command_site() {
     return 0;
 }
 
+int command_manifest() {
+    const auto site = larkspire::resolve_site();
+    if (!site) return print_failure(larkspire::no_site_failure());
+    auto client = larkspire::make_site_client(*site);
+    const auto text = larkspire::get_manifest_text(client);
+    if (!text) {
+        std::fprintf(stderr, "%s\n", text.error().c_str());
+        return 1;
+    }
+    const auto manifest = larkspire::parse_manifest(*text);
+    if (!manifest) {
+        std::fprintf(stderr, "%s\n", manifest.error().c_str());
+        return 1;
+    }
+    std::printf("%s: file set %s, %s\n", manifest->realm.c_str(), manifest->revision.c_str(),
+                larkspire::file_count(manifest->files.size()).c_str());
+    return 0;
+}
+
 int run(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(usage, stderr);
@@ -36,6 +58,7 @@ int run(int argc, char** argv) {
     }
     const std::string_view command = argv[1];
     if (command == "site" && argc == 2) return command_site();
+    if (command == "manifest" && argc == 2) return command_manifest();
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage, stdout);
         return 0;

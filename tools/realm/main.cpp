@@ -1,39 +1,157 @@
-// larkspire-realm: the realm admin's tool for publishing a launcher build.
+// larkspire-realm: the realm admin's tool: stamp a launcher build, publish a folder, serve a site.
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/names.h"
+#include "realm/demo.h"
+#include "realm/publish.h"
+#include "realm/server.h"
 #include "realm/stamp.h"
 
 namespace {
+
+using larkspire::path_from_utf8;
 
 constexpr const char* usage =
     "Usage: larkspire-realm COMMAND ...\n"
     "\n"
     "Commands:\n"
-    "  stamp EXE SITE    write the realm's site address into a built launcher\n";
+    "  stamp EXE SITE              write the realm's site address into a built launcher\n"
+    "  manifest FOLDER OUT         list every file of FOLDER in OUT/manifest.json and fill OUT/files/\n"
+    "      --realm NAME --address HOST[:PORT] --site URL --revision NAME\n"
+    "      --exe PATH --args TEXT --owned PATTERN (again for more) --extra FILE.json\n"
+    "  serve DIR [--port N] [--host ADDRESS] [--cert PEM --key PEM]\n"
+    "                              serve DIR/manifest.json, DIR/files/, DIR/art/ and DIR/fonts/\n"
+    "  demo DIR [--live-port N] [--test-port N]\n"
+    "                              make a demo realm's two sites under DIR\n";
+
+int fail(const std::string& sentence) {
+    std::fprintf(stderr, "%s\n", sentence.c_str());
+    return 1;
+}
+
+// "--name value" pairs after the positional arguments.
+struct Flags {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string error;
+
+    static Flags read(int argc, char** argv, int from) {
+        Flags flags;
+        for (int i = from; i < argc; i += 2) {
+            const std::string name = argv[i];
+            if (!name.starts_with("--") || i + 1 >= argc) {
+                flags.error = "The option " + name + " needs a value.";
+                break;
+            }
+            flags.pairs.emplace_back(name.substr(2), argv[i + 1]);
+        }
+        return flags;
+    }
+    std::string get(std::string_view name, std::string fallback = {}) const {
+        for (const auto& [key, value] : pairs)
+            if (key == name) fallback = value;
+        return fallback;
+    }
+    std::vector<std::string> all(std::string_view name) const {
+        std::vector<std::string> values;
+        for (const auto& [key, value] : pairs)
+            if (key == name) values.push_back(value);
+        return values;
+    }
+    std::optional<int> port(std::string_view name, int fallback) const {
+        const std::string text = get(name);
+        if (text.empty()) return fallback;
+        char* end = nullptr;
+        const long value = std::strtol(text.c_str(), &end, 10);
+        if (*end != '\0' || value < 0 || value > 65535) return std::nullopt;
+        return static_cast<int>(value);
+    }
+};
 
 int command_stamp(const char* exe, const char* site) {
-    const auto stamped = larkspire::realm::stamp_site(larkspire::path_from_utf8(exe), site);
-    if (!stamped) {
-        std::fprintf(stderr, "%s\n", stamped.error().c_str());
-        return 1;
-    }
+    const auto stamped = larkspire::realm::stamp_site(path_from_utf8(exe), site);
+    if (!stamped) return fail(stamped.error());
     std::printf("%s now serves %s.\n", exe, site);
     return 0;
 }
 
-int run(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs(usage, stderr);
-        return 2;
+int command_manifest(const char* folder, const char* out, const Flags& flags) {
+    larkspire::realm::ManifestOptions options;
+    options.realm = flags.get("realm", options.realm);
+    options.address = flags.get("address");
+    options.site = flags.get("site");
+    options.revision = flags.get("revision");
+    options.exe = flags.get("exe", options.exe);
+    options.args = flags.get("args");
+    options.owned = flags.all("owned");
+    if (const std::string extra = flags.get("extra"); !extra.empty()) {
+        std::ifstream in(path_from_utf8(extra), std::ios::binary);
+        options.extra = nlohmann::json::parse(in, nullptr, false);
+        if (options.extra.is_discarded() || !options.extra.is_object())
+            return fail("The file " + extra + " does not hold a JSON object.");
     }
-    const std::string_view command = argv[1];
-    if (command == "stamp" && argc == 4) return command_stamp(argv[2], argv[3]);
+    const auto published = larkspire::realm::publish_folder(path_from_utf8(folder), path_from_utf8(out), options);
+    if (!published) return fail(published.error());
+    std::printf("%s: %s listed in %s/manifest.json\n", options.realm.c_str(),
+                larkspire::file_count(*published).c_str(), out);
+    return 0;
+}
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+int command_serve(const char* folder, const Flags& flags) {
+    larkspire::realm::ServerOptions options;
+    options.host = flags.get("host", options.host);
+    const auto port = flags.port("port", 8470);
+    if (!port) return fail("The port must be a number from 0 to 65535.");
+    options.port = *port;
+    options.certificate = path_from_utf8(flags.get("cert"));
+    options.key = path_from_utf8(flags.get("key"));
+    larkspire::realm::RealmServer server(path_from_utf8(folder), options);
+    const auto started = server.start();
+    if (!started) return fail(started.error());
+    std::printf("Serving %s at %s\n", folder, server.address().c_str());
+    std::fflush(stdout);
+    // The handler only sets a flag; stopping the server is not safe inside a signal handler.
+    std::signal(SIGINT, [](int) { stop_requested = 1; });
+    std::signal(SIGTERM, [](int) { stop_requested = 1; });
+    while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.stop();
+    return 0;
+}
+
+int command_demo(const char* folder, const Flags& flags) {
+    const auto live = flags.port("live-port", 8470), test = flags.port("test-port", 8471);
+    if (!live || !test) return fail("The port must be a number from 0 to 65535.");
+    const auto demo = larkspire::realm::make_demo_realm(path_from_utf8(folder), *live, *test);
+    if (!demo) return fail(demo.error());
+    std::printf("Demo realm: live site in %s, test site in %s\n", larkspire::utf8_of(demo->live_site).c_str(),
+                larkspire::utf8_of(demo->test_site).c_str());
+    return 0;
+}
+
+int run(int argc, char** argv) {
+    const std::string_view command = argc >= 2 ? argv[1] : "";
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage, stdout);
         return 0;
+    }
+    if (command == "stamp" && argc == 4) return command_stamp(argv[2], argv[3]);
+    const int positional = command == "manifest" ? 2 : 1;
+    if ((command == "manifest" || command == "serve" || command == "demo") && argc >= 2 + positional) {
+        const Flags flags = Flags::read(argc, argv, 2 + positional);
+        if (!flags.error.empty()) return fail(flags.error);
+        if (command == "manifest") return command_manifest(argv[2], argv[3], flags);
+        if (command == "serve") return command_serve(argv[2], flags);
+        return command_demo(argv[2], flags);
     }
     std::fputs(usage, stderr);
     return 2;

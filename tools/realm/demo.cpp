@@ -1,0 +1,108 @@
+#include "realm/demo.h"
+
+#include <fstream>
+
+#include "realm/publish.h"
+
+namespace larkspire::realm {
+
+namespace {
+
+constexpr const char* d2gl_ini =
+    "[Schema]\r\n"
+    "Version=1\r\n"
+    "Player=Screen, Graphic.vsync, Graphic.shader\r\n"
+    "Realm=Feature\r\n"
+    "\r\n"
+    "[Screen]\r\n"
+    "windowed=true\r\n"
+    "window_size=1280,720\r\n"
+    "\r\n"
+    "[Graphic]\r\n"
+    "vsync=true\r\n"
+    "shader=0\r\n"
+    "\r\n"
+    "[Feature]\r\n"
+    "hd_text=true\r\n";
+
+bool write(const std::filesystem::path& file, const std::string& content) {
+    std::filesystem::create_directories(file.parent_path());
+    // A new file, never a write through: the site's copies may be hard links to the old one.
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    return static_cast<bool>(out.flush());
+}
+
+nlohmann::json home(const std::string& site, bool test) {
+    return {{"title", test ? "Winterhold PTR" : "Winterhold"},
+            {"subtitle", test ? "Try the next patch first" : "A Diablo II 1.10 realm"},
+            {"patch", {{"version", test ? "1.4-rc1" : "1.3"},
+                       {"url", site + "/patch-notes"},
+                       {"headline", test ? "The new rune words, for testing" : "Ladder season three"},
+                       {"summary", "Rune words rebalanced, a faster Cow Level, and the hackmap's new item filter."}}},
+            {"cards", nlohmann::json::array({
+                          {{"title", "Season three starts Friday at 18:00 UTC"}, {"url", site + "/news/season-3"},
+                           {"tag", "Ladder"}},
+                          {{"title", "The compendium has the new rune words"}, {"url", site + "/compendium"},
+                           {"tag", "Guide"}},
+                          {{"title", "Tournament sign-ups are open"}, {"url", site + "/news/tournament"},
+                           {"tag", "Event"}},
+                      })}};
+}
+
+}  // namespace
+
+std::expected<DemoRealm, std::string> make_demo_realm(const std::filesystem::path& folder, int live_port,
+                                                      int test_port) {
+    const std::string live = "http://127.0.0.1:" + std::to_string(live_port);
+    const std::string test = "http://127.0.0.1:" + std::to_string(test_port);
+    const auto game = folder / "game";
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+
+    // Stand-ins for the realm's files: small, but with the names and shapes the launcher handles.
+    const bool written = write(game / "Game.exe", std::string("MZ") + std::string(510, '\0') + "demo game") &&
+                         write(game / "d2gl.ini", d2gl_ini) &&
+                         write(game / "Patch_D2.mpq", "MPQ\x1a" + std::string(2044, '\x01')) &&
+                         write(game / "plugin/d2hackmap.cfg", "// [Schema]\r\n// Version 1\r\nShow Item Level: 1\r\n") &&
+                         write(game / "RealmReadme.txt", "Welcome to Winterhold.\r\n");
+    if (!written) return std::unexpected(std::string("The demo realm's files could not be written."));
+
+    const nlohmann::json realms = nlohmann::json::array({
+        {{"kind", "live"}, {"name", "Winterhold"}, {"site", live}},
+        {{"kind", "ptr"}, {"name", "Winterhold PTR"}, {"site", test}},
+    });
+
+    ManifestOptions options;
+    options.realm = "Winterhold";
+    options.address = "127.0.0.1";
+    options.site = live;
+    options.revision = "2026-12-live";
+    options.args = "-w -skiptobnet";
+    options.owned = {"d2gl.ini", "plugin/*.cfg"};
+    options.extra = {{"home", home(live, false)},
+                     {"news", "Season three starts Friday."},
+                     {"announcements", nlohmann::json::array({{{"id", 1}, {"text", "Servers restart at 06:00 UTC."}},
+                                                              {{"id", 2}, {"level", "warn"},
+                                                               {"text", "Back up your characters before the reset."}}})},
+                     {"realms", realms}};
+    DemoRealm demo{folder / "live", folder / "test"};
+    if (auto published = publish_folder(game, demo.live_site, options); !published)
+        return std::unexpected(published.error());
+
+    // The test realm runs the next patch: one file differs.
+    if (!write(game / "RealmReadme.txt", "Welcome to the Winterhold PTR.\r\n"))
+        return std::unexpected(std::string("The demo realm's files could not be written."));
+    options.realm = "Winterhold PTR";
+    options.site = test;
+    options.revision = "2026-12-ptr";
+    options.extra["home"] = home(test, true);
+    options.extra["announcements"] = nlohmann::json::array({{{"text", "This is the test realm: characters reset often."}}});
+    if (auto published = publish_folder(game, demo.test_site, options); !published)
+        return std::unexpected(published.error());
+    return demo;
+}
+
+}  // namespace larkspire::realm

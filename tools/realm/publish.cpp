@@ -1,0 +1,102 @@
+#include "realm/publish.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "core/manifest.h"
+#include "core/names.h"
+#include "core/text.h"
+#include "net/sha256.h"
+
+namespace larkspire::realm {
+
+bool matches_pattern(std::string_view pattern, std::string_view path) {
+    const std::string p = path_key(pattern), s = path_key(path);
+    // Iterative glob with one backtrack point, enough for "*" and "?".
+    std::size_t pi = 0, si = 0, star = std::string::npos, mark = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && (p[pi] == '?' || p[pi] == s[si])) { ++pi; ++si; }
+        else if (pi < p.size() && p[pi] == '*') { star = pi++; mark = si; }
+        else if (star != std::string::npos) { pi = star + 1; si = ++mark; }
+        else return false;
+    }
+    while (pi < p.size() && p[pi] == '*') ++pi;
+    return pi == p.size();
+}
+
+namespace {
+
+std::expected<void, std::string> place_by_hash(const std::filesystem::path& file, const std::filesystem::path& target) {
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec)) return {};
+    std::filesystem::create_hard_link(file, target, ec);
+    if (!ec) return {};
+    std::filesystem::copy_file(file, target, ec);
+    if (ec) return std::unexpected(fill("{} could not be written ({}).", utf8_of(target), ec.message()));
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::size_t, std::string> publish_folder(const std::filesystem::path& folder,
+                                                       const std::filesystem::path& out,
+                                                       const ManifestOptions& options) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        return std::unexpected(fill("{} is not a folder.", utf8_of(folder)));
+    std::filesystem::create_directories(out / "files", ec);
+    if (ec) return std::unexpected(fill("{} could not be made ({}).", utf8_of(out / "files"), ec.message()));
+
+    std::vector<std::filesystem::path> found;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) found.push_back(it->path());
+    if (ec) return std::unexpected(fill("{} could not be read ({}).", utf8_of(folder), ec.message()));
+    std::sort(found.begin(), found.end());
+
+    nlohmann::json files = nlohmann::json::array();
+    for (const auto& file : found) {
+        const auto generic = file.lexically_relative(folder).generic_u8string();
+        const std::string path(generic.begin(), generic.end());
+        if (!is_safe_relative_path(path))
+            return std::unexpected(fill("{} has a name the launcher will not write, so it cannot be listed.", path));
+        const auto hash = sha256_file(file);
+        if (!hash) return std::unexpected(fill("{} could not be read ({}).", utf8_of(file), hash.error()));
+        const std::uint64_t size = std::filesystem::file_size(file, ec);
+        if (ec) return std::unexpected(fill("{} could not be read ({}).", utf8_of(file), ec.message()));
+        if (auto placed = place_by_hash(file, out / "files" / *hash); !placed) return std::unexpected(placed.error());
+        const bool owned = std::any_of(options.owned.begin(), options.owned.end(),
+                                       [&](const std::string& pattern) { return matches_pattern(pattern, path); });
+        nlohmann::json entry{{"path", path}, {"sha256", *hash}, {"size", size}, {"group", "realm"}};
+        if (owned) entry["owned"] = true;
+        files.push_back(std::move(entry));
+    }
+
+    nlohmann::json document = options.extra.is_object() ? options.extra : nlohmann::json::object();
+    document["format"] = MANIFEST_FORMAT;
+    document["realm"] = options.realm;
+    document["address"] = options.address;
+    document["site"] = options.site;
+    document["revision"] = options.revision;
+    document["start"] = {{"exe", options.exe}, {"args", options.args}};
+    document["files"] = std::move(files);
+    const std::string text = document.dump(2) + "\n";
+
+    // What we publish must be what the launcher accepts.
+    if (auto parsed = parse_manifest(text); !parsed) return std::unexpected(parsed.error());
+
+    const auto manifest = out / "manifest.json";
+    auto temporary = manifest;
+    temporary += ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << text;
+        if (!file.flush()) return std::unexpected(fill("{} could not be written.", utf8_of(manifest)));
+    }
+    std::filesystem::rename(temporary, manifest, ec);
+    if (ec) return std::unexpected(fill("{} could not be written ({}).", utf8_of(manifest), ec.message()));
+    return found.size();
+}
+
+}  // namespace larkspire::realm

@@ -1,0 +1,204 @@
+#include "realm/server.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "core/names.h"
+#include "core/text.h"
+
+namespace larkspire::realm {
+
+namespace {
+
+constexpr std::size_t chunk_size = 256 << 10;
+constexpr const char* art_cache_control = "public, max-age=3600";
+
+bool is_hex_hash(const std::string& text) {
+    if (text.size() != 64) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+}  // namespace
+
+struct RealmServer::State {
+    std::filesystem::path folder;
+    ServerOptions options;
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex mutex;
+    ServerFaults faults;
+    std::vector<FileRequest> requests;
+    std::atomic<unsigned> uploads{0};
+
+    ServerFaults current_faults() const {
+        std::lock_guard lock(mutex);
+        return faults;
+    }
+
+    // Answers with the file's bytes, honouring Range as the server library does, and with the faults switched on.
+    void serve_file(const httplib::Request& request, httplib::Response& response, const std::filesystem::path& file,
+                    const std::string& content_type) {
+        const ServerFaults f = current_faults();
+        if (f.status) {
+            response.status = *f.status;
+            return;
+        }
+        std::error_code ec;
+        const std::uint64_t real_size = std::filesystem::file_size(file, ec);
+        if (ec || !std::filesystem::is_regular_file(file, ec)) {
+            response.status = 404;
+            return;
+        }
+        // The handler's request is the server's own non-const object; clearing its ranges makes it answer whole.
+        if (f.ignore_range) const_cast<httplib::Request&>(request).ranges.clear();
+        if (f.partial_without_range && request.ranges.empty()) response.status = 206;
+
+        auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+        const std::uint64_t total = real_size + f.extra_bytes;
+        response.set_content_provider(
+            static_cast<std::size_t>(total), content_type,
+            [in, real_size, f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (f.drop_after && offset >= *f.drop_after) return false;
+                std::size_t n = std::min(length, chunk_size);
+                if (f.drop_after) n = std::min<std::size_t>(n, static_cast<std::size_t>(*f.drop_after - offset));
+                if (f.slow_chunk.count() > 0) std::this_thread::sleep_for(f.slow_chunk);
+                std::string piece(n, 'x');  // bytes past the real file are filler
+                if (offset < real_size) {
+                    const std::size_t from_file = static_cast<std::size_t>(std::min<std::uint64_t>(n, real_size - offset));
+                    in->clear();
+                    in->seekg(static_cast<std::streamoff>(offset));
+                    in->read(piece.data(), static_cast<std::streamsize>(from_file));
+                    if (static_cast<std::size_t>(in->gcount()) != from_file) return false;
+                    if (f.wrong_bytes && offset == 0 && from_file > 0) piece[0] = static_cast<char>(piece[0] ^ 0x5A);
+                }
+                return sink.write(piece.data(), piece.size());
+            });
+    }
+
+    void serve_under(const httplib::Request& request, httplib::Response& response, const char* top) {
+        const std::string relative = request.matches[1];
+        if (!is_safe_relative_path(relative)) {
+            response.status = 404;
+            return;
+        }
+        const auto file = folder / top / path_from_utf8(relative);
+        std::string type = "application/octet-stream";
+        const std::string key = path_key(relative);
+        if (key.ends_with(".png")) type = "image/png";
+        else if (key.ends_with(".jpg") || key.ends_with(".jpeg")) type = "image/jpeg";
+        else if (key.ends_with(".ttf")) type = "font/ttf";
+        else if (key.ends_with(".otf")) type = "font/otf";
+        response.set_header("Cache-Control", art_cache_control);
+        serve_file(request, response, file, type);
+    }
+
+    void store_logs(const httplib::Request& request, httplib::Response& response) {
+        const auto logs = folder / "logs";
+        std::error_code ec;
+        std::filesystem::create_directories(logs, ec);
+        const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch()).count();
+        const std::string name = std::to_string(stamp) + "-" + std::to_string(uploads++) + ".zip";
+        std::ofstream out(logs / name, std::ios::binary);
+        out.write(request.body.data(), static_cast<std::streamsize>(request.body.size()));
+        if (!out.flush()) {
+            response.status = 500;
+            return;
+        }
+        const std::string scheme = options.certificate.empty() ? "http" : "https";
+        response.set_content("{\"url\": \"" + scheme + "://" + options.host + ":" + std::to_string(port) + "/logs/" +
+                                 name + "\"}",
+                             "application/json");
+    }
+
+    void route() {
+        server->Get(std::string(MANIFEST_ROUTE), [this](const httplib::Request& request, httplib::Response& response) {
+            serve_file(request, response, folder / "manifest.json", "application/json");
+        });
+        server->Get(R"(/api/launcher/file/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string sha256 = request.matches[1];
+            {
+                std::lock_guard lock(mutex);
+                requests.push_back({sha256, request.get_header_value("Range")});
+            }
+            if (!is_hex_hash(sha256)) {
+                response.status = 404;
+                return;
+            }
+            serve_file(request, response, folder / "files" / sha256, "application/octet-stream");
+        });
+        server->Get(R"(/art/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+            serve_under(request, response, "art");
+        });
+        server->Get(R"(/fonts/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+            serve_under(request, response, "fonts");
+        });
+        server->Post("/api/launcher/logs", [this](const httplib::Request& request, httplib::Response& response) {
+            store_logs(request, response);
+        });
+    }
+
+    static constexpr std::string_view MANIFEST_ROUTE = "/api/launcher/v2/manifest";
+};
+
+RealmServer::RealmServer(std::filesystem::path folder, ServerOptions options) : state_(std::make_unique<State>()) {
+    state_->folder = std::move(folder);
+    state_->options = std::move(options);
+}
+
+RealmServer::~RealmServer() { stop(); }
+
+std::expected<int, std::string> RealmServer::start() {
+    State& s = *state_;
+    if (!s.options.certificate.empty()) {
+        auto tls = std::make_unique<httplib::SSLServer>(s.options.certificate.c_str(), s.options.key.c_str());
+        if (!tls->is_valid()) return std::unexpected(std::string("The certificate or its key could not be read."));
+        s.server = std::move(tls);
+    } else {
+        s.server = std::make_unique<httplib::Server>();
+    }
+    s.server->set_payload_max_length(256u << 20);
+    s.route();
+    if (s.options.port == 0) s.port = s.server->bind_to_any_port(s.options.host);
+    else s.port = s.server->bind_to_port(s.options.host, s.options.port) ? s.options.port : -1;
+    if (s.port <= 0)
+        return std::unexpected(fill("The site could not listen on {} port {}.", s.options.host,
+                                    std::to_string(s.options.port)));
+    s.thread = std::thread([&s] { s.server->listen_after_bind(); });
+    return s.port;
+}
+
+void RealmServer::wait() {
+    if (state_->thread.joinable()) state_->thread.join();
+}
+
+void RealmServer::stop() {
+    if (state_->server) state_->server->stop();
+    if (state_->thread.joinable()) state_->thread.join();
+}
+
+int RealmServer::port() const { return state_->port; }
+
+std::string RealmServer::address() const {
+    return (state_->options.certificate.empty() ? "http://" : "https://") + state_->options.host + ":" +
+           std::to_string(state_->port);
+}
+
+void RealmServer::set_faults(const ServerFaults& faults) {
+    std::lock_guard lock(state_->mutex);
+    state_->faults = faults;
+}
+
+std::vector<FileRequest> RealmServer::file_requests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->requests;
+}
+
+}  // namespace larkspire::realm
