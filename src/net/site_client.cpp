@@ -17,9 +17,6 @@ namespace larkspire {
 
 namespace {
 
-constexpr long connect_timeout_seconds = 15;
-constexpr long body_timeout_seconds = 60;
-
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
@@ -31,12 +28,13 @@ void ensure_curl_global() { static CurlGlobal once; }
 // One easy handle (the agent's settings) and one multi handle (which keeps the connections between requests).
 struct SiteClient::Agent {
     std::string site;
+    SiteTimeouts timeouts;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     bool busy = false;
 
-    explicit Agent(std::string_view address) : site(address) {
+    Agent(std::string_view address, SiteTimeouts limits) : site(address), timeouts(limits) {
         while (!site.empty() && site.back() == '/') site.pop_back();
         ensure_curl_global();
         easy = curl_easy_init();
@@ -52,8 +50,8 @@ struct SiteClient::Agent {
     void configure() {
         curl_easy_reset(easy);
         curl_easy_setopt(easy, CURLOPT_USERAGENT, USER_AGENT.data());
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT, body_timeout_seconds);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeouts.connect_seconds);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, timeouts.body_seconds);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -73,13 +71,14 @@ struct SiteClient::Agent {
     }
 };
 
-SiteClient::SiteClient(std::string_view site) : agent_(std::make_unique<Agent>(site)) {}
+SiteClient::SiteClient(std::string_view site, SiteTimeouts timeouts)
+    : agent_(std::make_unique<Agent>(site, timeouts)) {}
 SiteClient::~SiteClient() = default;
 SiteClient::SiteClient(SiteClient&&) noexcept = default;
 SiteClient& SiteClient::operator=(SiteClient&&) noexcept = default;
 const std::string& SiteClient::site() const { return agent_->site; }
 
-SiteClient make_site_client(std::string_view site) { return SiteClient(site); }
+SiteClient make_site_client(std::string_view site, SiteTimeouts timeouts) { return SiteClient(site, timeouts); }
 
 // One request in flight. The body arrives through curl's callback into a pending buffer that never holds more
 // than one buffer's worth: when it is full the transfer pauses until the reader has taken it.
@@ -197,7 +196,7 @@ namespace {
 struct Request {
     std::string_view path;
     std::uint64_t offset = 0;
-    long timeout_seconds = body_timeout_seconds;
+    long timeout_seconds = 0;  // 0: the agent's body time-out
     std::uint64_t limit = 0;
 };
 
@@ -213,7 +212,7 @@ std::expected<ResponseBody, std::string> start_get(SiteClient& client, const Req
     agent.error[0] = '\0';
     const std::string url = agent.site + std::string(request.path);
     curl_easy_setopt(agent.easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(agent.easy, CURLOPT_TIMEOUT, request.timeout_seconds);
+    if (request.timeout_seconds > 0) curl_easy_setopt(agent.easy, CURLOPT_TIMEOUT, request.timeout_seconds);
     curl_easy_setopt(agent.easy, CURLOPT_HEADERFUNCTION, &ResponseBody::Transfer::on_header);
     curl_easy_setopt(agent.easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(agent.easy, CURLOPT_WRITEFUNCTION, &ResponseBody::Transfer::on_body);
@@ -256,8 +255,7 @@ std::expected<std::string, std::string> get_manifest_text(SiteClient& client) {
 std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std::string_view sha256,
                                                          std::uint64_t offset, std::uint64_t size) {
     const std::string path = std::string(FILE_PATH) + std::string(sha256);
-    // Two minutes, and a second more for each whole 32 KiB the file holds.
-    const auto seconds = static_cast<long>(std::min<std::uint64_t>(120 + (size >> 15), 1ull << 30));
+    const long seconds = download_timeout_seconds(size, client.agent().timeouts.file_base_seconds);
     auto response = start_get(client, {.path = path, .offset = offset, .timeout_seconds = seconds,
                                        .limit = DOWNLOAD_LIMIT});
     if (!response) return std::unexpected(response.error());
@@ -280,6 +278,10 @@ std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::stri
         bytes.insert(bytes.end(), buffer, buffer + *got);
     }
     return bytes;
+}
+
+long download_timeout_seconds(std::uint64_t size, long base_seconds) {
+    return static_cast<long>(std::min<std::uint64_t>(static_cast<std::uint64_t>(base_seconds) + (size >> 15), 1ull << 30));
 }
 
 std::filesystem::path part_path(const std::filesystem::path& target) {

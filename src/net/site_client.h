@@ -22,10 +22,17 @@ inline constexpr std::size_t DOWNLOAD_BUFFER_SIZE = 256u << 10;
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The agent's time-outs. The defaults are the launcher's; tests shorten them to see a time-out happen.
+struct SiteTimeouts {
+    long connect_seconds = 15;
+    long body_seconds = 60;          // a whole response; listed files get their own, by size
+    long file_base_seconds = 120;    // a listed file: this, plus a second per whole 32 KiB
+};
+
 // A site address and one configured HTTP agent that keeps its connections for reuse. One per thread.
 class SiteClient {
 public:
-    explicit SiteClient(std::string_view site);
+    explicit SiteClient(std::string_view site, SiteTimeouts timeouts = {});
     ~SiteClient();
     SiteClient(SiteClient&&) noexcept;
     SiteClient& operator=(SiteClient&&) noexcept;
@@ -39,7 +46,7 @@ private:
     std::unique_ptr<Agent> agent_;
 };
 
-SiteClient make_site_client(std::string_view site);
+SiteClient make_site_client(std::string_view site, SiteTimeouts timeouts = {});
 
 // A response whose status has arrived and whose body is read as it comes, a bounded piece at a time.
 class ResponseBody {
@@ -81,6 +88,9 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
 
 // The sentence for a request that failed before a status arrived; code is the HTTP client's own error code.
 std::string describe_transport_error(int code, std::string_view detail);
+
+// A listed file's body time-out: the base, plus a second per whole 32 KiB of its size.
+long download_timeout_seconds(std::uint64_t size, long base_seconds = SiteTimeouts{}.file_base_seconds);
 
 std::filesystem::path part_path(const std::filesystem::path& target);
 

@@ -22,7 +22,7 @@ inline std::string shell_quote(const std::string& text) {
 
 inline CommandResult run_command(const std::string& command) {
     CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
     if (!pipe) return result;
     char buffer[4096];
     std::size_t got = 0;

@@ -60,8 +60,12 @@ struct RealmServer::State {
         if (f.ignore_range) const_cast<httplib::Request&>(request).ranges.clear();
         if (f.partial_without_range && request.ranges.empty()) response.status = 206;
 
-        auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
         const std::uint64_t total = real_size + f.extra_bytes;
+        if (total == 0) {  // the library's providers never finish an empty body
+            response.set_content("", content_type);
+            return;
+        }
+        auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
         response.set_content_provider(
             static_cast<std::size_t>(total), content_type,
             [in, real_size, f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -172,6 +176,8 @@ std::expected<int, std::string> RealmServer::start() {
         return std::unexpected(fill("The site could not listen on {} port {}.", s.options.host,
                                     std::to_string(s.options.port)));
     s.thread = std::thread([&s] { s.server->listen_after_bind(); });
+    // stop() is ignored until the server says it runs, so wait for that before anyone may call it.
+    for (int i = 0; i < 5000 && !s.server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return s.port;
 }
 

@@ -14,12 +14,12 @@
 namespace larkspire::realm {
 
 struct ServerFaults {
-    std::optional<std::uint64_t> drop_after;   // close the connection after this many body bytes
+    std::optional<std::uint64_t> drop_after{}; // close the connection after this many body bytes
     bool ignore_range = false;                 // answer 200 with the whole body even when a Range was asked
     bool partial_without_range = false;        // answer 206 to a request without Range
     bool wrong_bytes = false;                  // flip the first byte of every file body
     std::chrono::milliseconds slow_chunk{0};   // pause before each piece of a body
-    std::optional<int> status;                 // answer every request with this status and no body
+    std::optional<int> status{};               // answer every request with this status and no body
     std::uint64_t extra_bytes = 0;             // append this many bytes to every body
 };
 

@@ -1,0 +1,279 @@
+#include "net/site_client.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "support/realm_site.h"
+#include "support/run_command.h"
+
+namespace larkspire {
+namespace {
+
+using namespace std::chrono_literals;
+using realm::ServerFaults;
+using testing::pattern_bytes;
+using testing::read_file;
+using testing::RealmSite;
+using testing::TempFolder;
+
+constexpr const char* stopped_tail = "). The next check goes on from where it stopped.";
+constexpr const char* mismatch = "A file did not match the realm's record of it, so it was not used.";
+
+class SiteClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(site.start()); }
+    SiteClient client() { return make_site_client(site.address() + "/", {.connect_seconds = 5, .body_seconds = 2,
+                                                                          .file_base_seconds = 2}); }
+    void faults(const ServerFaults& f) { site.server().set_faults(f); }
+    std::vector<realm::FileRequest> requests() { return site.server().file_requests(); }
+
+    RealmSite site;
+    TempFolder game;
+};
+
+TEST_F(SiteClientTest, ManifestTextArrivesWhole) {
+    site.set_manifest("{\"format\": 2, \"realm\": \"Caf\xc3\xa9\"}");
+    auto c = client();
+    EXPECT_EQ(c.site(), site.address());
+    EXPECT_EQ(get_manifest_text(c), "{\"format\": 2, \"realm\": \"Caf\xc3\xa9\"}");
+    EXPECT_EQ(get_manifest_text(c), "{\"format\": 2, \"realm\": \"Caf\xc3\xa9\"}") << "the client is reusable";
+}
+
+TEST_F(SiteClientTest, ManifestFailuresBecomeOneSentence) {
+    struct Case {
+        const char* what;
+        ServerFaults faults;
+        std::string manifest;
+        std::string message;  // a prefix when it ends with "("
+    };
+    const std::string big(MANIFEST_LIMIT + 1, ' ');
+    const Case cases[] = {
+        {"204", {.status = 204}, "{}", "The site answered 204 to /api/launcher/v2/manifest."},
+        {"404", {.status = 404}, "{}", "The site answered 404 to /api/launcher/v2/manifest."},
+        {"503", {.status = 503}, "{}", "The site answered 503 to /api/launcher/v2/manifest."},
+        {"8 MiB + 1", {}, big, "The site's answer could not be read ("},
+        {"not UTF-8", {}, "{\"realm\": \"\xff\"}", "The site's answer could not be read (the answer is not UTF-8 text)."},
+        {"dropped", {.drop_after = 10}, std::string(1000, ' '), "The site's answer could not be read ("},
+        {"slow", {.slow_chunk = 3s}, "{}", "The site's answer could not be read ("},
+    };
+    for (const auto& c : cases) {
+        site.set_manifest(c.manifest);
+        faults(c.faults);
+        auto sc = client();
+        const auto text = get_manifest_text(sc);
+        ASSERT_FALSE(text) << c.what;
+        if (c.message.ends_with("(")) EXPECT_TRUE(text.error().starts_with(c.message)) << c.what << ": " << text.error();
+        else EXPECT_EQ(text.error(), c.message) << c.what;
+    }
+    // Exactly the limit is still read.
+    site.set_manifest(std::string(MANIFEST_LIMIT, ' '));
+    faults({});
+    auto sc = client();
+    const auto text = get_manifest_text(sc);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(text->size(), MANIFEST_LIMIT);
+}
+
+TEST(SiteClientTransport, FailuresBeforeAStatusAreTold) {
+    // A port nobody listens on: bind one, note it, close it.
+    int port = 0;
+    {
+        RealmSite probe;
+        ASSERT_TRUE(probe.start());
+        port = probe.server().port();
+    }
+    auto refused = make_site_client("http://127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(get_manifest_text(refused),
+              std::unexpected(std::string(
+                  "The site did not answer. It may be down for a moment, or a firewall is in the way.")));
+
+    struct Case {
+        CURLcode code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {CURLE_OPERATION_TIMEDOUT, "The site took too long to answer."},
+        {CURLE_COULDNT_RESOLVE_HOST, "The site's address could not be found. Check the internet connection."},
+        {CURLE_COULDNT_CONNECT, "The site did not answer. It may be down for a moment, or a firewall is in the way."},
+        {CURLE_PEER_FAILED_VERIFICATION,
+         "The secure connection to the site failed. Check that the computer's date and time are right."},
+        {CURLE_SSL_CONNECT_ERROR,
+         "The secure connection to the site failed. Check that the computer's date and time are right."},
+        {CURLE_SEND_ERROR, "The site could not be reached (Failed sending data to the peer)."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(describe_transport_error(c.code, ""), c.message) << c.code;
+    EXPECT_EQ(describe_transport_error(CURLE_GOT_NOTHING, "Empty reply from server"),
+              "The site could not be reached (Empty reply from server).");
+}
+
+TEST_F(SiteClientTest, ASlowStatusIsATimeOut) {
+    faults({.slow_chunk = 3s});
+    const std::string hash = site.add_file("x");
+    // No byte of the body comes before the time-out, but the status has: that is a stopped download.
+    auto c = client();
+    const auto result = download_verified(c, hash, 1, game / "x.part", {});
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("The download stopped (")) << result.error();
+}
+
+TEST(SiteClientTls, AnUntrustedCertificateIsATlsFailure) {
+    TempFolder pki;
+    const std::string make =
+        "cd " + testing::shell_quote(pki.path().string()) +
+        " && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Test-CA -keyout ca.key -out ca.pem"
+        " && openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout site.key -out site.csr"
+        " && printf 'subjectAltName=IP:127.0.0.1\\n' > ext.cnf"
+        " && openssl x509 -req -in site.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile ext.cnf"
+        " -out site.pem";
+    const auto made = testing::run_command(make);
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+
+    RealmSite site({.certificate = pki / "site.pem", .key = pki / "site.key"});
+    ASSERT_TRUE(site.start());
+    site.set_manifest("{}");
+    auto c = make_site_client(site.address());
+    EXPECT_EQ(get_manifest_text(c),
+              std::unexpected(std::string(
+                  "The secure connection to the site failed. Check that the computer's date and time are right.")));
+
+    // The same server does answer a client that trusts the test CA: the failure was trust, not the server.
+    const auto curl = testing::run_command("curl -sS --cacert " + (pki / "ca.pem").string() + " " + site.address() +
+                                           "/api/launcher/v2/manifest");
+    EXPECT_EQ(curl.output, "{}");
+}
+
+TEST_F(SiteClientTest, DownloadVerifiedBringsTheFileAndReportsProgress) {
+    const std::string content = pattern_bytes(1'000'000);
+    const std::string hash = site.add_file(content);
+    const auto part = part_path(game / "Patch_D2.mpq");
+    EXPECT_EQ(part.filename(), "Patch_D2.mpq.part");
+
+    std::vector<std::uint64_t> seen;
+    auto c = client();
+    const auto result = download_verified(c, hash, content.size(), part, [&](std::uint64_t n) { seen.push_back(n); });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(read_file(part), content);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), content.size());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(requests().back().range, "");
+}
+
+TEST_F(SiteClientTest, AStoppedDownloadKeepsItsPartAndTheNextResumesIt) {
+    const std::string content = pattern_bytes(600'000);
+    const std::string hash = site.add_file(content);
+    const auto part = part_path(game / "file.bin");
+
+    faults({.drop_after = 250'000});
+    auto c = client();
+    const auto stopped = download_verified(c, hash, content.size(), part, {});
+    ASSERT_FALSE(stopped);
+    EXPECT_TRUE(stopped.error().starts_with("The download stopped (")) << stopped.error();
+    EXPECT_TRUE(stopped.error().ends_with(stopped_tail)) << stopped.error();
+    const std::string kept = read_file(part);
+    ASSERT_GT(kept.size(), 0u);
+    ASSERT_LT(kept.size(), content.size());
+    EXPECT_EQ(kept, content.substr(0, kept.size()));
+
+    faults({});
+    const auto resumed = download_verified(c, hash, content.size(), part, {});
+    ASSERT_TRUE(resumed) << resumed.error();
+    EXPECT_EQ(read_file(part), content);
+    EXPECT_EQ(requests().back().range, "bytes=" + std::to_string(kept.size()) + "-");
+}
+
+TEST_F(SiteClientTest, ASiteThatIgnoresRangeStartsTheFileOver) {
+    const std::string content = pattern_bytes(300'000);
+    const std::string hash = site.add_file(content);
+    const auto part = game.write("file.bin.part", content.substr(0, 1000));
+    faults({.ignore_range = true});
+    auto c = client();
+    ASSERT_TRUE(download_verified(c, hash, content.size(), part, {}));
+    EXPECT_EQ(read_file(part), content);
+    EXPECT_EQ(requests().back().range, "bytes=1000-");
+}
+
+TEST_F(SiteClientTest, WrongPartsAndWrongBodiesNeverLeaveAPartThatPasses) {
+    const std::string content = pattern_bytes(70'000);
+    const std::string hash = site.add_file(content);
+    const auto part = game / "file.bin.part";
+    struct Case {
+        const char* what;
+        ServerFaults faults;
+        std::string existing_part;  // empty: none
+        std::uint64_t size;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"wrong bytes", {.wrong_bytes = true}, "", content.size(), mismatch},
+        {"one byte longer", {.extra_bytes = 1}, "", content.size(), mismatch},
+        {"one byte shorter than listed", {}, "", content.size() + 1, mismatch},
+        {"a corrupt prefix", {}, std::string(1000, 'z'), content.size(), mismatch},
+        {"206 without Range", {.partial_without_range = true}, "", content.size(),
+         "The site answered 206 for a file it listed."},
+        {"404", {.status = 404}, "", content.size(), "The site answered 404 for a file it listed."},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(part);
+        if (!c.existing_part.empty()) game.write("file.bin.part", c.existing_part);
+        faults(c.faults);
+        auto sc = client();
+        const auto result = download_verified(sc, hash, c.size, part, {});
+        ASSERT_FALSE(result) << c.what;
+        EXPECT_EQ(result.error(), c.message) << c.what;
+        if (c.message == mismatch) {
+            EXPECT_FALSE(std::filesystem::exists(part)) << c.what;
+        }
+    }
+}
+
+TEST_F(SiteClientTest, APartAsLargeAsTheFileIsFetchedAgainFromTheStart) {
+    const std::string content = pattern_bytes(5000);
+    const std::string hash = site.add_file(content);
+    for (const std::string& existing : {std::string(5000, 'z'), std::string(6000, 'z')}) {
+        const auto part = game.write("file.bin.part", existing);
+        auto c = client();
+        ASSERT_TRUE(download_verified(c, hash, content.size(), part, {}));
+        EXPECT_EQ(read_file(part), content);
+        EXPECT_EQ(requests().back().range, "") << "no Range for a part of " << existing.size();
+    }
+}
+
+TEST_F(SiteClientTest, AnEmptyFileDeletesAnyPartAndComesWhole) {
+    const std::string hash = site.add_file("");
+    const auto part = game.write("empty.txt.part", "left over");
+    auto c = client();
+    ASSERT_TRUE(download_verified(c, hash, 0, part, {}));
+    EXPECT_EQ(std::filesystem::file_size(part), 0u);
+    EXPECT_EQ(download_timeout_seconds(0), 120);
+    EXPECT_EQ(download_timeout_seconds(100'000'000), 3171);
+}
+
+TEST_F(SiteClientTest, APartThatCannotBeWrittenIsTold) {
+    const std::string hash = site.add_file("abc");
+    const auto part = game / "no-such-folder" / "file.bin.part";
+    auto c = client();
+    const auto result = download_verified(c, hash, 3, part, {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), part.string() + " could not be written (No such file or directory).");
+}
+
+TEST_F(SiteClientTest, FetchFileBytesGivesTheBodyOrWhyItStopped) {
+    const std::string content = pattern_bytes(100'000);
+    const std::string hash = site.add_file(content);
+    auto c = client();
+    const auto bytes = fetch_file_bytes(c, hash, content.size());
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
+
+    faults({.drop_after = 5000});
+    const auto stopped = fetch_file_bytes(c, hash, content.size());
+    ASSERT_FALSE(stopped);
+    EXPECT_TRUE(stopped.error().starts_with("The download stopped (")) << stopped.error();
+    EXPECT_TRUE(stopped.error().ends_with(").")) << stopped.error();
+}
+
+}  // namespace
+}  // namespace larkspire
