@@ -1,0 +1,160 @@
+// The realm admin's tool and the launcher's command line, run against each other as an admin would.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include "core/manifest.h"
+#include "realm/demo.h"
+#include "realm/publish.h"
+#include "support/realm_site.h"
+#include "support/run_command.h"
+
+namespace larkspire {
+namespace {
+
+using testing::read_file;
+using testing::run_command;
+using testing::shell_quote;
+using testing::TempFolder;
+
+TEST(Publish, ListsEveryFileAndFillsTheFolderByHash) {
+    TempFolder game, out;
+    game.write("Game.exe", "MZ game");
+    game.write("d2gl.ini", "[Screen]\r\nwindowed=true\r\n");
+    game.write("plugin/d2hackmap.cfg", "// cfg");
+    game.write("Data/Global/Excel/Weapons.txt", "weapons");
+
+    realm::ManifestOptions options;
+    options.realm = "Winterhold";
+    options.address = "play.example";
+    options.revision = "r7";
+    options.owned = {"D2GL.INI", "plugin/*.cfg"};
+    options.extra = {{"news", "hello"}};
+    const auto published = realm::publish_folder(game.path(), out.path(), options);
+    ASSERT_TRUE(published) << published.error();
+    EXPECT_EQ(*published, 4u);
+
+    const auto manifest = parse_manifest(read_file(out / "manifest.json"));
+    ASSERT_TRUE(manifest) << manifest.error();
+    EXPECT_EQ(manifest->realm, "Winterhold");
+    EXPECT_EQ(manifest->news, "hello");
+    ASSERT_EQ(manifest->files.size(), 4u);
+    for (const auto& file : manifest->files) {
+        const auto served = out / "files" / file.sha256;
+        EXPECT_EQ(read_file(served), read_file(game / file.path)) << file.path;
+        EXPECT_EQ(file.owned, file.key == "d2gl.ini" || file.key == "plugin/d2hackmap.cfg") << file.path;
+        EXPECT_EQ(file.group, FileGroup::Realm);
+        struct stat a{}, b{};
+        ASSERT_EQ(stat(served.c_str(), &a), 0);
+        ASSERT_EQ(stat((game / file.path).c_str(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino) << "hard-linked on the same file system";
+    }
+    EXPECT_EQ(manifest->files[0].path, "Data/Global/Excel/Weapons.txt");
+}
+
+TEST(Publish, RefusesWhatTheLauncherWouldRefuse) {
+    TempFolder game, out;
+    game.write("Game.exe", "MZ");
+    realm::ManifestOptions options;
+    EXPECT_FALSE(realm::publish_folder(game.path(), out.path(), options)) << "no address";
+    options.address = "play.example";
+    game.write("bad?.txt", "x");
+    const auto refused = realm::publish_folder(game.path(), out.path(), options);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "bad?.txt has a name the launcher will not write, so it cannot be listed.");
+}
+
+TEST(Publish, PatternsMatchLikeWindowsNames) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"*.ini", "d2gl.ini", true},      {"*.ini", "plugin/a.INI", true}, {"plugin/*", "plugin/x.cfg", true},
+        {"d2gl.ini", "D2GL.INI", true},   {"?.txt", "a.txt", true},        {"?.txt", "ab.txt", false},
+        {"*.ini", "d2gl.ini.bak", false}, {"*", "", true},                  {"a*b*c", "aXbYc", true},
+    };
+    for (const auto& [pattern, path, expected] : cases)
+        EXPECT_EQ(realm::matches_pattern(pattern, path), expected) << pattern << " ~ " << path;
+}
+
+TEST(RealmServer, ServesArtWithCachingAndStoresLogs) {
+    testing::RealmSite site;
+    ASSERT_TRUE(site.start());
+    site.folder().write("art/classic/panel.png", "PNG bytes");
+    site.folder().write("fonts/formal.ttf", "TTF bytes");
+
+    httplib::Client http("127.0.0.1", site.server().port());
+    const auto art = http.Get("/art/classic/panel.png");
+    ASSERT_TRUE(art);
+    EXPECT_EQ(art->status, 200);
+    EXPECT_EQ(art->body, "PNG bytes");
+    EXPECT_EQ(art->get_header_value("Content-Type"), "image/png");
+    EXPECT_FALSE(art->get_header_value("Cache-Control").empty());
+    EXPECT_EQ(http.Get("/fonts/formal.ttf")->body, "TTF bytes");
+    EXPECT_EQ(http.Get("/art/missing.png")->status, 404);
+    EXPECT_EQ(http.Get("/art/classic/..%2F..%2Fmanifest.json")->status, 404);
+    EXPECT_EQ(http.Get("/api/launcher/file/not-a-hash")->status, 404);
+
+    const auto upload = http.Post("/api/launcher/logs", "PK zip bytes", "application/zip");
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->status, 200);
+    const auto answer = nlohmann::json::parse(upload->body);
+    EXPECT_TRUE(answer["url"].get<std::string>().starts_with(site.address() + "/logs/"));
+    int stored = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(site.folder() / "logs")) {
+        EXPECT_EQ(read_file(entry.path()), "PK zip bytes");
+        ++stored;
+    }
+    EXPECT_EQ(stored, 1);
+}
+
+class CliManifestTest : public ::testing::Test {
+protected:
+    testing::CommandResult cli(const std::string& site) const {
+        return run_command("env APPDATA=" + shell_quote((folder / "roaming").string()) +
+                           " LARKSPIRE_SITE=" + shell_quote(site) + " " + shell_quote(LARKSPIRE_CLI) + " manifest");
+    }
+    TempFolder folder;
+};
+
+TEST_F(CliManifestTest, TheDemoRealmsAreCurrentAndTheirListsValid) {
+    const auto demo = realm::make_demo_realm(folder / "demo", 1, 2);
+    ASSERT_TRUE(demo) << demo.error();
+    for (const auto& [site_folder, name] : {std::pair{demo->live_site, "Winterhold: file set 2026-12-live, 5 files"},
+                                            std::pair{demo->test_site, "Winterhold PTR: file set 2026-12-ptr, 5 files"}}) {
+        realm::RealmServer server(site_folder, {});
+        ASSERT_TRUE(server.start());
+        const auto run = cli(server.address());
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(run.output, std::string(name) + "\n");
+
+        const auto manifest = parse_manifest(read_file(site_folder / "manifest.json"));
+        ASSERT_TRUE(manifest);
+        EXPECT_EQ(manifest->realms.size(), 2u);
+        EXPECT_FALSE(manifest->announcements.empty());
+        EXPECT_TRUE(manifest->home.contains("cards"));
+        const auto ini = std::find_if(manifest->files.begin(), manifest->files.end(),
+                                      [](const ManifestFile& f) { return f.key == "d2gl.ini"; });
+        ASSERT_NE(ini, manifest->files.end());
+        EXPECT_TRUE(ini->owned);
+        EXPECT_TRUE(read_file(site_folder / "files" / ini->sha256).starts_with("[Schema]"));
+    }
+    // The two sites differ by the one file the test realm changed.
+    EXPECT_NE(read_file(demo->live_site / "manifest.json"), read_file(demo->test_site / "manifest.json"));
+}
+
+TEST_F(CliManifestTest, AFailureIsOneSentenceAndExitCodeOne) {
+    testing::RealmSite site;
+    ASSERT_TRUE(site.start());
+    site.set_manifest(R"({"format": 3})");
+    auto run = cli(site.address());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output,
+              "The realm's file list is in format 3, and this launcher reads format 2. Download the launcher again "
+              "from the realm's site.\n");
+
+    site.server().set_faults({.status = 500});
+    run = cli(site.address());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, "The site answered 500 to /api/launcher/v2/manifest.\n");
+}
+
+}  // namespace
+}  // namespace larkspire
