@@ -108,12 +108,17 @@ TEST(SiteClientTransport, FailuresBeforeAStatusAreTold) {
               "The site could not be reached (Empty reply from server).");
 }
 
-TEST_F(SiteClientTest, ASlowStatusIsATimeOut) {
-    faults({.slow_chunk = 3s});
+TEST_F(SiteClientTest, NoStatusInTimeIsATimeOutButASlowBodyIsAStoppedDownload) {
+    site.set_manifest("{}");
     const std::string hash = site.add_file("x");
-    // No byte of the body comes before the time-out, but the status has: that is a stopped download.
+    faults({.slow_status = 3s});
     auto c = client();
-    const auto result = download_verified(c, hash, 1, game / "x.part", {});
+    EXPECT_EQ(get_manifest_text(c), std::unexpected(std::string("The site took too long to answer.")));
+
+    // The status came, then no byte of the body before the time-out.
+    faults({.slow_chunk = 3s});
+    auto d = client();
+    const auto result = download_verified(d, hash, 1, game / "x.part", {});
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().starts_with("The download stopped (")) << result.error();
 }

@@ -46,6 +46,7 @@ struct RealmServer::State {
     void serve_file(const httplib::Request& request, httplib::Response& response, const std::filesystem::path& file,
                     const std::string& content_type) {
         const ServerFaults f = current_faults();
+        if (f.slow_status.count() > 0) std::this_thread::sleep_for(f.slow_status);
         if (f.status) {
             response.status = *f.status;
             return;

@@ -19,6 +19,7 @@ struct ServerFaults {
     bool partial_without_range = false;        // answer 206 to a request without Range
     bool wrong_bytes = false;                  // flip the first byte of every file body
     std::chrono::milliseconds slow_chunk{0};   // pause before each piece of a body
+    std::chrono::milliseconds slow_status{0};  // pause before answering at all
     std::optional<int> status{};               // answer every request with this status and no body
     std::uint64_t extra_bytes = 0;             // append this many bytes to every body
 };
