@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/json_reading.h"
 #include "core/names.h"
 #include "core/text.h"
 
@@ -101,39 +102,16 @@ RawManifest read_raw(const json& document) {
     return raw;
 }
 
-// The JSON reader's text without its "[json.exception...] " tag.
-std::string reader_text(const std::exception& e) {
-    std::string text = e.what();
-    if (text.starts_with("[json.exception.")) {
-        const std::size_t end = text.find("] ");
-        if (end != std::string::npos) text.erase(0, end + 2);
-    }
-    return text;
-}
-
 std::expected<RawManifest, std::string> read_document(std::string_view text) {
-    // Every object's keys, to catch one given twice (the reader itself would keep the last silently).
-    std::vector<std::set<std::string>> open_objects;
-    std::optional<std::string> duplicate;
-    const json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::object_start) open_objects.emplace_back();
-        else if (event == json::parse_event_t::object_end && !open_objects.empty()) open_objects.pop_back();
-        else if (event == json::parse_event_t::key && !open_objects.empty() && !duplicate &&
-                 !open_objects.back().insert(parsed.get<std::string>()).second)
-            duplicate = parsed.get<std::string>();
-        return true;
-    };
     const auto could_not_read = [](std::string_view why) {
         return fill("The realm's file list could not be read ({}). {}", why, hint);
     };
+    auto document = parse_json_strict(text);
+    if (!document) return std::unexpected(could_not_read(document.error()));
     try {
-        const json document = json::parse(text.begin(), text.end(), watch);
-        if (duplicate) return std::unexpected(could_not_read("duplicate field `" + *duplicate + "`"));
-        return read_raw(document);
+        return read_raw(*document);
     } catch (const TypeError& e) {
         return std::unexpected(could_not_read(e.text));
-    } catch (const json::exception& e) {
-        return std::unexpected(could_not_read(reader_text(e)));
     }
 }
 

@@ -1,0 +1,60 @@
+#include "app/fsops.h"
+
+#include <system_error>
+
+#include "core/names.h"
+#include "core/text.h"
+
+namespace larkspire {
+
+std::expected<void, platform::SystemError> write_replacing(const std::filesystem::path& target,
+                                                           std::string_view bytes, platform::FileSystem& fs) {
+    auto temporary = target;
+    temporary += ".launcher-tmp";
+    if (auto written = fs.write_flushed(temporary, bytes); !written) return std::unexpected(written.error());
+    if (auto cleared = fs.clear_read_only(target); !cleared) return std::unexpected(cleared.error());
+    if (auto moved = fs.replace(temporary, target); !moved) return std::unexpected(moved.error());
+    fs.sync_folder(target.parent_path());
+    return {};
+}
+
+bool is_in_use(const platform::SystemError& error) {
+    return error.code == platform::ERROR_SHARING || error.code == platform::ERROR_LOCK;
+}
+
+std::string reason_phrase(const platform::SystemError& error) {
+    if (is_in_use(error)) return "it is in use; close the game and check the files again";
+    if (error.code == platform::ERROR_DENIED) return "Windows refused: an antivirus, or a folder only an administrator may change";
+    return error.text;
+}
+
+std::expected<void, std::string> put_in_place(const std::filesystem::path& part, const std::filesystem::path& target,
+                                              std::string_view shown, platform::FileSystem& fs) {
+    auto moved = fs.clear_read_only(target);
+    if (moved) moved = fs.replace(part, target);
+    if (!moved) {
+        (void)fs.remove(part);
+        const platform::SystemError& error = moved.error();
+        if (is_in_use(error)) return std::unexpected(fill("{} is in use. Close the game first, then check the files again.", shown));
+        if (error.code == platform::ERROR_DENIED)
+            return std::unexpected(fill("Windows refused to replace {} (access denied): an antivirus, or a folder only an "
+                                        "administrator may change.",
+                                        shown));
+        return std::unexpected(fill("{} could not be replaced ({}).", shown, error.text));
+    }
+    fs.remove_zone_identifier(target);
+    return {};
+}
+
+std::expected<void, platform::SystemError> keep_original(const std::filesystem::path& game_folder,
+                                                         std::string_view relative, platform::FileSystem& fs) {
+    const auto original = game_folder / path_from_utf8(relative);
+    const auto backup = game_folder / "realm-backup" / path_from_utf8(relative);
+    std::error_code ec;
+    if (std::filesystem::exists(backup, ec)) return {};
+    std::filesystem::create_directories(backup.parent_path(), ec);
+    if (ec) return std::unexpected(platform::system_error_from(ec.value()));
+    return fs.copy(original, backup);
+}
+
+}  // namespace larkspire

@@ -1,0 +1,34 @@
+// The file operations of the launcher's own files and of the game folder, over the platform's file seam.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace larkspire {
+
+// The target is afterwards either the old file or the new one, never a mix: the bytes go to the target's name
+// with ".launcher-tmp" appended, are flushed to disk, and that file is moved over the target.
+std::expected<void, platform::SystemError> write_replacing(
+    const std::filesystem::path& target, std::string_view bytes,
+    platform::FileSystem& fs = platform::real_file_system());
+
+// Moves a verified .part file over its target. The message names the file as shown.
+std::expected<void, std::string> put_in_place(const std::filesystem::path& part, const std::filesystem::path& target,
+                                              std::string_view shown,
+                                              platform::FileSystem& fs = platform::real_file_system());
+
+// Copies the player's file into realm-backup under the same relative path, unless a copy is already there.
+std::expected<void, platform::SystemError> keep_original(const std::filesystem::path& game_folder,
+                                                         std::string_view relative,
+                                                         platform::FileSystem& fs = platform::real_file_system());
+
+bool is_in_use(const platform::SystemError& error);
+
+// A short phrase for an error: in use, refused, or the system's own text.
+std::string reason_phrase(const platform::SystemError& error);
+
+}  // namespace larkspire

@@ -1,0 +1,70 @@
+#include "app/records.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "app/fsops.h"
+#include "core/names.h"
+#include "net/sha256.h"
+
+namespace larkspire {
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(text).str();
+}
+
+LauncherState read_state(const std::filesystem::path& launcher_folder) {
+    const auto text = read_whole_file(launcher_folder / STATE_FILE);
+    return text ? parse_state(*text) : LauncherState{};
+}
+
+std::expected<void, platform::SystemError> write_state(const std::filesystem::path& launcher_folder,
+                                                       const LauncherState& state, platform::FileSystem& fs) {
+    return write_replacing(launcher_folder / STATE_FILE, state_text(state), fs);
+}
+
+std::string file_set_fingerprint(const std::vector<ManifestFile>& files) { return sha256_bytes(file_set_text(files)); }
+
+std::string write_realm_files(const std::filesystem::path& game_folder, const std::vector<ManifestFile>& files,
+                              platform::FileSystem& fs) {
+    const std::string fingerprint = file_set_fingerprint(files);
+    const auto target = game_folder / REALM_FILES;
+    auto part = target;
+    part += ".part";
+    auto done = fs.write_flushed(part, realm_files_text(fingerprint));
+    if (done) done = fs.clear_read_only(target);
+    if (done) done = fs.replace(part, target);
+    if (!done) (void)fs.remove(part);
+    return fingerprint;
+}
+
+WrittenSet read_written_set(const std::filesystem::path& launcher_folder) {
+    const auto text = read_whole_file(launcher_folder / WRITTEN_FILE);
+    return text ? parse_written_set(*text) : WrittenSet{};
+}
+
+std::expected<void, platform::SystemError> write_written_set(const std::filesystem::path& launcher_folder,
+                                                             const WrittenSet& written, platform::FileSystem& fs) {
+    return write_replacing(launcher_folder / WRITTEN_FILE, written_set_text(written), fs);
+}
+
+HashCache read_hash_cache(const std::filesystem::path& launcher_folder) {
+    const auto text = read_whole_file(launcher_folder / HASH_CACHE_FILE);
+    return text ? HashCache::parse(*text) : HashCache{};
+}
+
+std::expected<void, platform::SystemError> write_hash_cache(const std::filesystem::path& launcher_folder,
+                                                            const HashCache& cache, platform::FileSystem& fs) {
+    return write_replacing(launcher_folder / HASH_CACHE_FILE, cache.text(), fs);
+}
+
+FileHasher file_hasher() {
+    return [](const std::filesystem::path& file) { return sha256_file(file); };
+}
+
+}  // namespace larkspire

@@ -1,0 +1,45 @@
+// Reading and writing the launcher's own files (state, written set, hash cache) and RealmFiles.txt.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/cache.h"
+#include "core/manifest.h"
+#include "core/records.h"
+#include "core/state.h"
+#include "platform/file_system.h"
+
+namespace larkspire {
+
+// Missing, unreadable or damaged: the defaults.
+LauncherState read_state(const std::filesystem::path& launcher_folder);
+std::expected<void, platform::SystemError> write_state(const std::filesystem::path& launcher_folder,
+                                                       const LauncherState& state,
+                                                       platform::FileSystem& fs = platform::real_file_system());
+
+std::string file_set_fingerprint(const std::vector<ManifestFile>& files);
+
+// Writes RealmFiles.txt through RealmFiles.txt.part and a move; write errors are dropped. Gives the fingerprint.
+std::string write_realm_files(const std::filesystem::path& game_folder, const std::vector<ManifestFile>& files,
+                              platform::FileSystem& fs = platform::real_file_system());
+
+WrittenSet read_written_set(const std::filesystem::path& launcher_folder);
+std::expected<void, platform::SystemError> write_written_set(const std::filesystem::path& launcher_folder,
+                                                             const WrittenSet& written,
+                                                             platform::FileSystem& fs = platform::real_file_system());
+
+HashCache read_hash_cache(const std::filesystem::path& launcher_folder);
+std::expected<void, platform::SystemError> write_hash_cache(const std::filesystem::path& launcher_folder,
+                                                            const HashCache& cache,
+                                                            platform::FileSystem& fs = platform::real_file_system());
+
+// The hasher the cache uses for files it has to read.
+FileHasher file_hasher();
+
+// A whole file as text; nothing when it is missing or cannot be read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& file);
+
+}  // namespace larkspire

@@ -1,0 +1,48 @@
+// The hash cache (files.txt): what each game file hashed to at a given size and modification time, so that an
+// unchanged folder is checked without reading any file.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace larkspire {
+
+struct CacheEntry {
+    std::string sha256;
+    std::uint64_t size = 0;
+    std::int64_t modified_ms = 0;  // milliseconds since 1970 (0 before it)
+};
+
+class HashCache {
+public:
+    // Lines of four tab-separated fields: hash, size, time, full path; others are skipped.
+    static HashCache parse(std::string_view text);
+    std::string text() const;  // sorted by path
+
+    const CacheEntry* find(const std::string& path) const;
+    void put(const std::string& path, CacheEntry entry);
+    bool changed() const { return changed_; }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    std::map<std::string, CacheEntry> entries_;  // by full path (UTF-8)
+    bool changed_ = false;
+};
+
+inline constexpr std::string_view HASH_CACHE_FILE = "files.txt";
+
+using FileHasher = std::function<std::expected<std::string, std::string>(const std::filesystem::path&)>;
+
+// A file's SHA-256 from the cache when its size and time are unchanged, else read whole and cached anew.
+// Nothing when the file is missing, not a regular file, or cannot be read.
+std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash);
+
+std::int64_t modified_ms(const std::filesystem::file_time_type& time);
+
+}  // namespace larkspire

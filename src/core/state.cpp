@@ -1,0 +1,80 @@
+#include "core/state.h"
+
+#include "core/json_reading.h"
+
+namespace larkspire {
+
+namespace {
+
+using nlohmann::json;
+
+struct Damaged {};
+
+std::string as_string(const json& value) {
+    if (!value.is_string()) throw Damaged{};
+    return value.get<std::string>();
+}
+
+bool as_bool(const json& value) {
+    if (!value.is_boolean()) throw Damaged{};
+    return value.get<bool>();
+}
+
+std::map<std::string, std::string> as_string_map(const json& value) {
+    if (!value.is_object()) throw Damaged{};
+    std::map<std::string, std::string> map;
+    for (const auto& [key, item] : value.items()) map[key] = as_string(item);
+    return map;
+}
+
+LauncherState read_fields(const json& document) {
+    if (!document.is_object()) throw Damaged{};
+    LauncherState state;
+    for (const auto& [key, value] : document.items()) {
+        if (key == "game_dir") state.game_dir = as_string(value);
+        else if (key == "in_place") state.in_place = as_bool(value);
+        else if (key == "windowed") state.windowed = as_bool(value);
+        else if (key == "installed") state.installed = as_bool(value);
+        else if (key == "realm_seen") state.realm_seen = as_string_map(value);
+        else if (key == "written") state.written = as_string_map(value);
+        else if (key == "last_manifest") state.last_manifest = value.is_null() ? std::nullopt : std::optional(as_string(value));
+        else if (key == "copying_to") state.copying_to = as_string(value);
+        else if (key == "excluded") state.excluded = as_string(value);
+        else if (key == "played") state.played = value.is_null() ? std::nullopt : std::optional(as_bool(value));
+        else state.kept[key] = value;
+    }
+    return state;
+}
+
+}  // namespace
+
+LauncherState parse_state(std::string_view text) {
+    const auto document = parse_json_strict(text);
+    if (!document) return {};
+    try {
+        return read_fields(*document);
+    } catch (const Damaged&) {
+        return {};
+    }
+}
+
+std::string state_text(const LauncherState& state) {
+    // ordered_json keeps the members in the order they are added.
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["game_dir"] = state.game_dir;
+    out["in_place"] = state.in_place;
+    out["windowed"] = state.windowed;
+    out["installed"] = state.installed;
+    out["realm_seen"] = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : state.realm_seen) out["realm_seen"][key] = value;
+    out["written"] = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : state.written) out["written"][key] = value;
+    out["last_manifest"] = state.last_manifest ? nlohmann::ordered_json(*state.last_manifest) : nlohmann::ordered_json();
+    out["copying_to"] = state.copying_to;
+    out["excluded"] = state.excluded;
+    out["played"] = state.played ? nlohmann::ordered_json(*state.played) : nlohmann::ordered_json();
+    for (const auto& [key, value] : state.kept) out[key] = nlohmann::ordered_json::parse(value.dump());
+    return out.dump(2);
+}
+
+}  // namespace larkspire

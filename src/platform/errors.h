@@ -1,0 +1,23 @@
+// System errors as the launcher tells them: a Windows error code (mapped from errno elsewhere) and its text.
+#pragma once
+
+#include <string>
+
+namespace larkspire::platform {
+
+inline constexpr int ERROR_FILE_MISSING = 2;     // ERROR_FILE_NOT_FOUND
+inline constexpr int ERROR_DENIED = 5;           // ERROR_ACCESS_DENIED
+inline constexpr int ERROR_SHARING = 32;         // ERROR_SHARING_VIOLATION
+inline constexpr int ERROR_LOCK = 33;            // ERROR_LOCK_VIOLATION
+inline constexpr int ERROR_NOT_A_PROGRAM = 193;  // ERROR_BAD_EXE_FORMAT
+
+struct SystemError {
+    int code = 0;      // the Windows error code
+    std::string text;  // the system's own description
+};
+
+// The last error of the calling thread (GetLastError, or errno mapped onto the Windows codes).
+SystemError last_system_error();
+SystemError system_error_from(int native_code);
+
+}  // namespace larkspire::platform

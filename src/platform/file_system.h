@@ -1,0 +1,32 @@
+// The file operations whose failures the launcher must survive, behind one seam so tests can make each fail.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/errors.h"
+
+namespace larkspire::platform {
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Creates or truncates the file, writes every byte and flushes it to the disk.
+    virtual std::expected<void, SystemError> write_flushed(const std::filesystem::path& file, std::string_view bytes);
+    // Clears the read-only mark; a missing file is not an error.
+    virtual std::expected<void, SystemError> clear_read_only(const std::filesystem::path& file);
+    // Moves a file over another, replacing it.
+    virtual std::expected<void, SystemError> replace(const std::filesystem::path& from, const std::filesystem::path& to);
+    virtual std::expected<void, SystemError> copy(const std::filesystem::path& from, const std::filesystem::path& to);
+    virtual std::expected<void, SystemError> remove(const std::filesystem::path& file);
+    // Makes a rename inside the folder survive a power cut, where the system needs that asked.
+    virtual void sync_folder(const std::filesystem::path& folder);
+    // Drops the mark that says a file came from the internet, where the system has one.
+    virtual void remove_zone_identifier(const std::filesystem::path& file);
+};
+
+FileSystem& real_file_system();
+
+}  // namespace larkspire::platform

@@ -1,0 +1,66 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/files.h"
+
+namespace larkspire::platform {
+
+std::expected<void, SystemError> FileSystem::write_flushed(const std::filesystem::path& file, std::string_view bytes) {
+    auto out = OutputFile::open(file, OutputFile::Mode::Truncate);
+    if (!out) return std::unexpected(last_system_error());
+    if (!out->write(bytes.data(), bytes.size()) || !out->flush_to_disk()) return std::unexpected(last_system_error());
+    out->close();
+    return {};
+}
+
+std::expected<void, SystemError> FileSystem::clear_read_only(const std::filesystem::path& file) {
+    // Here the read-only mark is a file without its owner's write permission.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT) return {};
+        return std::unexpected(last_system_error());
+    }
+    if ((info.st_mode & S_IWUSR) != 0) return {};
+    if (::chmod(file.c_str(), info.st_mode | S_IWUSR) != 0) return std::unexpected(last_system_error());
+    return {};
+}
+
+std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_system_error());
+    return {};
+}
+
+std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return std::unexpected(system_error_from(ec.value()));
+    return {};
+}
+
+std::expected<void, SystemError> FileSystem::remove(const std::filesystem::path& file) {
+    if (::unlink(file.c_str()) != 0) return std::unexpected(last_system_error());
+    return {};
+}
+
+void FileSystem::sync_folder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void FileSystem::remove_zone_identifier(const std::filesystem::path&) {}  // no such mark here
+
+FileSystem& real_file_system() {
+    static FileSystem real;
+    return real;
+}
+
+}  // namespace larkspire::platform

@@ -1,0 +1,59 @@
+#include "platform/file_system.h"
+
+#include <windows.h>
+
+#include "platform/files.h"
+
+namespace larkspire::platform {
+
+std::expected<void, SystemError> FileSystem::write_flushed(const std::filesystem::path& file, std::string_view bytes) {
+    auto out = OutputFile::open(file, OutputFile::Mode::Truncate);
+    if (!out) return std::unexpected(last_system_error());
+    if (!out->write(bytes.data(), bytes.size()) || !out->flush_to_disk()) return std::unexpected(last_system_error());
+    out->close();
+    return {};
+}
+
+std::expected<void, SystemError> FileSystem::clear_read_only(const std::filesystem::path& file) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+        return std::unexpected(system_error_from(static_cast<int>(error)));
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return {};
+    if (!SetFileAttributesW(file.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+        return std::unexpected(last_system_error());
+    return {};
+}
+
+std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return std::unexpected(last_system_error());
+    return {};
+}
+
+std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return std::unexpected(last_system_error());
+    return {};
+}
+
+std::expected<void, SystemError> FileSystem::remove(const std::filesystem::path& file) {
+    if (!DeleteFileW(file.c_str())) return std::unexpected(last_system_error());
+    return {};
+}
+
+void FileSystem::sync_folder(const std::filesystem::path&) {}  // MOVEFILE_WRITE_THROUGH already waits for the disk
+
+void FileSystem::remove_zone_identifier(const std::filesystem::path& file) {
+    std::wstring stream = file.wstring() + L":Zone.Identifier";
+    DeleteFileW(stream.c_str());
+}
+
+FileSystem& real_file_system() {
+    static FileSystem real;
+    return real;
+}
+
+}  // namespace larkspire::platform
