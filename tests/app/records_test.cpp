@@ -1,0 +1,69 @@
+#include "app/records.h"
+
+#include <gtest/gtest.h>
+
+#include "support/failing_file_system.h"
+#include "support/temp_folder.h"
+
+namespace larkspire {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+
+TEST(StateFile, RoundTripsAndKeepsUnknownKeysAcrossAWrite) {
+    TempFolder folder;
+    EXPECT_EQ(read_state(folder.path()), LauncherState{}) << "missing";
+    folder.write("settings.json", R"({"installed": true, "game_dir": "D:\\Winterhold", "beta_channel": "nightly"})");
+    LauncherState state = read_state(folder.path());
+    EXPECT_TRUE(state.installed);
+    state.windowed = true;
+    ASSERT_TRUE(write_state(folder.path(), state));
+    const LauncherState again = read_state(folder.path());
+    EXPECT_EQ(again, state);
+    EXPECT_EQ(again.kept.at("beta_channel"), "nightly");
+}
+
+ManifestFile listed(const char* path, char hash, bool owned = false) {
+    return ManifestFile{path, path, std::string(64, hash), 1, FileGroup::Realm, owned};
+}
+
+TEST(Fingerprint, IgnoresOwnedFilesButNotOrder) {
+    EXPECT_EQ(file_set_fingerprint({listed("d2gl.ini", 'a', true), listed("plugin/x.cfg", 'b', true)}),
+              "285045b4ed4e647ce932f450e6cb8c2279956464862083469b99deb2da0ea68c");
+    const auto base = file_set_fingerprint({listed("Game.exe", 'a'), listed("d2gl.ini", 'b', true)});
+    EXPECT_EQ(file_set_fingerprint({listed("Game.exe", 'a'), listed("d2gl.ini", 'c', true)}), base);
+    EXPECT_NE(file_set_fingerprint({listed("Game.exe", 'a'), listed("Data/x", 'c')}),
+              file_set_fingerprint({listed("Data/x", 'c'), listed("Game.exe", 'a')}));
+}
+
+TEST(RealmFiles, IsWrittenWholeOrNotAtAll) {
+    TempFolder game;
+    const std::vector<ManifestFile> files = {listed("Game.exe", 'a')};
+    const std::string fingerprint = write_realm_files(game.path(), files);
+    EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(fingerprint));
+    EXPECT_TRUE(read_file(game / "RealmFiles.txt").ends_with("The realm reads it when you log in.\r\n"));
+
+    // Locked: the old file stays and no .part is left behind.
+    testing::FailingFileSystem fs;
+    fs.fail_replace = testing::in_use;
+    EXPECT_EQ(write_realm_files(game.path(), {listed("Game.exe", 'b')}, fs), file_set_fingerprint({listed("Game.exe", 'b')}));
+    EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(fingerprint));
+    EXPECT_FALSE(std::filesystem::exists(game / "RealmFiles.txt.part"));
+
+    // Read-only: replaced like any file of ours.
+    std::filesystem::permissions(game / "RealmFiles.txt", std::filesystem::perms::owner_read);
+    const std::string next = write_realm_files(game.path(), {listed("Game.exe", 'c')});
+    EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(next));
+}
+
+TEST(WrittenSetFile, RoundTrips) {
+    TempFolder folder;
+    EXPECT_TRUE(read_written_set(folder.path()).empty());
+    ASSERT_TRUE(write_written_set(folder.path(), {"game.exe", "data/x.mpq"}));
+    EXPECT_EQ(read_file(folder / "written.txt"), "data/x.mpq\r\ngame.exe");
+    EXPECT_EQ(read_written_set(folder.path()), (WrittenSet{"data/x.mpq", "game.exe"}));
+}
+
+}  // namespace
+}  // namespace larkspire

@@ -1,0 +1,56 @@
+#include "core/state.h"
+
+#include <gtest/gtest.h>
+
+namespace larkspire {
+namespace {
+
+TEST(StateText, WritesKnownKeysInOrderThenKeptKeys) {
+    LauncherState state;
+    state.game_dir = "C:\\Games\\Winterhold";
+    state.installed = true;
+    state.realm_seen = {{"d2gl.ini", std::string(64, 'a')}};
+    state.kept["zeta"] = 1;
+    state.kept["alpha"] = {{"nested", true}};
+    const std::string text = state_text(state);
+    const char* order[] = {"\"game_dir\"", "\"in_place\"", "\"windowed\"", "\"installed\"", "\"realm_seen\"",
+                           "\"written\"", "\"last_manifest\"", "\"copying_to\"", "\"excluded\"", "\"played\"",
+                           "\"alpha\"", "\"zeta\""};
+    std::size_t at = 0;
+    for (const char* key : order) {
+        const std::size_t found = text.find(key);
+        ASSERT_NE(found, std::string::npos) << key;
+        EXPECT_GT(found, at) << key << " out of order in\n" << text;
+        at = found;
+    }
+    EXPECT_NE(text.find("\"last_manifest\": null"), std::string::npos);
+    EXPECT_NE(text.find("\"played\": null"), std::string::npos);
+    EXPECT_NE(text.find("\n  \"copying_to\": \"\""), std::string::npos) << "two-space indent, empty strings written";
+    EXPECT_EQ(parse_state(text), state);
+}
+
+TEST(ParseState, DamagedTextGivesTheDefaults) {
+    const char* damaged[] = {
+        "   ",
+        "{\"game_dir\": \"C:\\\\Games\", \"installed\": tr",
+        "{\"installed\": \"true\"}",
+        "{\"installed\": true, \"installed\": false}",
+        "{\"written\": {\"a\": 5}}",
+        "{\"played\": \"yes\"}",
+        "[]",
+    };
+    for (const char* text : damaged) EXPECT_EQ(parse_state(text), LauncherState{}) << text;
+}
+
+TEST(ParseState, ReadsNullsAndKeepsUnknownKeys) {
+    const auto state = parse_state(R"({"played": null, "last_manifest": "{}", "windowed": true, "from_v7": [1, 2]})");
+    EXPECT_FALSE(state.played);
+    EXPECT_EQ(state.last_manifest, "{}");
+    EXPECT_TRUE(state.windowed);
+    ASSERT_TRUE(state.kept.contains("from_v7"));
+    EXPECT_EQ(state.kept.at("from_v7"), nlohmann::json({1, 2}));
+    EXPECT_NE(state_text(state).find("\"from_v7\": [\n    1,\n    2\n  ]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace larkspire

@@ -1,0 +1,39 @@
+// The real file system, but for the operations a test tells to fail with a given error.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace larkspire::testing {
+
+class FailingFileSystem : public platform::FileSystem {
+public:
+    std::optional<platform::SystemError> fail_write, fail_replace, fail_remove, fail_copy;
+
+    std::expected<void, platform::SystemError> write_flushed(const std::filesystem::path& f, std::string_view b) override {
+        if (fail_write) return std::unexpected(*fail_write);
+        return FileSystem::write_flushed(f, b);
+    }
+    std::expected<void, platform::SystemError> replace(const std::filesystem::path& a,
+                                                       const std::filesystem::path& b) override {
+        if (fail_replace) return std::unexpected(*fail_replace);
+        return FileSystem::replace(a, b);
+    }
+    std::expected<void, platform::SystemError> remove(const std::filesystem::path& f) override {
+        if (fail_remove) return std::unexpected(*fail_remove);
+        return FileSystem::remove(f);
+    }
+    std::expected<void, platform::SystemError> copy(const std::filesystem::path& a,
+                                                    const std::filesystem::path& b) override {
+        if (fail_copy) return std::unexpected(*fail_copy);
+        return FileSystem::copy(a, b);
+    }
+};
+
+inline const platform::SystemError in_use{platform::ERROR_SHARING, "The process cannot access the file"};
+inline const platform::SystemError denied{platform::ERROR_DENIED, "Access is denied"};
+inline const platform::SystemError disk_full{10028, "No space left on device"};
+
+}  // namespace larkspire::testing
