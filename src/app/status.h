@@ -1,0 +1,73 @@
+// What a realm's worker tells the window: one SharedStatus per realm context, behind one lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/manifest.h"
+#include "core/state.h"
+
+namespace larkspire {
+
+enum class OutcomeMark : std::uint8_t { Plain = 0, Success = 1, Failed = 2 };
+
+struct Outcome {
+    OutcomeMark mark = OutcomeMark::Plain;
+    std::string text;  // empty: no closing line
+
+    bool operator==(const Outcome&) const = default;
+};
+
+struct Progress {
+    std::string title;
+    std::string detail;
+    float fraction = 0;
+    bool has_fraction = false;
+};
+
+// The members the window reads; a copy of them is one frame's snapshot.
+struct StatusData {
+    bool busy = false;
+    bool quit = false;
+    bool up_to_date = false;
+    bool game_running = false;
+    bool check_requested = false;
+    Progress progress;
+    Outcome outcome;
+    std::shared_ptr<const Manifest> manifest;  // shared read-only, so a snapshot is cheap
+    LauncherState state;
+    std::set<std::string> changed_files;  // path keys
+    std::string verified_fingerprint;
+    std::vector<std::string> kept_notes;
+    std::string settings_note;
+    std::string logs_link;
+    std::string gl_version;
+    std::uint64_t art_generation = 0;
+    std::uint64_t picture_generation = 0;
+};
+
+class SharedStatus {
+public:
+    StatusData snapshot() const {
+        std::lock_guard lock(mutex_);
+        return data_;
+    }
+
+    // Runs a short change under the lock; never do I/O or take another lock inside.
+    template <typename Change>
+    auto update(Change&& change) {
+        std::lock_guard lock(mutex_);
+        return change(data_);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    StatusData data_;
+};
+
+}  // namespace larkspire

@@ -1,0 +1,210 @@
+#include "app/worker.h"
+
+#include <system_error>
+
+#include "app/fsops.h"
+#include "app/records.h"
+#include "core/names.h"
+#include "core/text.h"
+
+namespace larkspire {
+
+bool JobQueue::push(Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        jobs_.push_back(std::move(job));
+    }
+    ready_.notify_one();
+    return true;
+}
+
+std::optional<Job> JobQueue::pop() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return closed_ || !jobs_.empty(); });
+    if (jobs_.empty()) return std::nullopt;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    return job;
+}
+
+void JobQueue::close() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    ready_.notify_all();
+}
+
+namespace {
+
+void repaint(WorkerContext& context) {
+    if (context.repaint) context.repaint();
+}
+
+// Changes the state under the lock, then (outside it) repaints and saves the copy. A failed save is ignored:
+// the state in memory stays authoritative for the rest of the run.
+template <typename Change>
+void change_state(WorkerContext& context, Change&& change) {
+    const LauncherState copy = context.status->update([&](StatusData& data) {
+        change(data.state);
+        return data.state;
+    });
+    repaint(context);
+    (void)write_state(context.launcher_folder, copy);
+}
+
+LauncherState copy_state(WorkerContext& context) {
+    return context.status->update([](StatusData& data) { return data.state; });
+}
+
+void run_worker(WorkerSetup setup, const JobRunner& runner) {
+    WorkerContext context{make_site_client(setup.site, setup.timeouts), setup.launcher_folder, setup.status,
+                          setup.repaint, setup.chosen_realm};
+    while (auto job = setup.queue->pop()) {
+        context.status->update([](StatusData& data) {
+            data.busy = true;
+            data.outcome.text.clear();
+        });
+        repaint(context);
+
+        Outcome outcome;
+        try {
+            outcome = runner(context, *job);
+        } catch (...) {
+            // The last guard: a fault inside one job never ends the worker.
+            outcome = {OutcomeMark::Failed, INTERNAL_FAULT};
+        }
+
+        context.status->update([&](StatusData& data) {
+            data.busy = false;
+            data.progress = Progress{};
+            data.outcome = outcome.text.empty() ? Outcome{} : outcome;
+        });
+        repaint(context);
+    }
+}
+
+Outcome failed(std::string text) { return {OutcomeMark::Failed, std::move(text)}; }
+
+Outcome full_check(WorkerContext& context, bool check_files) {
+    const auto manifest = fetch_manifest(context);
+    if (!manifest) {
+        if (!check_files) return failed(manifest.error());
+        context.status->update([](StatusData& data) { data.up_to_date = false; });
+        repaint(context);
+        return failed(fill("{} The game can still be played with the files it has.", manifest.error()));
+    }
+    // The art refresh, the launcher's own update and the file check join here as they are built.
+    return {};
+}
+
+Outcome take_realm_copy(WorkerContext& context, const TakeRealmCopy& job) {
+    const auto manifest = fetch_manifest(context);
+    if (!manifest) return failed(manifest.error());
+    const std::string key = path_key(job.path);
+    const ManifestFile* file = nullptr;
+    for (const auto& candidate : (*manifest)->files)
+        if (candidate.key == key) file = &candidate;
+    if (!file) return failed(fill("The realm has no {}.", job.path));
+
+    const LauncherState state = copy_state(context);
+    const auto game = path_from_utf8(state.game_dir);
+    std::error_code ec;
+    if (state.game_dir.empty() || !std::filesystem::is_directory(game, ec))
+        return failed(fill("The game folder {} is not there any more. Install again to choose it.", state.game_dir));
+
+    const auto target = game / path_from_utf8(file->path);
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec) return failed(fill("{} could not be made ({}).", utf8_of(target.parent_path()), ec.message()));
+
+    WrittenSet written = read_written_set(context.launcher_folder);
+    if (std::filesystem::exists(target, ec) && !written.contains(file->key) &&
+        !std::filesystem::exists(game / "realm-backup" / path_from_utf8(file->path), ec)) {
+        if (auto kept = keep_original(game, file->path); !kept)
+            return failed(fill("{} was not replaced: its original could not be kept in realm-backup ({}).", file->path,
+                               kept.error().text));
+    }
+
+    set_progress(context, "Downloading the realm's files", fill("{} (1 of 1)", file->path), 0, true);
+    const auto part = part_path(target);
+    const std::uint64_t size = file->size;
+    auto downloaded = download_verified(context.client, file->sha256, size, part, [&](std::uint64_t done) {
+        set_progress(context, "Downloading the realm's files", fill("{} (1 of 1)", file->path),
+                     size == 0 ? 1.0f : static_cast<float>(static_cast<double>(done) / static_cast<double>(size)), true);
+    });
+    if (!downloaded) return failed(fill("{}: {}", file->path, downloaded.error()));
+    if (auto placed = put_in_place(part, target, file->path); !placed) return failed(placed.error());
+
+    written.insert(file->key);
+    (void)write_written_set(context.launcher_folder, written);
+    context.status->update([&](StatusData& data) { data.changed_files.insert(file->key); });
+    change_state(context, [&](LauncherState& s) { s.written[path_key(utf8_of(target))] = file->sha256; });
+    return {};
+}
+
+}  // namespace
+
+Worker::Worker(WorkerSetup setup, JobRunner runner)
+    : thread_([setup = std::move(setup), runner = std::move(runner)]() mutable {
+          try {
+              run_worker(std::move(setup), runner);
+          } catch (...) {
+              // Making the client or waiting on the queue failed: nothing is left to report to.
+          }
+      }) {}
+
+Worker::~Worker() = default;
+
+void Worker::join() {
+    if (thread_.joinable()) thread_.join();
+}
+
+Worker start_worker(WorkerSetup setup) { return Worker(std::move(setup), run_job); }
+
+Outcome run_job(WorkerContext& context, const Job& job) {
+    return std::visit(
+        [&](const auto& kind) -> Outcome {
+            using Kind = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<Kind, FullCheck>) return full_check(context, true);
+            else if constexpr (std::is_same_v<Kind, Refresh>) return full_check(context, false);
+            else return take_realm_copy(context, kind);
+        },
+        job);
+}
+
+void set_progress(WorkerContext& context, std::string title, std::string detail, float fraction, bool has_fraction) {
+    context.status->update([&](StatusData& data) {
+        data.progress = Progress{std::move(title), std::move(detail), fraction, has_fraction};
+    });
+    repaint(context);
+}
+
+std::expected<std::shared_ptr<const Manifest>, std::string> fetch_manifest(WorkerContext& context) {
+    set_progress(context, "Asking the realm what is current", "", 0, false);
+    auto text = get_manifest_text(context.client);
+    auto parsed = text ? parse_manifest(*text) : std::expected<Manifest, std::string>(std::unexpected(text.error()));
+    if (parsed) {
+        auto manifest = std::make_shared<const Manifest>(std::move(*parsed));
+        context.status->update([&](StatusData& data) { data.manifest = manifest; });
+        repaint(context);
+        change_state(context, [&](LauncherState& state) { state.last_manifest = std::move(*text); });
+        return manifest;
+    }
+
+    // Keep showing what the realm last said, when nothing newer has been shown yet.
+    const LauncherState state = copy_state(context);
+    const bool has_manifest = context.status->update([](StatusData& data) { return data.manifest != nullptr; });
+    if (state.last_manifest && !has_manifest) {
+        if (auto older = parse_manifest(*state.last_manifest)) {
+            auto manifest = std::make_shared<const Manifest>(std::move(*older));
+            context.status->update([&](StatusData& data) {
+                if (!data.manifest) data.manifest = manifest;
+            });
+            repaint(context);
+        }
+    }
+    return std::unexpected(parsed.error());
+}
+
+}  // namespace larkspire

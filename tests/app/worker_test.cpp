@@ -1,0 +1,166 @@
+#include "app/worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "app/records.h"
+#include "support/realm_site.h"
+
+namespace larkspire {
+namespace {
+
+using testing::read_file;
+using testing::RealmSite;
+using testing::TempFolder;
+
+class WorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(site.start()); }
+    void TearDown() override { stop(); }
+
+    void start(JobRunner runner = run_job) {
+        worker.emplace(WorkerSetup{site.address(), launcher.path(), status, [this] { ++repaints; }, true, queue,
+                                   {.connect_seconds = 5, .body_seconds = 5, .file_base_seconds = 5}},
+                       std::move(runner));
+    }
+    // Closes the queue and waits for every queued job to finish.
+    void stop() {
+        queue->close();
+        if (worker) worker->join();
+    }
+    void serve_manifest(const std::vector<std::pair<std::string, std::string>>& files) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& [path, content] : files)
+            list.push_back({{"path", path}, {"sha256", site.add_file(content)}, {"size", content.size()},
+                            {"group", "realm"}});
+        site.set_manifest(nlohmann::json{{"format", 2}, {"realm", "Winterhold"}, {"address", "127.0.0.1"},
+                                         {"start", {{"exe", "Game.exe"}}}, {"files", list}}
+                              .dump());
+    }
+    void install_into_game_folder() {
+        LauncherState state;
+        state.game_dir = game.path().string();
+        state.installed = true;
+        status->update([&](StatusData& data) { data.state = state; });
+    }
+
+    RealmSite site;
+    TempFolder launcher, game;
+    std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
+    std::shared_ptr<JobQueue> queue = std::make_shared<JobQueue>();
+    std::atomic<int> repaints{0};
+    std::optional<Worker> worker;
+};
+
+TEST_F(WorkerTest, AFullCheckKeepsTheManifestAndItsText) {
+    serve_manifest({{"Game.exe", "MZ"}});
+    start();
+    queue->push(FullCheck{});
+    stop();
+    const StatusData data = status->snapshot();
+    EXPECT_FALSE(data.busy);
+    EXPECT_EQ(data.outcome, Outcome{});
+    ASSERT_TRUE(data.manifest);
+    EXPECT_EQ(data.manifest->realm, "Winterhold");
+    EXPECT_EQ(data.progress.title, "");
+    EXPECT_GT(repaints.load(), 0);
+    const LauncherState saved = read_state(launcher.path());
+    ASSERT_TRUE(saved.last_manifest);
+    EXPECT_EQ(*saved.last_manifest, read_file(site.folder() / "manifest.json"));
+    EXPECT_TRUE(std::filesystem::is_empty(game.path())) << "a realm that is not installed is never touched";
+}
+
+TEST_F(WorkerTest, WithTheSiteDownTheKeptManifestIsShownAndUpToDateCleared) {
+    serve_manifest({{"Game.exe", "MZ"}});
+    LauncherState state;
+    state.last_manifest = read_file(site.folder() / "manifest.json");
+    status->update([&](StatusData& data) {
+        data.state = state;
+        data.up_to_date = true;
+    });
+    site.server().set_faults({.status = 503});
+    start();
+    queue->push(FullCheck{});
+    queue->push(Refresh{});
+    stop();
+    const StatusData data = status->snapshot();
+    EXPECT_FALSE(data.up_to_date);
+    ASSERT_TRUE(data.manifest);
+    EXPECT_EQ(data.manifest->realm, "Winterhold");
+    EXPECT_EQ(data.outcome, (Outcome{OutcomeMark::Failed, "The site answered 503 to /api/launcher/v2/manifest."}))
+        << "a refresh gives the message alone";
+}
+
+TEST_F(WorkerTest, AFailedFullCheckSaysTheGameStillPlays) {
+    site.server().set_faults({.status = 503});
+    start();
+    queue->push(FullCheck{});
+    stop();
+    EXPECT_EQ(status->snapshot().outcome,
+              (Outcome{OutcomeMark::Failed, "The site answered 503 to /api/launcher/v2/manifest. The game can still be "
+                                            "played with the files it has."}));
+    EXPECT_FALSE(status->snapshot().manifest);
+}
+
+TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {
+    std::vector<std::string> seen;  // only the worker thread touches it until join
+    start([&](WorkerContext& context, const Job& job) -> Outcome {
+        if (std::holds_alternative<Refresh>(job)) throw std::runtime_error("boom");
+        const auto& path = std::get<TakeRealmCopy>(job).path;
+        // Each job sees what the one before it left in the state.
+        const std::string before = context.status->update([](StatusData& d) { return d.state.copying_to; });
+        seen.push_back(before + ">" + path);
+        context.status->update([&](StatusData& d) { d.state.copying_to = path; });
+        return {OutcomeMark::Success, path};
+    });
+    queue->push(TakeRealmCopy{"first"});
+    queue->push(Refresh{});
+    queue->push(TakeRealmCopy{"second"});
+    queue->close();
+    worker->join();
+    EXPECT_EQ(seen, (std::vector<std::string>{">first", "first>second"}));
+    EXPECT_EQ(status->snapshot().outcome, (Outcome{OutcomeMark::Success, "second"}));
+
+    // The fault's own outcome, seen on its own.
+    auto lone = std::make_shared<JobQueue>();
+    auto lone_status = std::make_shared<SharedStatus>();
+    Worker faulty(WorkerSetup{site.address(), launcher.path(), lone_status, {}, false, lone, {}},
+                  [](WorkerContext&, const Job&) -> Outcome { throw 42; });
+    lone->push(FullCheck{});
+    lone->close();
+    faulty.join();
+    EXPECT_EQ(lone_status->snapshot().outcome, (Outcome{OutcomeMark::Failed, INTERNAL_FAULT}));
+}
+
+TEST_F(WorkerTest, TakeRealmCopyPutsOneFileInPlaceAndKeepsThePlayersOriginal) {
+    serve_manifest({{"Game.exe", "MZ"}, {"plugin/Patch.dll", "realm's dll"}});
+    install_into_game_folder();
+    game.write("plugin/Patch.dll", "player's own dll");
+    start();
+    queue->push(TakeRealmCopy{"PLUGIN/patch.DLL"});
+    queue->push(TakeRealmCopy{"missing.txt"});
+    queue->push(TakeRealmCopy{"Game.exe"});
+    stop();
+
+    EXPECT_EQ(read_file(game / "plugin/Patch.dll"), "realm's dll");
+    EXPECT_EQ(read_file(game / "realm-backup/plugin/Patch.dll"), "player's own dll");
+    EXPECT_EQ(read_file(game / "Game.exe"), "MZ");
+    const StatusData data = status->snapshot();
+    EXPECT_EQ(data.changed_files, (std::set<std::string>{"game.exe", "plugin/patch.dll"}));
+    EXPECT_EQ(read_written_set(launcher.path()), (WrittenSet{"game.exe", "plugin/patch.dll"}));
+    EXPECT_EQ(read_state(launcher.path()).written.size(), 2u);
+    EXPECT_EQ(data.outcome, Outcome{}) << "the last job ended without a text";
+
+    // The missing file's outcome, on a queue of its own.
+    auto q = std::make_shared<JobQueue>();
+    auto s = std::make_shared<SharedStatus>();
+    Worker w = start_worker(WorkerSetup{site.address(), launcher.path(), s, {}, false, q, {}});
+    q->push(TakeRealmCopy{"missing.txt"});
+    q->close();
+    w.join();
+    EXPECT_EQ(s->snapshot().outcome, (Outcome{OutcomeMark::Failed, "The realm has no missing.txt."}));
+}
+
+}  // namespace
+}  // namespace larkspire
