@@ -1,0 +1,143 @@
+#include "app/takeback.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "app/fsops.h"
+#include "app/records.h"
+#include "core/names.h"
+#include "core/text.h"
+
+namespace larkspire {
+
+namespace {
+
+// The launcher's executable and its aside copies, as keys relative to the game folder, when it lies inside.
+std::set<std::string> launcher_keys(const TakeBackInput& input) {
+    std::set<std::string> keys;
+    if (!input.launcher_exe) return keys;
+    const auto relative = input.launcher_exe->lexically_relative(input.game_folder);
+    const auto generic = relative.generic_u8string();
+    const std::string text(generic.begin(), generic.end());
+    if (relative.empty() || text.starts_with("..") || relative.is_absolute()) return keys;
+    const std::string key = path_key(text);
+    keys.insert(key);
+    keys.insert(key + ".old");
+    const std::size_t slash = key.rfind('/');
+    const std::size_t dot = key.rfind('.');
+    const std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? key.substr(0, dot) : key;
+    keys.insert(stem + ".old");
+    keys.insert(stem + ".new");
+    return keys;
+}
+
+// Files other realms that play from this folder still send; nothing when one of them cannot tell.
+std::optional<std::set<std::string>> other_realms_files(const TakeBackInput& input) {
+    std::set<std::string> keys;
+    const auto all_sites = input.launcher_folder.parent_path();
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(all_sites, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_directory(ec) || it->path().filename() == input.launcher_folder.filename()) continue;
+        const LauncherState state = read_state(it->path());
+        if (state.game_dir.empty() || state.game_dir != utf8_of(input.game_folder)) continue;
+        if (!state.last_manifest) return std::nullopt;
+        const auto manifest = parse_manifest(*state.last_manifest);
+        if (!manifest) return std::nullopt;
+        for (const auto& file : manifest->files) keys.insert(file.key);
+    }
+    return keys;
+}
+
+// Deletes the folders of a relative path that are left empty, deepest first; never the game folder.
+void prune_empty_folders(const std::filesystem::path& game_folder, const std::filesystem::path& relative) {
+    std::error_code ec;
+    for (auto folder = relative.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        const auto full = game_folder / folder;
+        if (!std::filesystem::is_empty(full, ec) || ec) return;
+        if (!std::filesystem::remove(full, ec) || ec) return;
+    }
+}
+
+}  // namespace
+
+bool is_protected_path(std::string_view key, const std::set<std::string>& launcher) {
+    return key.starts_with("save/") || key.starts_with("realm-backup/") || key == "realmfiles.txt" ||
+           launcher.contains(std::string(key));
+}
+
+std::string take_back_summary(const TakeBackResult& r) {
+    std::vector<std::string> parts;
+    if (r.removed == 1) parts.emplace_back("1 file the realm took back was removed.");
+    else if (r.removed > 1) parts.push_back(fill("{} files the realm took back were removed.", std::to_string(r.removed)));
+    if (r.replaced == 1) parts.emplace_back("1 file the realm took back was replaced with your original from realm-backup.");
+    else if (r.replaced > 1)
+        parts.push_back(fill("{} files the realm took back were replaced with your originals from realm-backup.",
+                             std::to_string(r.replaced)));
+    if (r.kept == 1) parts.emplace_back("1 file the realm took back was kept, since it was changed here.");
+    else if (r.kept > 1)
+        parts.push_back(fill("{} files the realm took back were kept, since they were changed here.", std::to_string(r.kept)));
+    if (!r.failures.empty()) {
+        parts.push_back(r.failures.front());
+        if (r.failures.size() > 1)
+            parts.push_back(fill("({} more could not be removed either.)", std::to_string(r.failures.size() - 1)));
+    }
+    std::string summary;
+    for (const auto& part : parts) summary += (summary.empty() ? "" : " ") + part;
+    return summary;
+}
+
+TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manifest, HashCache& cache,
+                               const FileHasher& hash, const std::function<void(const std::string&)>& progress,
+                               platform::FileSystem& fs) {
+    TakeBackResult result;
+    if (manifest.removed.empty()) return result;
+    if (progress) progress("Removing files the realm took back");
+
+    const auto others = other_realms_files(input);
+    if (!others) return result;  // another realm here cannot say what it needs: remove nothing
+    const std::set<std::string> launcher = launcher_keys(input);
+    std::set<std::string> still_sent;
+    for (const auto& file : manifest.files) still_sent.insert(file.key);
+
+    for (const RemovedFile& entry : manifest.removed) {
+        const std::string key = path_key(entry.path);
+        const auto relative = path_from_utf8(entry.path);
+        const auto file = input.game_folder / relative;
+        if (is_protected_path(key, launcher) || still_sent.contains(key) || others->contains(key) ||
+            !input.present.contains(path_key(utf8_of(file))))
+            continue;
+        const auto current = current_hash(cache, file, hash);
+        if (!current) continue;
+        if (std::find(entry.hashes.begin(), entry.hashes.end(), ascii_lower(*current)) == entry.hashes.end()) {
+            ++result.kept;
+            continue;
+        }
+        const auto original = input.game_folder / "realm-backup" / relative;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(original, ec)) {
+            auto moved = fs.clear_read_only(file);
+            if (moved) moved = fs.replace(original, file);
+            if (!moved) {
+                result.failures.push_back(fill("Your original of {} could not be put back from realm-backup ({}).",
+                                               entry.path, reason_phrase(moved.error())));
+                continue;
+            }
+            ++result.replaced;
+            prune_empty_folders(input.game_folder, relative);
+        } else {
+            auto removed = fs.clear_read_only(file);
+            if (removed) removed = fs.remove(file);
+            if (!removed) {
+                result.failures.push_back(fill("{} could not be removed ({}).", entry.path, reason_phrase(removed.error())));
+                continue;
+            }
+            ++result.removed;
+            prune_empty_folders(input.game_folder, relative);
+        }
+    }
+    result.summary = take_back_summary(result);
+    return result;
+}
+
+}  // namespace larkspire
