@@ -1,22 +1,11 @@
 #include "app/records.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "app/fsops.h"
+#include "core/files.h"
 #include "core/names.h"
 #include "net/sha256.h"
 
 namespace larkspire {
-
-std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(text).str();
-}
 
 LauncherState read_state(const std::filesystem::path& launcher_folder) {
     const auto text = read_whole_file(launcher_folder / STATE_FILE);

@@ -39,7 +39,4 @@ std::expected<void, platform::SystemError> write_hash_cache(const std::filesyste
 // The hasher the cache uses for files it has to read.
 FileHasher file_hasher();
 
-// A whole file as text; nothing when it is missing or cannot be read.
-std::optional<std::string> read_whole_file(const std::filesystem::path& file);
-
 }  // namespace larkspire

@@ -17,8 +17,7 @@ std::set<std::string> launcher_keys(const TakeBackInput& input) {
     std::set<std::string> keys;
     if (!input.launcher_exe) return keys;
     const auto relative = input.launcher_exe->lexically_relative(input.game_folder);
-    const auto generic = relative.generic_u8string();
-    const std::string text(generic.begin(), generic.end());
+    const std::string text = generic_utf8_of(relative);
     if (relative.empty() || text.starts_with("..") || relative.is_absolute()) return keys;
     const std::string key = path_key(text);
     keys.insert(key);

@@ -118,4 +118,9 @@ std::string utf8_of(const std::filesystem::path& path) {
     return std::string(reinterpret_cast<const char*>(s.data()), s.size());
 }
 
+std::string generic_utf8_of(const std::filesystem::path& path) {
+    const std::u8string s = path.generic_u8string();
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+}
+
 }  // namespace larkspire

@@ -29,5 +29,7 @@ bool is_safe_relative_path(std::string_view path);
 // Texts are UTF-8; these keep that true for paths on Windows too, where a narrow path is the ANSI code page.
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string utf8_of(const std::filesystem::path& path);
+// With "/" between the parts whatever the platform: the form the manifest uses.
+std::string generic_utf8_of(const std::filesystem::path& path);
 
 }  // namespace larkspire

@@ -1,9 +1,8 @@
 #include "core/site.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "core/files.h"
 #include "core/names.h"
 #include "core/text.h"
 
@@ -66,24 +65,13 @@ std::optional<std::filesystem::path> launcher_folder(std::string_view site,
     return folder;
 }
 
-namespace {
-
-std::string read_text_or_empty(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in.bad() ? std::string() : std::move(text).str();
-}
-
-}  // namespace
-
 std::optional<PreviousSettings> read_previous_settings(std::string_view site,
                                                        const std::optional<std::filesystem::path>& roaming,
                                                        const std::optional<std::filesystem::path>& exe_folder) {
     if (!roaming || roaming->empty()) return std::nullopt;
+    // A missing or unreadable file counts as empty.
     const std::string text =
-        read_text_or_empty(*roaming / "Larkspire" / path_from_utf8(previous_site_key(site)) / "settings.txt");
+        read_whole_file(*roaming / "Larkspire" / path_from_utf8(previous_site_key(site)) / "settings.txt").value_or("");
 
     std::optional<bool> windowed;
     std::optional<std::string> game_dir;

@@ -40,7 +40,7 @@ std::string Sha256::finish() {
     return text;
 }
 
-std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file) {
+std::expected<std::uint64_t, std::string> hash_file_into(const std::filesystem::path& file, Sha256& hash) {
     std::FILE* in = nullptr;
 #ifdef _WIN32
     in = _wfopen(file.c_str(), L"rb");
@@ -50,13 +50,22 @@ std::expected<std::string, std::string> sha256_file(const std::filesystem::path&
     if (in == nullptr) return std::unexpected(std::string(std::strerror(errno)));
     std::setvbuf(in, nullptr, _IONBF, 0);  // our own chunk is the buffer
     std::vector<unsigned char> chunk(1 << 20);
-    Sha256 hash;
+    std::uint64_t total = 0;
     std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) hash.update(chunk.data(), got);
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+        hash.update(chunk.data(), got);
+        total += got;
+    }
     const bool failed = std::ferror(in) != 0;
     const int error = errno;
     std::fclose(in);
     if (failed) return std::unexpected(std::string(std::strerror(error)));
+    return total;
+}
+
+std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file) {
+    Sha256 hash;
+    if (auto read = hash_file_into(file, hash); !read) return std::unexpected(read.error());
     return hash.finish();
 }
 

@@ -12,8 +12,13 @@
 
 namespace larkspire {
 
+class Sha256;
+
 // The hash of a file, read in 1 MiB chunks, or the system's error text.
 std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file);
+
+// Feeds a whole file to a running hash; gives the number of bytes read, or the system's error text.
+std::expected<std::uint64_t, std::string> hash_file_into(const std::filesystem::path& file, Sha256& hash);
 
 std::string sha256_bytes(std::span<const std::uint8_t> bytes);
 std::string sha256_bytes(std::string_view bytes);

@@ -292,27 +292,12 @@ std::filesystem::path part_path(const std::filesystem::path& target) {
 
 namespace {
 
-// Feeds an existing .part prefix to the hash; nothing (and a fresh hash) when it cannot be read whole.
+// Feeds an existing .part prefix to the hash; false (and a fresh hash) when it cannot be read whole.
 bool hash_existing_part(const std::filesystem::path& part, std::uint64_t size, Sha256& hash) {
-    std::FILE* in = nullptr;
-#ifdef _WIN32
-    in = _wfopen(part.c_str(), L"rb");
-#else
-    in = std::fopen(part.c_str(), "rb");
-#endif
-    if (!in) return false;
-    std::setvbuf(in, nullptr, _IONBF, 0);
-    std::vector<char> chunk(1 << 20);
-    std::uint64_t total = 0;
-    std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
-        hash.update(chunk.data(), got);
-        total += got;
-    }
-    const bool ok = !std::ferror(in) && total == size;
-    std::fclose(in);
-    if (!ok) hash.reset();
-    return ok;
+    const auto read = hash_file_into(part, hash);
+    if (read && *read == size) return true;
+    hash.reset();
+    return false;
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // larkspire-cli: the launcher's work without its window, for players, admins and tests.
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "app/startup.h"
 #include "core/manifest.h"
 #include "core/names.h"
+#include "guarded_main.h"
 #include "net/site_client.h"
 
 namespace {
@@ -70,12 +70,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "The launcher stopped on an unexpected fault (%s).\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "The launcher stopped on an unexpected fault.\n");
-    }
-    return 1;
+    return larkspire::guarded_main("The launcher", [&] { return run(argc, argv); });
 }

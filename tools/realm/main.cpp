@@ -2,7 +2,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "core/names.h"
+#include "guarded_main.h"
 #include "realm/demo.h"
 #include "realm/publish.h"
 #include "realm/server.h"
@@ -160,12 +160,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "The realm tool stopped on an unexpected fault (%s).\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "The realm tool stopped on an unexpected fault.\n");
-    }
-    return 1;
+    return larkspire::guarded_main("The realm tool", [&] { return run(argc, argv); });
 }

@@ -57,8 +57,7 @@ std::expected<std::size_t, std::string> publish_folder(const std::filesystem::pa
 
     nlohmann::json files = nlohmann::json::array();
     for (const auto& file : found) {
-        const auto generic = file.lexically_relative(folder).generic_u8string();
-        const std::string path(generic.begin(), generic.end());
+        const std::string path = generic_utf8_of(file.lexically_relative(folder));
         if (!is_safe_relative_path(path))
             return std::unexpected(fill("{} has a name the launcher will not write, so it cannot be listed.", path));
         const auto hash = sha256_file(file);

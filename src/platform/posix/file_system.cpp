@@ -7,17 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/files.h"
 
 namespace larkspire::platform {
-
-std::expected<void, SystemError> FileSystem::write_flushed(const std::filesystem::path& file, std::string_view bytes) {
-    auto out = OutputFile::open(file, OutputFile::Mode::Truncate);
-    if (!out) return std::unexpected(last_system_error());
-    if (!out->write(bytes.data(), bytes.size()) || !out->flush_to_disk()) return std::unexpected(last_system_error());
-    out->close();
-    return {};
-}
 
 std::expected<void, SystemError> FileSystem::clear_read_only(const std::filesystem::path& file) {
     // Here the read-only mark is a file without its owner's write permission.

@@ -2,17 +2,8 @@
 
 #include <windows.h>
 
-#include "platform/files.h"
 
 namespace larkspire::platform {
-
-std::expected<void, SystemError> FileSystem::write_flushed(const std::filesystem::path& file, std::string_view bytes) {
-    auto out = OutputFile::open(file, OutputFile::Mode::Truncate);
-    if (!out) return std::unexpected(last_system_error());
-    if (!out->write(bytes.data(), bytes.size()) || !out->flush_to_disk()) return std::unexpected(last_system_error());
-    out->close();
-    return {};
-}
 
 std::expected<void, SystemError> FileSystem::clear_read_only(const std::filesystem::path& file) {
     const DWORD attributes = GetFileAttributesW(file.c_str());
