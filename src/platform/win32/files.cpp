@@ -25,18 +25,6 @@ std::expected<OutputFile, std::string> OutputFile::open(const std::filesystem::p
     return OutputFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() { close(); }
-
 std::expected<void, std::string> OutputFile::write(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {

@@ -1,0 +1,20 @@
+// The parts of OutputFile that are the same on every system.
+#include "platform/files.h"
+
+#include <utility>
+
+namespace larkspire::platform {
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { close(); }
+
+}  // namespace larkspire::platform
