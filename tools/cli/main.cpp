@@ -3,7 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/fsops.h"
 #include "app/startup.h"
+#include "core/files.h"
+#include "core/ini.h"
 #include "core/manifest.h"
 #include "core/names.h"
 #include "guarded_main.h"
@@ -16,7 +19,11 @@ constexpr const char* usage =
     "\n"
     "Commands:\n"
     "  site        the realm's site address and the launcher's folder for it\n"
-    "  manifest    ask the realm's site what is current, and check its file list\n";
+    "  manifest    ask the realm's site what is current, and check its file list\n"
+    "  ini get FILE SECTION KEY          print a setting's value as written\n"
+    "  ini set FILE SECTION KEY VALUE    set a setting, adding it (and its section) when missing\n"
+    "  ini remove FILE SECTION KEY       remove every line of a setting in its section\n"
+    "  ini sections FILE                 list section, key, value and shared comments, one line each\n";
 
 int print_failure(const larkspire::StartupFailure& failure) {
     std::fprintf(stderr, "%s\n%s\n", failure.title.c_str(), failure.line.c_str());
@@ -51,6 +58,56 @@ int command_manifest() {
     return 0;
 }
 
+// The INI engine on a real file: decode, parse, edit, serialise, encode, and replace the file whole.
+int command_ini(int argc, char** argv) {
+    const std::string_view verb = argc >= 3 ? argv[2] : "";
+    const bool shapes_fit = (verb == "get" && argc == 6) || (verb == "set" && argc == 7) ||
+                            (verb == "remove" && argc == 6) || (verb == "sections" && argc == 4);
+    if (!shapes_fit) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const auto file = larkspire::path_from_utf8(argv[3]);
+    const auto bytes = larkspire::read_whole_file(file);
+    if (!bytes && verb != "set") {
+        std::fprintf(stderr, "%s could not be read.\n", argv[3]);
+        return 1;
+    }
+    const auto decoded = larkspire::ini::decode(bytes.value_or(""));
+    larkspire::IniDocument document = larkspire::ini::parse(decoded.text);
+
+    if (verb == "get") {
+        const auto value = larkspire::ini::get(document, argv[4], argv[5]);
+        if (!value) return 1;
+        std::printf("%s\n", larkspire::ini::encode(*value, decoded.encoding).c_str());
+        return 0;
+    }
+    if (verb == "sections") {
+        for (const auto& section : larkspire::ini::sections(document))
+            for (const auto& entry : section.entries) {
+                std::string comments;
+                for (const auto& comment : entry.shared_comments) comments += (comments.empty() ? "" : " / ") + comment;
+                const std::string line = section.name + "\t" + entry.key + "\t" + entry.value + "\t" + comments;
+                std::printf("%s\n", larkspire::ini::encode(line, decoded.encoding).c_str());
+            }
+        return 0;
+    }
+    if (verb == "set" && !larkspire::ini::set(document, argv[4], argv[5], argv[6])) {
+        std::fprintf(stderr,
+                     "The launcher will not write that name: a key must not be blank, hold \"=\" or start with \";\" "
+                     "or \"[\", and a section must not be blank or hold \"]\".\n");
+        return 1;
+    }
+    if (verb == "remove") larkspire::ini::remove(document, argv[4], argv[5]);
+    const auto written = larkspire::write_replacing(file, larkspire::ini::encode(larkspire::ini::serialize(document),
+                                                                                 decoded.encoding));
+    if (!written) {
+        std::fprintf(stderr, "%s could not be written (%s).\n", argv[3], written.error().text.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int run(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(usage, stderr);
@@ -59,6 +116,7 @@ int run(int argc, char** argv) {
     const std::string_view command = argv[1];
     if (command == "site" && argc == 2) return command_site();
     if (command == "manifest" && argc == 2) return command_manifest();
+    if (command == "ini") return command_ini(argc, argv);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage, stdout);
         return 0;
