@@ -1,5 +1,7 @@
 #include "core/ini.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 
 namespace larkspire::ini {
@@ -133,6 +135,7 @@ IniDocument parse(std::string_view text) {
         document.bom = true;
         text.remove_prefix(bom_bytes.size());
     }
+    document.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     bool newline_known = false;
     std::size_t start = 0;
     while (start < text.size()) {

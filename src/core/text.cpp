@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <cstring>
+
 namespace larkspire {
 
 std::string fill_args(std::string_view pattern, std::initializer_list<std::string_view> args) {
@@ -54,6 +56,14 @@ bool is_valid_utf8(std::string_view text) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n) {
+        // Runs of ASCII, eight bytes at a time: most configuration text is nothing else.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & 0x8080808080808080ull) != 0) break;
+            i += 8;
+        }
+        if (i >= n) break;
         const auto b = static_cast<unsigned char>(text[i]);
         std::size_t len = 0;
         std::uint32_t cp = 0;
