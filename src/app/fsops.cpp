@@ -28,21 +28,31 @@ std::string reason_phrase(const platform::SystemError& error) {
     return error.text;
 }
 
-std::expected<void, std::string> put_in_place(const std::filesystem::path& part, const std::filesystem::path& target,
-                                              std::string_view shown, platform::FileSystem& fs) {
+std::expected<void, platform::SystemError> place_file(const std::filesystem::path& part,
+                                                      const std::filesystem::path& target, platform::FileSystem& fs) {
     auto moved = fs.clear_read_only(target);
     if (moved) moved = fs.replace(part, target);
     if (!moved) {
         (void)fs.remove(part);
-        const platform::SystemError& error = moved.error();
-        if (is_in_use(error)) return std::unexpected(fill("{} is in use. Close the game first, then check the files again.", shown));
-        if (error.code == platform::ERROR_DENIED)
-            return std::unexpected(fill("Windows refused to replace {} (access denied): an antivirus, or a folder only an "
-                                        "administrator may change.",
-                                        shown));
-        return std::unexpected(fill("{} could not be replaced ({}).", shown, error.text));
+        return moved;
     }
     fs.remove_zone_identifier(target);
+    return {};
+}
+
+std::string place_failure_text(const platform::SystemError& error, std::string_view shown) {
+    if (is_in_use(error)) return fill("{} is in use. Close the game first, then check the files again.", shown);
+    if (error.code == platform::ERROR_DENIED)
+        return fill("Windows refused to replace {} (access denied): an antivirus, or a folder only an administrator may "
+                    "change.",
+                    shown);
+    return fill("{} could not be replaced ({}).", shown, error.text);
+}
+
+std::expected<void, std::string> put_in_place(const std::filesystem::path& part, const std::filesystem::path& target,
+                                              std::string_view shown, platform::FileSystem& fs) {
+    if (auto placed = place_file(part, target, fs); !placed)
+        return std::unexpected(place_failure_text(placed.error(), shown));
     return {};
 }
 

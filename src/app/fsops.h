@@ -16,7 +16,16 @@ std::expected<void, platform::SystemError> write_replacing(
     const std::filesystem::path& target, std::string_view bytes,
     platform::FileSystem& fs = platform::real_file_system());
 
-// Moves a verified .part file over its target. The message names the file as shown.
+// Moves a verified .part file over its target: read-only mark cleared, Zone.Identifier removed afterwards.
+// On failure the .part file is deleted and the system's error given.
+std::expected<void, platform::SystemError> place_file(const std::filesystem::path& part,
+                                                      const std::filesystem::path& target,
+                                                      platform::FileSystem& fs = platform::real_file_system());
+
+// The player's sentence for a failed place_file; the file is named as shown.
+std::string place_failure_text(const platform::SystemError& error, std::string_view shown);
+
+// place_file with its sentence.
 std::expected<void, std::string> put_in_place(const std::filesystem::path& part, const std::filesystem::path& target,
                                               std::string_view shown,
                                               platform::FileSystem& fs = platform::real_file_system());

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/check.h"
 #include "app/fsops.h"
 #include "app/records.h"
 #include "core/names.h"
@@ -54,6 +55,7 @@ void change_state(WorkerContext& context, Change&& change) {
     (void)write_state(context.launcher_folder, copy);
 }
 
+
 LauncherState copy_state(WorkerContext& context) {
     return context.status->update([](StatusData& data) { return data.state; });
 }
@@ -95,8 +97,14 @@ Outcome full_check(WorkerContext& context, bool check_files) {
         repaint(context);
         return failed(fill("{} The game can still be played with the files it has.", manifest.error()));
     }
-    // The art refresh, the launcher's own update and the file check join here as they are built.
-    return {};
+    // The art refresh and the launcher's own update join here as they are built.
+    if (!check_files) return {};
+    const LauncherState state = copy_state(context);
+    if (state.game_dir.empty() || !state.installed) return {};
+    const auto checked = check_and_update(context, **manifest, path_from_utf8(state.game_dir));
+    if (!checked) return failed(checked.error());
+    if (checked->empty()) return {};
+    return {OutcomeMark::Success, *checked};
 }
 
 Outcome take_realm_copy(WorkerContext& context, const TakeRealmCopy& job) {

@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "app/fsops.h"
+#include "app/records.h"
 #include "app/startup.h"
+#include "app/worker.h"
 #include "core/files.h"
 #include "core/ini.h"
 #include "core/manifest.h"
@@ -20,6 +22,8 @@ constexpr const char* usage =
     "Commands:\n"
     "  site        the realm's site address and the launcher's folder for it\n"
     "  manifest    ask the realm's site what is current, and check its file list\n"
+    "  check [--game DIR]          check the game folder against the realm and bring down what changed;\n"
+    "                              --game first records DIR as the realm's installed game folder\n"
     "  ini get FILE SECTION KEY          print a setting's value as written\n"
     "  ini set FILE SECTION KEY VALUE    set a setting, adding it (and its section) when missing\n"
     "  ini remove FILE SECTION KEY       remove every line of a setting in its section\n"
@@ -108,6 +112,53 @@ int command_ini(int argc, char** argv) {
     return 0;
 }
 
+// The realm's full check on the worker, as the window runs it, with its progress as text lines.
+int command_check(int argc, char** argv) {
+    std::optional<std::filesystem::path> game;
+    if (argc == 4 && std::string_view(argv[2]) == "--game") game = larkspire::path_from_utf8(argv[3]);
+    else if (argc != 2) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const auto site = larkspire::resolve_site();
+    if (!site) return print_failure(larkspire::no_site_failure());
+    const auto folder = larkspire::launcher_folder(*site);
+    if (!folder) return print_failure(larkspire::no_folder_failure());
+
+    larkspire::LauncherState state = larkspire::read_state(*folder);
+    if (game) {
+        std::error_code ec;
+        state.game_dir = larkspire::utf8_of(std::filesystem::absolute(*game, ec));
+        state.installed = true;
+        (void)larkspire::write_state(*folder, state);
+    }
+    auto status = std::make_shared<larkspire::SharedStatus>();
+    status->update([&](larkspire::StatusData& data) { data.state = state; });
+    auto queue = std::make_shared<larkspire::JobQueue>();
+
+    // Called on the worker thread only, so the last line needs no lock of its own.
+    std::string last_line;
+    const auto show_progress = [&] {
+        const auto snapshot = status->snapshot();
+        if (!snapshot.busy || snapshot.progress.title.empty()) return;
+        std::string line = snapshot.progress.title;
+        if (!snapshot.progress.detail.empty()) line += ": " + snapshot.progress.detail;
+        if (snapshot.progress.has_fraction)
+            line += " " + std::to_string(static_cast<int>(snapshot.progress.fraction * 100.0f)) + "%";
+        if (line == last_line) return;
+        last_line = line;
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    larkspire::Worker worker = larkspire::start_worker({*site, *folder, status, show_progress, true, queue, {}});
+    queue->push(larkspire::FullCheck{});
+    queue->close();
+    worker.join();
+    const auto outcome = status->snapshot().outcome;
+    if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
+    return outcome.mark == larkspire::OutcomeMark::Failed ? 1 : 0;
+}
+
 int run(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(usage, stderr);
@@ -117,6 +168,7 @@ int run(int argc, char** argv) {
     if (command == "site" && argc == 2) return command_site();
     if (command == "manifest" && argc == 2) return command_manifest();
     if (command == "ini") return command_ini(argc, argv);
+    if (command == "check") return command_check(argc, argv);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage, stdout);
         return 0;

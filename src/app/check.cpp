@@ -1,0 +1,341 @@
+#include "app/check.h"
+
+#include <limits>
+#include <system_error>
+
+#include "app/fsops.h"
+#include "app/records.h"
+#include "app/settings_files.h"
+#include "app/takeback.h"
+#include "core/layers.h"
+#include "core/names.h"
+#include "core/text.h"
+#include "net/sha256.h"
+
+namespace larkspire {
+
+namespace {
+
+enum class ActionKind { Replace, MergeIni, KeepYours, Adopt };
+
+struct Action {
+    ActionKind kind;
+    const ManifestFile* file;
+};
+
+struct Counters {
+    std::uint64_t planned = 0;
+    std::uint64_t planned_bytes = 0;
+    std::uint64_t updated = 0;
+    std::uint64_t kept = 0;
+    std::vector<std::string> failures;
+    std::optional<std::string> cut_short;  // the in-use message that stopped the run
+    std::vector<std::string> updated_paths;
+};
+
+// Everything one run works with.
+struct Run {
+    WorkerContext& context;
+    const Manifest& manifest;
+    std::filesystem::path game;
+    platform::FileSystem& fs;
+    FileHasher hash;
+    std::optional<std::filesystem::path> launcher_exe;
+    HashCache cache;
+    WrittenSet written;
+    std::map<std::string, std::string> current;  // path key -> current hash
+    Counters counters;
+
+    std::filesystem::path target_of(const ManifestFile& file) const { return game / path_from_utf8(file.path); }
+    std::string full_key(const ManifestFile& file) const { return path_key(utf8_of(target_of(file))); }
+    void progress(std::string title, std::string detail, float fraction, bool has_fraction) {
+        set_progress(context, std::move(title), std::move(detail), fraction, has_fraction);
+    }
+};
+
+bool same_hash(std::string_view a, std::string_view b) { return iequals_ascii(a, b); }
+
+// Under the lock, record what the launcher now knows of an owned file; then save the state.
+void record_owned(Run& run, const ManifestFile& file, bool written_is_realms) {
+    const LauncherState copy = run.context.status->update([&](StatusData& data) {
+        data.state.realm_seen[file.key] = file.sha256;
+        if (written_is_realms) data.state.written[run.full_key(file)] = file.sha256;
+        else data.state.written.erase(run.full_key(file));
+        return data.state;
+    });
+    if (run.context.repaint) run.context.repaint();
+    (void)write_state(run.context.launcher_folder, copy);
+}
+
+// 3. Look: the current hash of every listed file, from the cache where size and time are unchanged.
+void look(Run& run) {
+    const auto& files = run.manifest.files;
+    const std::size_t n = files.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        run.progress("Checking the game's files", fill("{} of {}", std::to_string(i + 1), std::to_string(n)),
+                     static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n), true);
+        if (auto hash = current_hash(run.cache, run.target_of(files[i]), run.hash)) run.current[files[i].key] = *hash;
+    }
+}
+
+// 6. Classify each listed file.
+std::vector<Action> classify(Run& run, const LauncherState& state) {
+    std::vector<Action> actions;
+    for (const ManifestFile& file : run.manifest.files) {
+        const auto found = run.current.find(file.key);
+        const std::optional<std::string> current =
+            found == run.current.end() ? std::nullopt : std::optional(found->second);
+        std::optional<ActionKind> kind;
+        if (!file.owned) {
+            if (!current || !same_hash(*current, file.sha256)) kind = ActionKind::Replace;
+        } else if (!current) {
+            kind = ActionKind::Replace;
+        } else {
+            const auto seen = state.realm_seen.find(file.key);
+            const auto last = state.written.find(run.full_key(file));
+            if (seen != state.realm_seen.end() && same_hash(seen->second, file.sha256)) kind = std::nullopt;
+            else if (same_hash(*current, file.sha256)) kind = ActionKind::Adopt;
+            else if (last != state.written.end() && same_hash(*current, last->second)) kind = ActionKind::Replace;
+            else if (file.key.ends_with(".ini")) kind = ActionKind::MergeIni;
+            else kind = ActionKind::KeepYours;
+        }
+        if (!kind) continue;
+        actions.push_back({*kind, &file});
+        if (*kind != ActionKind::Adopt) {
+            ++run.counters.planned;
+            const auto max = std::numeric_limits<std::uint64_t>::max();
+            run.counters.planned_bytes =
+                file.size > max - run.counters.planned_bytes ? max : run.counters.planned_bytes + file.size;
+        }
+    }
+    return actions;
+}
+
+std::string count_detail(const Run& run, const ManifestFile& file) {
+    return fill("{} ({} of {})", file.path, std::to_string(run.counters.updated + run.counters.kept + 1),
+                std::to_string(run.counters.planned));
+}
+
+// Replace: keep the player's original once, download into .part, put it in place.
+std::optional<std::string> replace(Run& run, const ManifestFile& file) {
+    const auto target = run.target_of(file);
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec) return fill("{} could not be made ({}).", utf8_of(target.parent_path()), ec.message());
+    if (std::filesystem::exists(target, ec) && !run.written.contains(file.key) &&
+        !std::filesystem::exists(run.game / "realm-backup" / path_from_utf8(file.path), ec)) {
+        if (auto kept = keep_original(run.game, file.path, run.fs); !kept)
+            return fill("{} was not replaced: its original could not be kept in realm-backup ({}).", file.path,
+                        kept.error().text);
+    }
+    const std::string detail = count_detail(run, file);
+    run.progress("Downloading the realm's files", detail, 0, true);
+    const auto part = part_path(target);
+    auto downloaded = download_verified(run.context.client, file.sha256, file.size, part, [&](std::uint64_t done) {
+        const double fraction = file.size == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(file.size);
+        run.progress("Downloading the realm's files", detail, static_cast<float>(fraction), true);
+    });
+    if (!downloaded) return fill("{}: {}", file.path, downloaded.error());
+    if (auto placed = place_file(part, target, run.fs); !placed) {
+        std::string message = place_failure_text(placed.error(), file.path);
+        if (is_in_use(placed.error())) run.counters.cut_short = message;
+        return message;
+    }
+    run.written.insert(file.key);
+    if (auto hash = current_hash(run.cache, target, [&](const std::filesystem::path&) {
+            return std::expected<std::string, std::string>(file.sha256);  // just verified: no need to read it
+        }))
+        run.current[file.key] = *hash;
+    ++run.counters.updated;
+    run.counters.updated_paths.push_back(file.path);
+    if (file.owned) record_owned(run, file, true);
+    return std::nullopt;
+}
+
+// The realm's new copy of a small settings file, whole and checked.
+std::expected<std::string, std::string> fetch_checked(Run& run, const ManifestFile& file) {
+    auto bytes = fetch_file_bytes(run.context.client, file.sha256, file.size);
+    if (!bytes) return std::unexpected(fill("{}: {}", file.path, bytes.error()));
+    std::string text(bytes->begin(), bytes->end());
+    if (text.size() != file.size || !same_hash(sha256_bytes(text), file.sha256))
+        return std::unexpected(std::string("A file from the realm did not match its record."));
+    return text;
+}
+
+std::optional<std::string> merge_ini(Run& run, const ManifestFile& file) {
+    run.progress("Adding new settings", "", 0, false);
+    const auto realm_new = fetch_checked(run, file);
+    if (!realm_new) return realm_new.error();
+    const bool layered = is_layered_ini(ini::decode(*realm_new).text);
+    const auto merged = layered ? carry_player_changes(run.game, file.path, *realm_new, run.fs)
+                                : add_new_settings(run.game, file.path, *realm_new, run.fs);
+    if (!merged) return merged.error();
+    // A layered file now holds the realm's version; a plain one stays the player's, with new keys added.
+    record_owned(run, file, layered);
+    ++run.counters.updated;
+    run.counters.updated_paths.push_back(file.path);
+    return std::nullopt;
+}
+
+std::optional<std::string> keep_yours(Run& run, const ManifestFile& file) {
+    run.progress("Keeping your settings", "", 0, false);
+    const auto realm_new = fetch_checked(run, file);
+    if (!realm_new) return realm_new.error();
+    if (file.key.ends_with(".cfg") && is_layered_cfg(ini::decode(*realm_new).text)) {
+        if (auto kept = keep_hackmap_lines(run.game, file.path, *realm_new, run.fs); !kept) return kept.error();
+        record_owned(run, file, true);
+        ++run.counters.updated;
+        run.counters.updated_paths.push_back(file.path);
+        return std::nullopt;
+    }
+    auto beside = run.target_of(file);
+    beside += BESIDE_SUFFIX;
+    if (auto written = write_replacing(beside, *realm_new, run.fs); !written)
+        return fill("{} could not be written ({}).", file.path + std::string(BESIDE_SUFFIX), written.error().text);
+    run.fs.remove_zone_identifier(beside);
+    record_owned(run, file, false);
+    ++run.counters.kept;
+    return std::nullopt;
+}
+
+// 8. Work through the actions in order; a file in use stops the run.
+void act(Run& run, const std::vector<Action>& actions) {
+    for (const Action& action : actions) {
+        if (run.counters.cut_short) break;
+        std::optional<std::string> failure;
+        switch (action.kind) {
+            case ActionKind::Replace: failure = replace(run, *action.file); break;
+            case ActionKind::MergeIni: failure = merge_ini(run, *action.file); break;
+            case ActionKind::KeepYours: failure = keep_yours(run, *action.file); break;
+            case ActionKind::Adopt: record_owned(run, *action.file, true); break;
+        }
+        if (failure) run.counters.failures.push_back(std::move(*failure));
+    }
+}
+
+std::string closing_text(const Counters& c) {
+    const std::string came = fill("{} of {}", std::to_string(c.updated + c.kept), file_count(c.planned));
+    if (c.cut_short) return fill("{} {} came down.", *c.cut_short, came);
+    if (!c.failures.empty()) {
+        const std::string more = c.failures.size() > 1
+                                     ? fill(" ({} more could not be updated either.)", std::to_string(c.failures.size() - 1))
+                                     : std::string();
+        return fill("{}{} {} came down; the next check tries the rest.", c.failures.front(), more, came);
+    }
+    if (c.updated == 0 && c.kept == 0) return "Up to date.";
+    if (c.updated == 0)
+        return fill("Up to date. {} of yours kept, with the realm's new copy beside each.", std::to_string(c.kept));
+    if (c.kept == 0) return fill("Updated {} ({}) from the realm.", file_count(c.updated), format_size(c.planned_bytes));
+    return fill("{} updated ({}), {} of yours kept.", file_count(c.updated), format_size(c.planned_bytes),
+                std::to_string(c.kept));
+}
+
+std::string with_summary(std::string text, const std::string& summary) {
+    if (summary.empty()) return text;
+    return text.empty() ? summary : text + " " + summary;
+}
+
+std::string take_back(Run& run) {
+    TakeBackInput input{run.game, run.context.launcher_folder, run.launcher_exe, {}};
+    for (const auto& [key, hash] : run.current) input.present.insert(path_key(utf8_of(run.game)) + "/" + key);
+    // The taken-back files are not listed any more, so the look above never saw them: look for them here.
+    for (const RemovedFile& removed : run.manifest.removed) {
+        const auto file = run.game / path_from_utf8(removed.path);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec)) input.present.insert(path_key(utf8_of(file)));
+    }
+    return take_back_files(input, run.manifest, run.cache, run.hash,
+                           [&](const std::string& title) { run.progress(title, "", 0, false); }, run.fs)
+        .summary;
+}
+
+void publish(Run& run, bool up_to_date, const std::string& fingerprint, std::vector<std::string> notes,
+             std::string settings_note) {
+    run.context.status->update([&](StatusData& data) {
+        data.up_to_date = up_to_date;
+        data.verified_fingerprint = fingerprint;
+        data.kept_notes = std::move(notes);
+        data.settings_note = std::move(settings_note);
+    });
+    if (run.context.repaint) run.context.repaint();
+}
+
+void write_records(Run& run) {
+    if (run.cache.changed()) (void)write_hash_cache(run.context.launcher_folder, run.cache, run.fs);
+    if (run.written != read_written_set(run.context.launcher_folder))
+        (void)write_written_set(run.context.launcher_folder, run.written, run.fs);
+}
+
+}  // namespace
+
+std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, const Manifest& manifest,
+                                    const std::map<std::string, std::string>& current_hashes) {
+    std::vector<std::string> notes;
+    for (const ManifestFile& file : manifest.files) {
+        if (!file.owned) continue;
+        auto beside = game_folder / path_from_utf8(file.path);
+        beside += BESIDE_SUFFIX;
+        std::error_code ec;
+        if (!std::filesystem::exists(beside, ec)) continue;
+        const auto current = current_hashes.find(file.key);
+        if (current != current_hashes.end() && same_hash(current->second, file.sha256)) {
+            std::filesystem::remove(beside, ec);  // the player's file caught up with the realm's
+            continue;
+        }
+        const std::string name = utf8_of(path_from_utf8(file.path).filename());
+        notes.push_back(fill("Kept yours: {} (the realm's new copy is beside it as {}{})", name, name, BESIDE_SUFFIX));
+    }
+    return notes;
+}
+
+std::expected<std::string, std::string> check_and_update(WorkerContext& context, const Manifest& manifest,
+                                                         const std::filesystem::path& game_folder,
+                                                         const CheckSeams& seams) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(game_folder, ec))
+        return std::unexpected(
+            fill("The game folder {} is not there any more. Install again to choose it.", utf8_of(game_folder)));
+
+    Run run{context,
+            manifest,
+            game_folder,
+            seams.fs ? *seams.fs : platform::real_file_system(),
+            seams.hash ? seams.hash : file_hasher(),
+            seams.launcher_exe,
+            read_hash_cache(context.launcher_folder),
+            read_written_set(context.launcher_folder),
+            {},
+            {}};
+    look(run);
+    if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);
+    const LauncherState state = context.status->update([](StatusData& data) { return data.state; });
+    const std::vector<Action> actions = classify(run, state);
+
+    if (actions.empty()) {
+        const std::string fingerprint = write_realm_files(game_folder, manifest.files, run.fs);
+        publish(run, true, fingerprint, kept_notes(game_folder, manifest, run.current), settings_needing_a_look(game_folder, {}));
+        const std::string summary = take_back(run);
+        write_records(run);
+        return with_summary(fill("Up to date. {} checked against the realm.", file_count(manifest.files.size())), summary);
+    }
+
+    act(run, actions);
+    const std::string summary = take_back(run);
+    write_records(run);
+    const bool clean = run.counters.failures.empty() && !run.counters.cut_short;
+    const std::string fingerprint = clean ? write_realm_files(game_folder, manifest.files, run.fs) : std::string();
+    for (const ManifestFile& file : manifest.files)
+        if (file.owned) {
+            if (auto hash = current_hash(run.cache, run.target_of(file), run.hash)) run.current[file.key] = *hash;
+            else run.current.erase(file.key);
+        }
+    if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);
+    publish(run, clean, fingerprint, kept_notes(game_folder, manifest, run.current),
+            settings_needing_a_look(game_folder, run.counters.updated_paths));
+
+    const std::string text = with_summary(closing_text(run.counters), summary);
+    if (!clean) return std::unexpected(text);
+    return text;
+}
+
+}  // namespace larkspire

@@ -1,0 +1,38 @@
+// The file check and update: make a game folder hold what the realm sends, quickly when nothing changed,
+// safely when something did, keeping what the player made.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/worker.h"
+#include "core/cache.h"
+#include "core/manifest.h"
+#include "platform/file_system.h"
+
+namespace larkspire {
+
+// What a check reads files and changes the folder through; tests count the reads and make steps fail.
+struct CheckSeams {
+    FileHasher hash;  // empty: SHA-256 of the file on disk
+    platform::FileSystem* fs = nullptr;  // null: the real one
+    std::optional<std::filesystem::path> launcher_exe;  // protected from taken-back removal
+};
+
+// The closing text (possibly empty), or the failure text.
+std::expected<std::string, std::string> check_and_update(WorkerContext& context, const Manifest& manifest,
+                                                         const std::filesystem::path& game_folder,
+                                                         const CheckSeams& seams = {});
+
+// "Kept yours" notes for owned files whose beside-copy is still there; a copy the player's file caught up with
+// is deleted instead.
+std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, const Manifest& manifest,
+                                    const std::map<std::string, std::string>& current_hashes);
+
+inline constexpr std::string_view BESIDE_SUFFIX = ".realm-new";
+
+}  // namespace larkspire
