@@ -1,0 +1,191 @@
+#include "app/check.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "app/records.h"
+#include "support/failing_file_system.h"
+#include "support/realm_site.h"
+
+namespace larkspire {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+
+struct Listed {
+    std::string path;
+    std::string content;
+    bool owned = false;
+};
+
+class CheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(site.start());
+        context.emplace(WorkerContext{
+            make_site_client(site.address(), {.connect_seconds = 5, .body_seconds = 5, .file_base_seconds = 5}),
+            launcher.path(), status, {}, true});
+        status->update([&](StatusData& data) {
+            data.state.game_dir = game.path().string();
+            data.state.installed = true;
+        });
+    }
+
+    // Publishes the realm's files and gives the manifest the launcher would read.
+    void publish(const std::vector<Listed>& files) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& f : files)
+            list.push_back({{"path", f.path}, {"sha256", site.add_file(f.content)}, {"size", f.content.size()},
+                            {"group", "realm"}, {"owned", f.owned}});
+        const std::string text = nlohmann::json{{"format", 2}, {"address", "127.0.0.1"}, {"start", {{"exe", "Game.exe"}}},
+                                                {"files", list}}.dump();
+        site.set_manifest(text);
+        manifest = *parse_manifest(text);
+    }
+
+    std::expected<std::string, std::string> check(platform::FileSystem* fs = nullptr) {
+        CheckSeams seams;
+        seams.fs = fs;
+        seams.hash = [this](const std::filesystem::path& file) {
+            ++reads;
+            return file_hasher()(file);
+        };
+        return check_and_update(*context, manifest, game.path(), seams);
+    }
+    std::size_t downloads() { return site.server().file_requests().size(); }
+
+    testing::RealmSite site;
+    TempFolder game, launcher;
+    std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
+    std::optional<WorkerContext> context;  // made once the site listens
+    Manifest manifest;
+    std::atomic<int> reads{0};
+};
+
+TEST_F(CheckTest, BringsTheFilesThenReadsNothingWhileNothingChanges) {
+    publish({{"Game.exe", "MZ game"}, {"Data/Patch_D2.mpq", std::string(3000, 'p')}, {"d2gl.ini", "[Screen]\r\n", true}});
+    const auto first = check();
+    EXPECT_EQ(first, "Updated 3 files (3 KB) from the realm.") << (first ? *first : first.error());
+    EXPECT_EQ(read_file(game / "Data/Patch_D2.mpq"), std::string(3000, 'p'));
+    const StatusData after = status->snapshot();
+    EXPECT_TRUE(after.up_to_date);
+    EXPECT_EQ(after.verified_fingerprint, file_set_fingerprint(manifest.files));
+    EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(after.verified_fingerprint));
+    EXPECT_EQ(read_written_set(launcher.path()), (WrittenSet{"data/patch_d2.mpq", "d2gl.ini", "game.exe"}));
+
+    reads = 0;
+    const auto requests = downloads();
+    EXPECT_EQ(check(), "Up to date. 3 files checked against the realm.");
+    EXPECT_EQ(reads.load(), 0) << "an untouched folder is checked from the cache alone";
+
+    // Touched but unchanged: read again, found current, not downloaded.
+    std::filesystem::last_write_time(game / "Game.exe",
+                                     std::filesystem::last_write_time(game / "Game.exe") + std::chrono::seconds(5));
+    EXPECT_EQ(check(), "Up to date. 3 files checked against the realm.");
+    EXPECT_EQ(reads.load(), 1);
+    EXPECT_EQ(downloads(), requests);
+}
+
+TEST_F(CheckTest, ReplacesEditedRealmFilesAndLeavesEditedOwnedOnes) {
+    publish({{"Game.exe", "MZ game"}, {"d2gl.ini", "[Screen]\r\nwindowed=true\r\n", true}});
+    ASSERT_TRUE(check());
+    game.write("Game.exe", "cracked");
+    game.write("d2gl.ini", "[Screen]\r\nwindowed=false\r\n");
+    EXPECT_EQ(check(), "Updated 1 file (1 KB) from the realm.");
+    EXPECT_EQ(read_file(game / "Game.exe"), "MZ game");
+    EXPECT_EQ(read_file(game / "d2gl.ini"), "[Screen]\r\nwindowed=false\r\n");
+    EXPECT_EQ(check(), "Up to date. 2 files checked against the realm.");
+    EXPECT_FALSE(std::filesystem::exists(game / "realm-backup")) << "the launcher's own copy is not an original";
+}
+
+TEST_F(CheckTest, KeepsThePlayersOriginalOnceInRealmBackup) {
+    game.write("Patch.dll", "player's own");
+    publish({{"Patch.dll", "realm v1"}});
+    ASSERT_TRUE(check());
+    publish({{"Patch.dll", "realm v2"}});
+    ASSERT_TRUE(check());
+    EXPECT_EQ(read_file(game / "Patch.dll"), "realm v2");
+    EXPECT_EQ(read_file(game / "realm-backup/Patch.dll"), "player's own");
+}
+
+TEST_F(CheckTest, FilesChangedByBothKeepWhatThePlayerChose) {
+    const std::string layered_v1 = "[Schema]\r\nVersion=1\r\nPlayer=Screen\r\n[Screen]\r\nwindowed=true\r\n";
+    publish({{"settings.cfg", "a: 1\r\n", true},
+             {"Plain.ini", "[Main]\r\nspeed=1\r\n", true},
+             {"d2gl.ini", layered_v1, true}});
+    ASSERT_TRUE(check());
+    game.write("settings.cfg", "a: 2\r\n");
+    game.write("Plain.ini", "[Main]\r\nspeed=9\r\n");
+    game.write("d2gl.ini", "[Schema]\r\nVersion=1\r\nPlayer=Screen\r\n[Screen]\r\nwindowed=false\r\n");
+    publish({{"settings.cfg", "a: 3\r\n", true},
+             {"Plain.ini", "[Main]\r\nspeed=2\r\nsound=on\r\n", true},
+             {"d2gl.ini", "[Schema]\r\nVersion=2\r\nPlayer=Screen\r\n[Screen]\r\nwindowed=true\r\nfps=60\r\n", true}});
+
+    EXPECT_EQ(check(), "2 files updated (1 KB), 1 of yours kept.");
+    EXPECT_EQ(read_file(game / "settings.cfg"), "a: 2\r\n");
+    EXPECT_EQ(read_file(game / "settings.cfg.realm-new"), "a: 3\r\n");
+    EXPECT_EQ(read_file(game / "Plain.ini"), "[Main]\r\nspeed=9\r\nsound=on\r\n");
+    EXPECT_NE(read_file(game / "d2gl.ini").find("fps=60"), std::string::npos) << "the realm's new version is in place";
+    EXPECT_NE(read_file(game / "settings/d2gl.ini").find("windowed=false"), std::string::npos);
+    EXPECT_EQ(status->snapshot().kept_notes,
+              std::vector<std::string>{"Kept yours: settings.cfg (the realm's new copy is beside it as settings.cfg.realm-new)"});
+
+    // When the player's file catches up with the realm's, the beside-copy goes.
+    game.write("settings.cfg", "a: 3\r\n");
+    ASSERT_TRUE(check());
+    EXPECT_FALSE(std::filesystem::exists(game / "settings.cfg.realm-new"));
+    EXPECT_TRUE(status->snapshot().kept_notes.empty());
+}
+
+TEST_F(CheckTest, AdoptsAFileThatAlreadyHoldsTheRealmsContent) {
+    game.write("d2gl.ini", "[Screen]\r\n");
+    publish({{"d2gl.ini", "[Screen]\r\n", true}});
+    EXPECT_EQ(check(), "Up to date.");
+    EXPECT_EQ(downloads(), 0u);
+    EXPECT_EQ(status->snapshot().state.realm_seen.at("d2gl.ini"), manifest.files[0].sha256);
+}
+
+TEST_F(CheckTest, AFileInUseCutsTheRunShort) {
+    publish({{"Game.exe", "MZ"}, {"Other.dll", "dll"}});
+    ASSERT_TRUE(check());
+    const std::string fingerprint = read_file(game / "RealmFiles.txt");
+    publish({{"Game.exe", "MZ v2"}, {"Other.dll", "dll v2"}});
+    testing::FailingFileSystem fs;
+    fs.fail_replace = testing::in_use;
+    const auto requests = downloads();
+    EXPECT_EQ(check(&fs), std::unexpected(std::string(
+                              "Game.exe is in use. Close the game first, then check the files again. 0 of 2 files came down.")));
+    EXPECT_EQ(downloads(), requests + 1) << "the files after it are not tried";
+    EXPECT_EQ(read_file(game / "RealmFiles.txt"), fingerprint) << "written only after a clean run";
+    EXPECT_FALSE(status->snapshot().up_to_date);
+}
+
+TEST_F(CheckTest, AStoppedDownloadIsOneFailureAndResumesNextTime) {
+    publish({{"Big.mpq", testing::pattern_bytes(400'000)}, {"Small.txt", "small"}});
+    site.server().set_faults({.drop_after = 100'000});
+    const auto stopped = check();
+    ASSERT_FALSE(stopped);
+    EXPECT_TRUE(stopped.error().starts_with("Big.mpq: The download stopped (")) << stopped.error();
+    EXPECT_TRUE(stopped.error().ends_with(" 1 of 2 files came down; the next check tries the rest.")) << stopped.error();
+    EXPECT_FALSE(std::filesystem::exists(game / "RealmFiles.txt"));
+
+    site.server().set_faults({});
+    EXPECT_EQ(check(), "Updated 1 file (391 KB) from the realm.");
+    const auto requests = site.server().file_requests();
+    EXPECT_TRUE(requests.back().range.starts_with("bytes=")) << "resumed from the .part file";
+    EXPECT_EQ(read_file(game / "Big.mpq"), testing::pattern_bytes(400'000));
+    EXPECT_TRUE(std::filesystem::exists(game / "RealmFiles.txt"));
+}
+
+TEST_F(CheckTest, AMissingGameFolderChangesNothing) {
+    publish({{"Game.exe", "MZ"}});
+    const auto gone = game.path() / "gone";
+    EXPECT_EQ(check_and_update(*context, manifest, gone, {}),
+              std::unexpected("The game folder " + gone.string() + " is not there any more. Install again to choose it."));
+    EXPECT_FALSE(std::filesystem::exists(launcher / "files.txt"));
+}
+
+}  // namespace
+}  // namespace larkspire
