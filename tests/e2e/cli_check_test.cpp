@@ -1,0 +1,44 @@
+// larkspire-cli check against a served realm, as a player's first and second start would run it.
+#include <gtest/gtest.h>
+
+#include "realm/demo.h"
+#include "realm/server.h"
+#include "support/run_command.h"
+#include "support/temp_folder.h"
+
+namespace larkspire {
+namespace {
+
+using testing::run_command;
+using testing::shell_quote;
+
+TEST(CliCheck, FirstBringsTheFilesThenFindsThemCurrent) {
+    testing::TempFolder folder;
+    const auto demo = realm::make_demo_realm(folder / "realm", 1, 2);
+    ASSERT_TRUE(demo) << demo.error();
+    realm::RealmServer server(demo->live_site, {});
+    ASSERT_TRUE(server.start());
+    std::filesystem::create_directories(folder / "game");
+    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                                server.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
+
+    auto run = run_command(command + " --game " + shell_quote((folder / "game").string()));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("Checking the game's files: 1 of 5 0%\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Downloading the realm's files: Game.exe (1 of 5)"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.ends_with("\nUpdated 5 files (3 KB) from the realm.\n")) << run.output;
+
+    run = run_command(command);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.output.ends_with("\nUp to date. 5 files checked against the realm.\n")) << run.output;
+
+    server.set_faults({.status = 503});
+    run = run_command(command);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.output.ends_with("The site answered 503 to /api/launcher/v2/manifest. The game can still be played "
+                                     "with the files it has.\n"))
+        << run.output;
+}
+
+}  // namespace
+}  // namespace larkspire
