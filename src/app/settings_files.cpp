@@ -101,33 +101,43 @@ std::expected<void, std::string> add_new_settings(const std::filesystem::path& g
     return {};
 }
 
-std::expected<void, std::string> carry_player_changes(const std::filesystem::path& game_folder,
-                                                      std::string_view relative, std::string_view realm_new,
-                                                      platform::FileSystem& fs) {
+namespace {
+
+// The shared road of the two layered updates: read the old copy and the player's file, let the merge make the
+// player's new text, then back up, write and replace.
+template <typename Merge>
+std::expected<void, std::string> layered_update(const std::filesystem::path& game_folder, std::string_view relative,
+                                                std::string_view realm_new, platform::FileSystem& fs, Merge&& merge) {
     const auto old_bytes = read_bytes(game_folder / path_from_utf8(relative));
     if (!old_bytes) return std::unexpected(fill("{} could not be read ({}).", std::string(relative), old_bytes.error()));
     const DecodedText old_copy = ini::decode(*old_bytes);
     const DecodedText realm = ini::decode(realm_new);
     const PlayerFile player = read_player_file(game_folder, relative);
-    const auto text = carried_player_text(last_component(relative), ini::parse(old_copy.text), ini::parse(realm.text),
-                                          player_text_of(player));
+    const std::optional<std::string> text = merge(old_copy.text, realm.text, player_text_of(player));
     std::optional<std::string> player_bytes;
     if (text) player_bytes = ini::encode(*text, player_encoding(player, old_copy.encoding, realm.encoding));
     return write_layered_update(game_folder, relative, *old_bytes, player_bytes, realm_new, fs);
 }
 
+}  // namespace
+
+std::expected<void, std::string> carry_player_changes(const std::filesystem::path& game_folder,
+                                                      std::string_view relative, std::string_view realm_new,
+                                                      platform::FileSystem& fs) {
+    return layered_update(game_folder, relative, realm_new, fs,
+                          [&](const std::string& old_copy, const std::string& realm, const std::optional<std::string>& player) {
+                              return carried_player_text(last_component(relative), ini::parse(old_copy),
+                                                         ini::parse(realm), player);
+                          });
+}
+
 std::expected<void, std::string> keep_hackmap_lines(const std::filesystem::path& game_folder,
                                                     std::string_view relative, std::string_view realm_new,
                                                     platform::FileSystem& fs) {
-    const auto old_bytes = read_bytes(game_folder / path_from_utf8(relative));
-    if (!old_bytes) return std::unexpected(fill("{} could not be read ({}).", std::string(relative), old_bytes.error()));
-    const DecodedText old_copy = ini::decode(*old_bytes);
-    const DecodedText realm = ini::decode(realm_new);
-    const PlayerFile player = read_player_file(game_folder, relative);
-    const auto text = kept_hackmap_text(old_copy.text, realm.text, player_text_of(player));
-    std::optional<std::string> player_bytes;
-    if (text) player_bytes = ini::encode(*text, player_encoding(player, old_copy.encoding, realm.encoding));
-    return write_layered_update(game_folder, relative, *old_bytes, player_bytes, realm_new, fs);
+    return layered_update(game_folder, relative, realm_new, fs,
+                          [](const std::string& old_copy, const std::string& realm, const std::optional<std::string>& player) {
+                              return kept_hackmap_text(old_copy, realm, player);
+                          });
 }
 
 std::expected<void, std::string> write_layered_update(const std::filesystem::path& game_folder,
