@@ -55,6 +55,13 @@ struct Run {
 
 bool same_hash(std::string_view a, std::string_view b) { return iequals_ascii(a, b); }
 
+// One system call a file: the look over an unchanged folder is mostly this.
+std::optional<FileStamp> platform_stamp(const std::filesystem::path& file) {
+    const auto info = platform::file_stamp(file);
+    if (!info) return std::nullopt;
+    return FileStamp{info->size, info->modified_ms};
+}
+
 // Under the lock, record what the launcher now knows of an owned file; then save the state.
 void record_owned(Run& run, const ManifestFile& file, bool written_is_realms) {
     const LauncherState copy = run.context.status->update([&](StatusData& data) {
@@ -74,7 +81,8 @@ void look(Run& run) {
     for (std::size_t i = 0; i < n; ++i) {
         run.progress("Checking the game's files", fill("{} of {}", std::to_string(i + 1), std::to_string(n)),
                      static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n), true);
-        if (auto hash = current_hash(run.cache, run.target_of(files[i]), run.hash)) run.current[files[i].key] = *hash;
+        if (auto hash = current_hash(run.cache, run.target_of(files[i]), run.hash, platform_stamp))
+            run.current[files[i].key] = *hash;
     }
 }
 

@@ -23,9 +23,11 @@ std::string write_realm_files(const std::filesystem::path& game_folder, const st
                               platform::FileSystem& fs) {
     const std::string fingerprint = file_set_fingerprint(files);
     const auto target = game_folder / REALM_FILES;
+    const std::string text = realm_files_text(fingerprint);
+    if (read_whole_file(target) == text) return fingerprint;  // already says so: nothing to replace
     auto part = target;
     part += ".part";
-    auto done = fs.write_flushed(part, realm_files_text(fingerprint));
+    auto done = fs.write_flushed(part, text);
     if (done) done = fs.clear_read_only(target);
     if (done) done = fs.replace(part, target);
     if (!done) (void)fs.remove(part);

@@ -196,7 +196,9 @@ std::expected<std::shared_ptr<const Manifest>, std::string> fetch_manifest(Worke
         auto manifest = std::make_shared<const Manifest>(std::move(*parsed));
         context.status->update([&](StatusData& data) { data.manifest = manifest; });
         repaint(context);
-        change_state(context, [&](LauncherState& state) { state.last_manifest = std::move(*text); });
+        // The same text as last time changes nothing, so the state file is not written again.
+        const bool same = context.status->update([&](StatusData& data) { return data.state.last_manifest == *text; });
+        if (!same) change_state(context, [&](LauncherState& state) { state.last_manifest = std::move(*text); });
         return manifest;
     }
 

@@ -1,6 +1,8 @@
 #include "core/cache.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 #include <chrono>
 
 #include "core/manifest.h"
@@ -46,8 +48,14 @@ HashCache HashCache::parse(std::string_view text) {
 }
 
 std::string HashCache::text() const {
+    std::vector<const std::pair<const std::string, CacheEntry>*> sorted;
+    sorted.reserve(entries_.size());
+    for (const auto& item : entries_) sorted.push_back(&item);
+    std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
     std::string out;
-    for (const auto& [path, entry] : entries_) {
+    out.reserve(entries_.size() * 128);
+    for (const auto* item : sorted) {
+        const auto& [path, entry] = *item;
         out += entry.sha256;
         out += '\t';
         out += std::to_string(entry.size);
@@ -79,15 +87,22 @@ std::int64_t modified_ms(const std::filesystem::file_time_type& time) {
     return since_epoch.count() < 0 ? 0 : since_epoch.count();
 }
 
-std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash) {
+std::optional<FileStamp> read_file_stamp(const std::filesystem::path& file) {
+    // file_size fails for anything but a regular file (or a link to one), which is what a missing hash means.
     std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::is_regular_file(status)) return std::nullopt;
     const std::uint64_t size = std::filesystem::file_size(file, ec);
     if (ec) return std::nullopt;
     const auto time = std::filesystem::last_write_time(file, ec);
     if (ec) return std::nullopt;
-    const std::int64_t ms = modified_ms(time);
+    return FileStamp{size, modified_ms(time)};
+}
+
+std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash,
+                                        const StampReader& stamp) {
+    const auto found = stamp(file);
+    if (!found) return std::nullopt;
+    const std::uint64_t size = found->size;
+    const std::int64_t ms = found->modified_ms;
 
     const std::string key = utf8_of(file);
     if (const CacheEntry* cached = cache.find(key); cached && cached->size == size && cached->modified_ms == ms)

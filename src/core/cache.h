@@ -6,7 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +31,7 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
-    std::map<std::string, CacheEntry> entries_;  // by full path (UTF-8)
+    std::unordered_map<std::string, CacheEntry> entries_;  // by full path (UTF-8); sorted only when written
     bool changed_ = false;
 };
 
@@ -39,9 +39,20 @@ inline constexpr std::string_view HASH_CACHE_FILE = "files.txt";
 
 using FileHasher = std::function<std::expected<std::string, std::string>(const std::filesystem::path&)>;
 
+// What the cache compares: a regular file's size and modification time.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified_ms = 0;
+};
+using StampReader = std::function<std::optional<FileStamp>(const std::filesystem::path&)>;
+
+// The portable reader (two look-ups); the platform has a one-call one for the file check's hot loop.
+std::optional<FileStamp> read_file_stamp(const std::filesystem::path& file);
+
 // A file's SHA-256 from the cache when its size and time are unchanged, else read whole and cached anew.
 // Nothing when the file is missing, not a regular file, or cannot be read.
-std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash);
+std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash,
+                                        const StampReader& stamp = read_file_stamp);
 
 std::int64_t modified_ms(const std::filesystem::file_time_type& time);
 

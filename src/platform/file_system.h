@@ -1,7 +1,9 @@
 // The file operations whose failures the launcher must survive, behind one seam so tests can make each fail.
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <filesystem>
 #include <string_view>
 
@@ -28,5 +30,12 @@ public:
 };
 
 FileSystem& real_file_system();
+
+// A regular file's size and modification time (ms since 1970, 0 before) in one call; nothing for anything else.
+struct FileStampInfo {
+    std::uint64_t size = 0;
+    std::int64_t modified_ms = 0;
+};
+std::optional<FileStampInfo> file_stamp(const std::filesystem::path& file);
 
 }  // namespace larkspire::platform

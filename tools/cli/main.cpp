@@ -1,4 +1,5 @@
 // larkspire-cli: the launcher's work without its window, for players, admins and tests.
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -136,17 +137,23 @@ int command_check(int argc, char** argv) {
     status->update([&](larkspire::StatusData& data) { data.state = state; });
     auto queue = std::make_shared<larkspire::JobQueue>();
 
-    // Called on the worker thread only, so the last line needs no lock of its own.
-    std::string last_line;
+    // Called on the worker thread only, so what it remembers needs no lock of its own. It reads only the progress
+    // (not the whole status, which holds the last manifest's text) and prints at most ten lines a second, but
+    // always a new title.
+    std::string last_title;
+    auto last_print = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     const auto show_progress = [&] {
-        const auto snapshot = status->snapshot();
-        if (!snapshot.busy || snapshot.progress.title.empty()) return;
-        std::string line = snapshot.progress.title;
-        if (!snapshot.progress.detail.empty()) line += ": " + snapshot.progress.detail;
-        if (snapshot.progress.has_fraction)
-            line += " " + std::to_string(static_cast<int>(snapshot.progress.fraction * 100.0f)) + "%";
-        if (line == last_line) return;
-        last_line = line;
+        const auto progress = status->update([](larkspire::StatusData& data) {
+            return data.busy ? std::optional(data.progress) : std::nullopt;
+        });
+        if (!progress || progress->title.empty()) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (progress->title == last_title && now - last_print < std::chrono::milliseconds(100)) return;
+        last_title = progress->title;
+        last_print = now;
+        std::string line = progress->title;
+        if (!progress->detail.empty()) line += ": " + progress->detail;
+        if (progress->has_fraction) line += " " + std::to_string(static_cast<int>(progress->fraction * 100.0f)) + "%";
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     };

@@ -49,6 +49,13 @@ void FileSystem::sync_folder(const std::filesystem::path& folder) {
 
 void FileSystem::remove_zone_identifier(const std::filesystem::path&) {}  // no such mark here
 
+std::optional<FileStampInfo> file_stamp(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const std::int64_t ms = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+    return FileStampInfo{static_cast<std::uint64_t>(info.st_size), ms < 0 ? 0 : ms};
+}
+
 FileSystem& real_file_system() {
     static FileSystem real;
     return real;

@@ -42,6 +42,18 @@ void FileSystem::remove_zone_identifier(const std::filesystem::path& file) {
     DeleteFileW(stream.c_str());
 }
 
+std::optional<FileStampInfo> file_stamp(const std::filesystem::path& file) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+    const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    // FILETIME counts 100 ns from 1601; 11644473600 seconds lie between 1601 and 1970.
+    const auto ms = static_cast<std::int64_t>(ticks / 10'000) - 11'644'473'600'000LL;
+    return FileStampInfo{size, ms < 0 ? 0 : ms};
+}
+
 FileSystem& real_file_system() {
     static FileSystem real;
     return real;
