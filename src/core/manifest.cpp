@@ -20,22 +20,47 @@ std::unexpected<std::string> refuse(std::string text) { return std::unexpected(s
 
 // Reading the raw document: the JSON's syntax, duplicate keys and the types the table gives.
 
+// The raw records point into the parsed document, which outlives them; nothing is copied until validated.
 struct RawFile {
-    std::string path, sha256, group;
-    json size;
+    std::string_view path, sha256, group;
+    const json* size = nullptr;
     bool owned = false;
 };
 
 struct RawManifest {
-    json format;
-    std::string realm, address, site, revision, exe, args;
-    std::optional<std::pair<std::string, json>> launcher;
+    json document;
+    const json* format = nullptr;
+    std::string_view realm, address, site, revision, exe, args;
+    bool has_launcher = false;
+    std::string_view launcher_sha256;
+    const json* launcher_size = nullptr;
     std::vector<RawFile> files;
-    json removed, announcements, news, home, realms;
+    const json* removed = nullptr;
+    const json* announcements = nullptr;
+    const json* news = nullptr;
+    const json* home = nullptr;
+    const json* realms = nullptr;
 };
 
 struct TypeError {
     std::string text;
+};
+
+// Where a value stands, for the type error's text; only put into words when there is an error.
+struct Where {
+    const char* object = "";
+    std::size_t index = std::string::npos;
+    std::string prefix() const {
+        std::string text = object;
+        if (index != std::string::npos) text += "[" + std::to_string(index) + "]";
+        if (!text.empty()) text += ".";
+        return text;
+    }
+    std::string name() const {
+        std::string text = prefix();
+        if (!text.empty()) text.pop_back();
+        return text;
+    }
 };
 
 const json* member(const json& object, const char* key) {
@@ -43,55 +68,60 @@ const json* member(const json& object, const char* key) {
     return found == object.end() ? nullptr : &*found;
 }
 
-std::string read_string(const json& object, const char* key, const std::string& where) {
+std::string_view read_string(const json& object, const char* key, const Where& where) {
     const json* value = member(object, key);
     if (!value) return {};
-    if (!value->is_string()) throw TypeError{where + key + ": expected a string"};
-    return value->get<std::string>();
+    if (!value->is_string()) throw TypeError{where.prefix() + key + ": expected a string"};
+    return value->get_ref<const std::string&>();
 }
 
-const json& read_object(const json& value, const std::string& where) {
-    if (!value.is_object()) throw TypeError{where + ": expected an object"};
+const json& read_object(const json& value, const Where& where) {
+    if (!value.is_object()) throw TypeError{where.name() + ": expected an object"};
     return value;
 }
 
-json read_any(const json& object, const char* key) {
+const json null_value;
+
+const json* read_any(const json& object, const char* key) {
     const json* value = member(object, key);
-    return value ? *value : json();
+    return value ? value : &null_value;
 }
 
-RawManifest read_raw(const json& document) {
-    read_object(document, "the document");
-    RawManifest raw;
+void read_raw(RawManifest& raw) {
+    const json& document = raw.document;
+    read_object(document, {"the document"});
     raw.format = read_any(document, "format");
-    raw.realm = read_string(document, "realm", "");
-    raw.address = read_string(document, "address", "");
-    raw.site = read_string(document, "site", "");
-    raw.revision = read_string(document, "revision", "");
+    raw.realm = read_string(document, "realm", {});
+    raw.address = read_string(document, "address", {});
+    raw.site = read_string(document, "site", {});
+    raw.revision = read_string(document, "revision", {});
     if (const json* launcher = member(document, "launcher"); launcher && !launcher->is_null()) {
-        read_object(*launcher, "launcher");
-        raw.launcher.emplace(read_string(*launcher, "sha256", "launcher."), read_any(*launcher, "size"));
+        read_object(*launcher, {"launcher"});
+        raw.has_launcher = true;
+        raw.launcher_sha256 = read_string(*launcher, "sha256", {"launcher"});
+        raw.launcher_size = read_any(*launcher, "size");
     }
     if (const json* start = member(document, "start")) {
-        read_object(*start, "start");
-        raw.exe = read_string(*start, "exe", "start.");
-        raw.args = read_string(*start, "args", "start.");
+        read_object(*start, {"start"});
+        raw.exe = read_string(*start, "exe", {"start"});
+        raw.args = read_string(*start, "args", {"start"});
     }
     if (const json* files = member(document, "files")) {
         if (!files->is_array()) throw TypeError{"files: expected an array"};
+        raw.files.reserve(files->size());
         for (std::size_t i = 0; i < files->size(); ++i) {
-            const std::string where = "files[" + std::to_string(i) + "]";
+            const Where where{"files", i};
             const json& entry = read_object((*files)[i], where);
             RawFile file;
-            file.path = read_string(entry, "path", where + ".");
-            file.sha256 = read_string(entry, "sha256", where + ".");
-            file.group = read_string(entry, "group", where + ".");
+            file.path = read_string(entry, "path", where);
+            file.sha256 = read_string(entry, "sha256", where);
+            file.group = read_string(entry, "group", where);
             file.size = read_any(entry, "size");
             if (const json* owned = member(entry, "owned")) {
-                if (!owned->is_boolean()) throw TypeError{where + ".owned: expected true or false"};
+                if (!owned->is_boolean()) throw TypeError{where.prefix() + "owned: expected true or false"};
                 file.owned = owned->get<bool>();
             }
-            raw.files.push_back(std::move(file));
+            raw.files.push_back(file);
         }
     }
     raw.removed = read_any(document, "removed");
@@ -99,19 +129,21 @@ RawManifest read_raw(const json& document) {
     raw.news = read_any(document, "news");
     raw.home = read_any(document, "home");
     raw.realms = read_any(document, "realms");
-    return raw;
 }
 
-std::expected<RawManifest, std::string> read_document(std::string_view text) {
+// Fills raw in place (its views point into its own document, so it must not be copied); the message on failure.
+std::optional<std::string> read_document(std::string_view text, RawManifest& raw) {
     const auto could_not_read = [](std::string_view why) {
         return fill("The realm's file list could not be read ({}). {}", why, hint);
     };
     auto document = parse_json_strict(text);
-    if (!document) return std::unexpected(could_not_read(document.error()));
+    if (!document) return could_not_read(document.error());
+    raw.document = std::move(*document);
     try {
-        return read_raw(*document);
+        read_raw(raw);
+        return std::nullopt;
     } catch (const TypeError& e) {
-        return std::unexpected(could_not_read(e.text));
+        return could_not_read(e.text);
     }
 }
 
@@ -210,12 +242,11 @@ bool is_sha256_text(std::string_view text) {
 }
 
 std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
-    auto read = read_document(text);
-    if (!read) return std::unexpected(read.error());
-    RawManifest& raw = *read;
+    RawManifest raw;
+    if (auto failure = read_document(text, raw)) return std::unexpected(std::move(*failure));
     Manifest manifest;
 
-    const auto format = whole_number(raw.format);
+    const auto format = whole_number(*raw.format);
     if (!format) return refuse(fill("The realm's file list does not say which format it is in. {}", hint));
     if (*format != MANIFEST_FORMAT)
         return refuse(fill("The realm's file list is in format {}, and this launcher reads format {}. Download the "
@@ -234,22 +265,24 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     if (!is_passable_argument_text(args))
         return refuse(fill("The realm's start command has characters the launcher will not pass to the game. {}", hint));
 
-    if (raw.launcher) {
-        if (!is_sha256_text(raw.launcher->first))
+    if (raw.has_launcher) {
+        if (!is_sha256_text(raw.launcher_sha256))
             return refuse(fill("The realm's file list gives the launcher a hash that is not one. {}", hint));
-        const auto size = whole_number(raw.launcher->second);
+        const auto size = whole_number(*raw.launcher_size);
         if (!size) return refuse(fill("The realm's file list gives the launcher a size that is not a whole number. {}", hint));
-        manifest.launcher = LauncherBuild{raw.launcher->first, *size};
+        manifest.launcher = LauncherBuild{std::string(raw.launcher_sha256), *size};
     }
 
     std::unordered_set<std::string> keys;
-    for (RawFile& file : raw.files) {
+    keys.reserve(raw.files.size());
+    manifest.files.reserve(raw.files.size());
+    for (const RawFile& file : raw.files) {
         if (!is_safe_relative_path(file.path))
             return refuse(fill("The realm's file list names a file in a place the launcher will not write ({}). {}",
                                file.path, hint));
         if (!is_sha256_text(file.sha256))
             return refuse(fill("The realm's file list gives {} a hash that is not one. {}", file.path, hint));
-        const auto size = whole_number(file.size);
+        const auto size = whole_number(*file.size);
         if (!size)
             return refuse(fill("The realm's file list gives {} a size that is not a whole number of zero or more. {}",
                                file.path, hint));
@@ -261,20 +294,20 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
         std::string key = path_key(file.path);
         if (!keys.insert(key).second)
             return refuse(fill("The realm's file list names {} twice. {}", file.path, hint));
-        manifest.files.push_back(ManifestFile{std::move(file.path), std::move(key), std::move(file.sha256), *size,
+        manifest.files.push_back(ManifestFile{std::string(file.path), std::move(key), std::string(file.sha256), *size,
                                               *group, file.owned});
     }
 
-    manifest.realm = std::move(raw.realm);
+    manifest.realm = std::string(raw.realm);
     manifest.address = std::string(address);
-    manifest.site = std::move(raw.site);
-    manifest.revision = std::move(raw.revision);
+    manifest.site = std::string(raw.site);
+    manifest.revision = std::string(raw.revision);
     manifest.start = StartCommand{std::string(exe), std::string(args)};
-    manifest.announcements = read_announcements(raw.announcements);
-    manifest.removed = read_removed(raw.removed);
-    if (raw.news.is_string()) manifest.news = raw.news.get<std::string>();
-    manifest.home = raw.home.is_object() ? std::move(raw.home) : nlohmann::json::object();
-    manifest.realms = raw.realms.is_array() ? std::move(raw.realms) : nlohmann::json::array();
+    manifest.announcements = read_announcements(*raw.announcements);
+    manifest.removed = read_removed(*raw.removed);
+    if (raw.news->is_string()) manifest.news = raw.news->get<std::string>();
+    manifest.home = raw.home->is_object() ? *raw.home : nlohmann::json::object();
+    manifest.realms = raw.realms->is_array() ? *raw.realms : nlohmann::json::array();
     return manifest;
 }
 
