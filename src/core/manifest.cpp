@@ -306,8 +306,8 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     manifest.announcements = read_announcements(*raw.announcements);
     manifest.removed = read_removed(*raw.removed);
     if (raw.news->is_string()) manifest.news = raw.news->get<std::string>();
-    manifest.home = raw.home->is_object() ? *raw.home : nlohmann::json::object();
-    manifest.realms = raw.realms->is_array() ? *raw.realms : nlohmann::json::array();
+    manifest.home = read_home(*raw.home);
+    manifest.realms = read_manifest_realms(*raw.realms);
     return manifest;
 }
 

@@ -11,6 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/home.h"
+#include "core/realms.h"
+
 namespace larkspire {
 
 inline constexpr std::uint64_t MANIFEST_FORMAT = 2;
@@ -62,8 +65,8 @@ struct Manifest {
     std::vector<RemovedFile> removed;
     std::vector<Announcement> announcements;
     std::optional<std::string> news;
-    nlohmann::json home;    // read by the home page
-    nlohmann::json realms;  // read by the realm list; an array, or null
+    HomeContent home;
+    std::vector<KnownRealm> realms;
 };
 
 // The validated manifest, or the one sentence for the player.

@@ -48,7 +48,7 @@ TEST(ParseManifest, ReadsAValidDocument) {
     EXPECT_EQ(manifest->files[1].size, 0u);
     EXPECT_TRUE(manifest->files[1].owned);
     EXPECT_FALSE(manifest->news);
-    EXPECT_TRUE(manifest->realms.is_array());
+    EXPECT_TRUE(manifest->realms.empty());
 }
 
 struct Refusal {
@@ -198,12 +198,12 @@ TEST(ParseManifest, MergesTakenBackFilesByPathAndDropsInvalidOnes) {
 TEST(ParseManifest, KeepsHomeRealmsAndNewsForTheirReaders) {
     const auto manifest = parse_manifest(with([](json& d) {
         d["news"] = "Season 3";
-        d["home"] = {{"notes", {"a", "b"}}};
+        d["home"] = {{"title", "  Winterhold  "}};
         d["realms"] = json::array({{{"kind", "live"}, {"site", "https://winter.example"}}});
     }));
     ASSERT_TRUE(manifest) << manifest.error();
     EXPECT_EQ(manifest->news, "Season 3");
-    EXPECT_EQ(manifest->home["notes"][1], "b");
+    EXPECT_EQ(manifest->home.title, "Winterhold");
     EXPECT_EQ(manifest->realms.size(), 1u);
 }
 

@@ -129,7 +129,7 @@ TEST_F(CliManifestTest, TheDemoRealmsAreCurrentAndTheirListsValid) {
         ASSERT_TRUE(manifest);
         EXPECT_EQ(manifest->realms.size(), 2u);
         EXPECT_FALSE(manifest->announcements.empty());
-        EXPECT_TRUE(manifest->home.contains("cards"));
+        EXPECT_EQ(manifest->home.cards.size(), 3u);
         const auto ini = std::find_if(manifest->files.begin(), manifest->files.end(),
                                       [](const ManifestFile& f) { return f.key == "d2gl.ini"; });
         ASSERT_NE(ini, manifest->files.end());
