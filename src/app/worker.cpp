@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/art.h"
 #include "app/check.h"
 #include "app/fsops.h"
 #include "app/records.h"
@@ -97,7 +98,8 @@ Outcome full_check(WorkerContext& context, bool check_files) {
         repaint(context);
         return failed(fill("{} The game can still be played with the files it has.", manifest.error()));
     }
-    // The art refresh and the launcher's own update join here as they are built.
+    refresh_art(context, **manifest);
+    // The launcher's own update joins here when it is built.
     if (!check_files) return {};
     const LauncherState state = copy_state(context);
     if (state.game_dir.empty() || !state.installed) return {};

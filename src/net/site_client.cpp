@@ -95,6 +95,7 @@ struct ResponseBody::Transfer {
     bool over_limit = false;
     CURLcode result = CURLE_OK;
     std::string error_text;
+    std::vector<std::pair<std::string, std::string>> headers_seen;  // the last header block's, names lowered
 
     ~Transfer() {
         if (agent) {
@@ -114,6 +115,13 @@ struct ResponseBody::Transfer {
 
     static std::size_t on_header(char* data, std::size_t, std::size_t n, void* user) {
         auto* self = static_cast<Transfer*>(user);
+        const std::string_view line(data, n);
+        if (line.starts_with("HTTP/")) {
+            self->headers_seen.clear();  // a new response (after a redirect or an interim one)
+        } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+            self->headers_seen.emplace_back(ascii_lower(trim(line.substr(0, colon))),
+                                            std::string(trim(line.substr(colon + 1))));
+        }
         if (n <= 2 && (data[0] == '\r' || data[0] == '\n')) {
             const long code = self->status();
             // The end of a final header block: not an interim 1xx, not a redirect curl goes on to follow.
@@ -165,6 +173,12 @@ struct ResponseBody::Transfer {
         }
     }
 
+    std::optional<std::string> header(std::string_view name) const {
+        for (const auto& [key, value] : headers_seen)
+            if (key == name) return value;
+        return std::nullopt;
+    }
+
     std::string read_error() const {
         if (over_limit) return "the answer is longer than the launcher accepts";
         return error_text;
@@ -177,6 +191,8 @@ ResponseBody::ResponseBody(ResponseBody&&) noexcept = default;
 ResponseBody& ResponseBody::operator=(ResponseBody&&) noexcept = default;
 
 long ResponseBody::status() const { return transfer_->status(); }
+
+std::optional<std::string> ResponseBody::header(std::string_view name) const { return transfer_->header(name); }
 
 std::expected<std::size_t, std::string> ResponseBody::read(void* buffer, std::size_t size) {
     Transfer& t = *transfer_;
@@ -282,6 +298,23 @@ std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::stri
 
 long download_timeout_seconds(std::uint64_t size, long base_seconds) {
     return static_cast<long>(std::min<std::uint64_t>(static_cast<std::uint64_t>(base_seconds) + (size >> 15), 1ull << 30));
+}
+
+std::expected<SiteAnswer, std::string> get_site_path(SiteClient& client, std::string_view path, std::uint64_t limit) {
+    auto response = start_get(client, {.path = path, .limit = limit});
+    if (!response) return std::unexpected(response.error());
+    SiteAnswer answer;
+    answer.status = response->status();
+    answer.cache_control = response->header("cache-control");
+    char buffer[64 << 10];
+    while (true) {
+        auto got = response->read(buffer, sizeof buffer);
+        if (!got) return answer;  // body_complete stays false
+        if (*got == 0) break;
+        answer.body.append(buffer, *got);
+    }
+    answer.body_complete = true;
+    return answer;
 }
 
 std::filesystem::path part_path(const std::filesystem::path& target) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,7 @@ public:
     ResponseBody& operator=(ResponseBody&&) noexcept;
 
     long status() const;
+    std::optional<std::string> header(std::string_view lowercase_name) const;  // the first of that name
     // Up to size bytes; 0 at the end of the body; the HTTP client's error text when reading fails.
     std::expected<std::size_t, std::string> read(void* buffer, std::size_t size);
 
@@ -76,6 +78,16 @@ std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std
                                                          std::uint64_t offset, std::uint64_t size);
 
 std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::string_view sha256, std::uint64_t size);
+
+// A GET of any path of the site, its body read whole up to a limit.
+struct SiteAnswer {
+    long status = 0;
+    std::optional<std::string> cache_control;  // the first such header, if any
+    std::string body;
+    bool body_complete = false;  // false: reading failed or the body was longer than the limit
+};
+// A failure before any status gives the transport sentence.
+std::expected<SiteAnswer, std::string> get_site_path(SiteClient& client, std::string_view path, std::uint64_t limit);
 
 // Called with the number of bytes now in the .part file, after every piece written.
 using DownloadProgress = std::function<void(std::uint64_t bytes_in_part)>;
