@@ -35,6 +35,7 @@ struct RealmServer::State {
     mutable std::mutex mutex;
     ServerFaults faults;
     std::vector<FileRequest> requests;
+    std::vector<std::string> paths;
     std::atomic<unsigned> uploads{0};
 
     ServerFaults current_faults() const {
@@ -124,6 +125,10 @@ struct RealmServer::State {
     }
 
     void route() {
+        server->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+            std::lock_guard lock(mutex);
+            paths.push_back(request.path);
+        });
         server->Get(std::string(MANIFEST_ROUTE), [this](const httplib::Request& request, httplib::Response& response) {
             serve_file(request, response, folder / "manifest.json", "application/json");
         });
@@ -201,6 +206,11 @@ std::string RealmServer::address() const {
 void RealmServer::set_faults(const ServerFaults& faults) {
     std::lock_guard lock(state_->mutex);
     state_->faults = faults;
+}
+
+std::vector<std::string> RealmServer::paths_requested() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->paths;
 }
 
 std::vector<FileRequest> RealmServer::file_requests() const {

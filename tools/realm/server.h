@@ -54,6 +54,7 @@ public:
     std::string address() const;  // "http://127.0.0.1:PORT" (or https)
     void set_faults(const ServerFaults& faults);
     std::vector<FileRequest> file_requests() const;
+    std::vector<std::string> paths_requested() const;  // every request's path, in order
 
     struct State;
 
