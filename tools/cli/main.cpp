@@ -5,9 +5,11 @@
 #include <string_view>
 
 #include "app/fsops.h"
+#include "app/realm_list.h"
 #include "app/records.h"
 #include "app/startup.h"
 #include "app/worker.h"
+#include "core/art.h"
 #include "core/files.h"
 #include "core/ini.h"
 #include "core/manifest.h"
@@ -25,6 +27,8 @@ constexpr const char* usage =
     "  manifest    ask the realm's site what is current, and check its file list\n"
     "  check [--game DIR]          check the game folder against the realm and bring down what changed;\n"
     "                              --game first records DIR as the realm's installed game folder\n"
+    "  realms                      the realms this site offers, the active one marked\n"
+    "  art                         refresh the realm's art and pictures, then list what the cache holds\n"
     "  ini get FILE SECTION KEY          print a setting's value as written\n"
     "  ini set FILE SECTION KEY VALUE    set a setting, adding it (and its section) when missing\n"
     "  ini remove FILE SECTION KEY       remove every line of a setting in its section\n"
@@ -166,6 +170,79 @@ int command_check(int argc, char** argv) {
     return outcome.mark == larkspire::OutcomeMark::Failed ? 1 : 0;
 }
 
+// The realm list as the window keeps it: merged at start, then with what the site's manifest offers.
+int command_realms() {
+    const auto site = larkspire::resolve_site();
+    if (!site) return print_failure(larkspire::no_site_failure());
+    const auto folder = larkspire::launcher_folder(*site);
+    if (!folder) return print_failure(larkspire::no_folder_failure());
+    larkspire::RealmList list = larkspire::merge_realms(*site, larkspire::read_realm_list(*folder), std::nullopt, {});
+    larkspire::write_realm_list(*folder, list);
+
+    auto client = larkspire::make_site_client(*site);
+    const auto text = larkspire::get_manifest_text(client);
+    const auto manifest = text ? larkspire::parse_manifest(*text)
+                               : std::expected<larkspire::Manifest, std::string>(std::unexpected(text.error()));
+    if (manifest) {
+        list = larkspire::merge_realms(*site, list, manifest->realms, larkspire::installed_sites(list));
+        larkspire::write_realm_list(*folder, list);
+    } else {
+        std::fprintf(stderr, "%s\n", manifest.error().c_str());
+    }
+    for (const auto& realm : list.realms) {
+        const bool test = realm.kind == larkspire::RealmKind::Test;
+        std::printf("%s %s\t%s\t%s\n", realm.site == list.active ? "*" : " ",
+                    larkspire::display_name(realm.name, test).c_str(), test ? "test" : "live", realm.site.c_str());
+    }
+    return manifest ? 0 : 1;
+}
+
+// A Refresh on the worker (manifest and art), then what the art cache holds.
+int command_art() {
+    const auto site = larkspire::resolve_site();
+    if (!site) return print_failure(larkspire::no_site_failure());
+    const auto folder = larkspire::launcher_folder(*site);
+    if (!folder) return print_failure(larkspire::no_folder_failure());
+    auto status = std::make_shared<larkspire::SharedStatus>();
+    status->update([&](larkspire::StatusData& data) { data.state = larkspire::read_state(*folder); });
+    auto queue = std::make_shared<larkspire::JobQueue>();
+    larkspire::Worker worker = larkspire::start_worker({*site, *folder, status, {}, true, queue, {}});
+    queue->push(larkspire::Refresh{});
+    queue->close();
+    worker.join();
+    const auto outcome = status->snapshot().outcome;
+    if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
+
+    const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                    std::chrono::system_clock::now().time_since_epoch()).count());
+    const auto index = larkspire::parse_art_index(
+        larkspire::read_whole_file(larkspire::art_path(*folder, "index.txt")).value_or(""));
+    for (const auto& entry : larkspire::ART_ENTRIES) {
+        std::error_code ec;
+        const auto file = larkspire::art_path(*folder, entry.file);
+        const auto size = std::filesystem::file_size(file, ec);
+        const auto record = index.find(std::string(entry.id));
+        std::string fresh = "not fetched yet";
+        if (record != index.end()) {
+            const std::uint64_t until = record->second.fetched + record->second.max_age;
+            const bool fresh_now = until > now && record->second.fetched <= now;
+            if (!record->second.sha256)
+                fresh = fresh_now ? "not on the site; asked again in " + std::to_string(until - now) + " s"
+                                  : std::string("not on the site; asked again at the next check");
+            else
+                fresh = fresh_now ? "fresh for " + std::to_string(until - now) + " s" : std::string("stale");
+        }
+        std::printf("%-12s %-12s %s\n", std::string(entry.id).c_str(),
+                    ec ? "missing" : larkspire::format_size(size).c_str(), fresh.c_str());
+    }
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(*folder / "pictures", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        std::printf("picture %s %s\n", larkspire::utf8_of(it->path().filename()).c_str(),
+                    larkspire::format_size(it->file_size(ec)).c_str());
+    return outcome.mark == larkspire::OutcomeMark::Failed ? 1 : 0;
+}
+
 int run(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(usage, stderr);
@@ -176,6 +253,8 @@ int run(int argc, char** argv) {
     if (command == "manifest" && argc == 2) return command_manifest();
     if (command == "ini") return command_ini(argc, argv);
     if (command == "check") return command_check(argc, argv);
+    if (command == "realms" && argc == 2) return command_realms();
+    if (command == "art" && argc == 2) return command_art();
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage, stdout);
         return 0;

@@ -2,6 +2,9 @@
 
 #include <fstream>
 
+#include <stb_image_write.h>
+
+#include "core/art.h"
 #include "realm/publish.h"
 
 namespace larkspire::realm {
@@ -52,10 +55,43 @@ nlohmann::json home(const std::string& site, bool test) {
                       })}};
 }
 
+// A flat picture in the realm's colours, so the window has art to draw.
+std::string solid_png(int width, int height, unsigned char r, unsigned char g, unsigned char b) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * 4));
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = r;
+        pixels[i + 1] = g;
+        pixels[i + 2] = b;
+        pixels[i + 3] = 255;
+    }
+    std::string png;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) { static_cast<std::string*>(context)->append(static_cast<char*>(data), static_cast<std::size_t>(size)); },
+        &png, width, height, 4, pixels.data(), width * 4);
+    return png;
+}
+
+// The art set and fonts, at the site paths the launcher asks for.
+bool write_art(const std::filesystem::path& site, const std::filesystem::path& fonts) {
+    for (const ArtEntry& entry : ART_ENTRIES) {
+        const auto target = site / std::string(entry.site_path).substr(1);
+        if (entry.font) {
+            const auto source = fonts / (entry.id == "exocet" ? "cinzel/400Regular/Cinzel_400Regular.ttf"
+                                                             : "cormorant/400Regular/Cormorant_400Regular.ttf");
+            std::error_code ec;
+            std::filesystem::create_directories(target.parent_path(), ec);
+            std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+            continue;  // without the font packages the launcher keeps its own fonts
+        }
+        if (!write(target, solid_png(64, 64, 0x3a, 0x2e, 0x22))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::expected<DemoRealm, std::string> make_demo_realm(const std::filesystem::path& folder, int live_port,
-                                                      int test_port) {
+                                                      int test_port, const std::filesystem::path& fonts) {
     const std::string live = "http://127.0.0.1:" + std::to_string(live_port);
     const std::string test = "http://127.0.0.1:" + std::to_string(test_port);
     const auto game = folder / "game";
@@ -91,6 +127,7 @@ std::expected<DemoRealm, std::string> make_demo_realm(const std::filesystem::pat
     DemoRealm demo{folder / "live", folder / "test"};
     if (auto published = publish_folder(game, demo.live_site, options); !published)
         return std::unexpected(published.error());
+    if (!write_art(demo.live_site, fonts)) return std::unexpected(std::string("The demo realm's art could not be written."));
 
     // The test realm runs the next patch: one file differs.
     if (!write(game / "RealmReadme.txt", "Welcome to the Winterhold PTR.\r\n"))
@@ -102,6 +139,7 @@ std::expected<DemoRealm, std::string> make_demo_realm(const std::filesystem::pat
     options.extra["announcements"] = nlohmann::json::array({{{"text", "This is the test realm: characters reset often."}}});
     if (auto published = publish_folder(game, demo.test_site, options); !published)
         return std::unexpected(published.error());
+    if (!write_art(demo.test_site, fonts)) return std::unexpected(std::string("The demo realm's art could not be written."));
     return demo;
 }
 

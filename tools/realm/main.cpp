@@ -30,7 +30,7 @@ constexpr const char* usage =
     "      --exe PATH --args TEXT --owned PATTERN (again for more) --extra FILE.json\n"
     "  serve DIR [--port N] [--host ADDRESS] [--cert PEM --key PEM]\n"
     "                              serve DIR/manifest.json, DIR/files/, DIR/art/ and DIR/fonts/\n"
-    "  demo DIR [--live-port N] [--test-port N]\n"
+    "  demo DIR [--live-port N] [--test-port N] [--fonts node_modules/@expo-google-fonts]\n"
     "                              make a demo realm's two sites under DIR\n";
 
 int fail(const std::string& sentence) {
@@ -131,7 +131,8 @@ int command_serve(const char* folder, const Flags& flags) {
 int command_demo(const char* folder, const Flags& flags) {
     const auto live = flags.port("live-port", 8470), test = flags.port("test-port", 8471);
     if (!live || !test) return fail("The port must be a number from 0 to 65535.");
-    const auto demo = larkspire::realm::make_demo_realm(path_from_utf8(folder), *live, *test);
+    const auto demo =
+        larkspire::realm::make_demo_realm(path_from_utf8(folder), *live, *test, path_from_utf8(flags.get("fonts")));
     if (!demo) return fail(demo.error());
     std::printf("Demo realm: live site in %s, test site in %s\n", larkspire::utf8_of(demo->live_site).c_str(),
                 larkspire::utf8_of(demo->test_site).c_str());
