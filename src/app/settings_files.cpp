@@ -74,16 +74,17 @@ std::expected<LayeredFile, std::string> load_layered_file(const std::filesystem:
 
 IniDocument effective_document(const LayeredFile& file) { return effective_document(file.realm, file.player_text); }
 
-std::expected<void, std::string> save_player_changes(LayeredFile& file, const IniDocument& wanted,
-                                                     platform::FileSystem& fs) {
+std::expected<void, PlayerSaveError> save_player_changes(LayeredFile& file, const IniDocument& wanted,
+                                                         platform::FileSystem& fs) {
     const auto text = player_changes_text(file.realm, file.player_text, file.name, wanted);
     if (!text) return {};
     std::error_code ec;
     std::filesystem::create_directories(file.player_path.parent_path(), ec);
     if (ec)
-        return std::unexpected(fill("{} could not be made ({}).", utf8_of(file.player_path.parent_path()), ec.message()));
+        return std::unexpected(PlayerSaveError{
+            false, fill("{} could not be made ({}).", utf8_of(file.player_path.parent_path()), ec.message())});
     if (auto written = write_replacing(file.player_path, ini::encode(*text, file.player_encoding), fs); !written)
-        return std::unexpected(written.error().text);
+        return std::unexpected(PlayerSaveError{true, written.error().text});
     file.player_text = *text;
     return {};
 }

@@ -29,9 +29,16 @@ std::expected<LayeredFile, std::string> load_layered_file(const std::filesystem:
 
 IniDocument effective_document(const LayeredFile& file);
 
+// Why the player's file was not saved: the folder could not be made (a whole sentence), or the write failed
+// (the system's text, for the caller to word).
+struct PlayerSaveError {
+    bool write_failed = false;
+    std::string text;
+};
+
 // Rewrites the player's own file so that the effective settings match the wanted document.
-std::expected<void, std::string> save_player_changes(LayeredFile& file, const IniDocument& wanted,
-                                                     platform::FileSystem& fs = platform::real_file_system());
+std::expected<void, PlayerSaveError> save_player_changes(LayeredFile& file, const IniDocument& wanted,
+                                                         platform::FileSystem& fs = platform::real_file_system());
 
 // Update steps for a realm file the player changed; each gives nothing or the sentence that stopped it.
 std::expected<void, std::string> add_new_settings(const std::filesystem::path& game_folder, std::string_view relative,
