@@ -1,0 +1,133 @@
+#include "core/resolution.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "core/files.h"
+#include "core/ini.h"
+#include "core/names.h"
+#include "core/text.h"
+
+namespace larkspire {
+
+std::filesystem::path find_in_folder(const std::filesystem::path& folder, std::string_view name) {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec))
+        if (iequals_ascii(utf8_of(it->path().filename()), name)) return it->path();
+    return folder / path_from_utf8(name);
+}
+
+ResolutionMechanism choose_mechanism(const std::filesystem::path& game_folder) {
+    bool freeres = false, resolution_dll = false;
+    if (const auto text = read_whole_file(find_in_folder(game_folder, "D2Mod.ini"))) {
+        for (const auto& section : ini::sections(ini::parse(ini::decode(*text).text))) {
+            if (!iequals_ascii(section.name, "D2MOD")) continue;
+            for (const auto& entry : section.entries) {
+                std::string_view value = trim(entry.value);
+                if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+                const std::size_t cut = value.find_last_of("\\/");
+                const std::string_view file = cut == std::string_view::npos ? value : value.substr(cut + 1);
+                freeres = freeres || iequals_ascii(file, "SGD2FreeRes.dll");
+                resolution_dll = resolution_dll || iequals_ascii(file, "Resolution.dll");
+            }
+        }
+    }
+    if (freeres) return ResolutionMechanism::FreeRes;
+    if (resolution_dll) return ResolutionMechanism::ResolutionDll;
+    std::error_code ec;
+    return std::filesystem::exists(find_in_folder(game_folder, "Resolution.dll"), ec) ? ResolutionMechanism::ResolutionDll
+                                                                                      : ResolutionMechanism::FreeRes;
+}
+
+namespace {
+
+// Optional sign and digits; a sign makes no size (sizes are not negative), digits past 32 bits neither.
+std::optional<std::uint32_t> number_at(std::string_view text, std::size_t& i) {
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t from = i;
+    std::uint64_t value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        value = value * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+        if (value > 0xFFFFFFFFull) return std::nullopt;
+    }
+    if (i == from || (negative && value != 0)) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+std::optional<ScreenSize> parse_size(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && is_ascii_space(text[i])) ++i;
+    const auto width = number_at(text, i);
+    if (!width || i >= text.size() || (text[i] != 'x' && text[i] != 'X')) return std::nullopt;
+    ++i;
+    const auto height = number_at(text, i);
+    if (!height) return std::nullopt;
+    return ScreenSize{*width, *height};
+}
+
+std::vector<ScreenSize> resolution_list(const std::optional<std::string>& resolution_ini) {
+    std::vector<ScreenSize> list = {{800, 600}};
+    const auto add = [&](ScreenSize size) {
+        if (list.size() < 32 && std::find(list.begin(), list.end(), size) == list.end()) list.push_back(size);
+    };
+    if (resolution_ini) {
+        std::string value = ini::get(ini::parse(ini::decode(*resolution_ini).text), "Resolution", "List").value_or("");
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        std::size_t start = 0;
+        while (start < value.size()) {
+            const std::size_t end = std::min(value.find_first_of(", \t", start), value.size());
+            const auto size = parse_size(std::string_view(value).substr(start, end - start));
+            if (size && size->width >= 800 && size->width <= 1920 && size->height >= 600 && size->height <= 1080) add(*size);
+            start = end + 1;
+        }
+    }
+    if (list.size() == 1)
+        for (ScreenSize size : {ScreenSize{800, 600}, {1024, 768}, {1068, 600}, {1280, 720}, {1536, 864}, {1664, 936},
+                                {1920, 1080}})
+            add(size);
+    return list;
+}
+
+std::size_t chosen_resolution_entry(const std::vector<ScreenSize>& list, const std::optional<std::string>& saved) {
+    if (list.empty()) return 0;
+    std::optional<ScreenSize> read;
+    if (saved) read = parse_size(trim(std::string_view(*saved).substr(0, saved->find('\n'))));
+    if (!read) {
+        const auto full_hd = std::find(list.begin(), list.end(), ScreenSize{1920, 1080});
+        return full_hd != list.end() ? static_cast<std::size_t>(full_hd - list.begin()) : list.size() - 1;
+    }
+    if (const auto same = std::find(list.begin(), list.end(), *read); same != list.end())
+        return static_cast<std::size_t>(same - list.begin());
+    std::size_t best = 0;
+    std::uint64_t best_area = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].width > read->width || list[i].height > read->height) continue;
+        const std::uint64_t area = static_cast<std::uint64_t>(list[i].width) * list[i].height;
+        if (area > best_area) {
+            best = i;
+            best_area = area;
+        }
+    }
+    return best;
+}
+
+ScreenSize fit_to_work_area(ScreenSize size, std::int64_t work_width, std::int64_t work_height) {
+    if (work_width <= 0 || work_height <= 0) return size;
+    if (work_width < 320 || work_height < 240 || size.width == 0 || size.height == 0) return size;
+    const float scale = std::min(static_cast<float>(work_width) * 0.9f / static_cast<float>(size.width),
+                                 static_cast<float>(work_height) * 0.9f / static_cast<float>(size.height));
+    const auto side = [&](std::uint32_t length) {
+        const auto half = std::lround(static_cast<float>(length) * scale * 0.5f);
+        return static_cast<std::uint32_t>(std::max<long>(2, 2 * half));
+    };
+    return {side(size.width), side(size.height)};
+}
+
+std::string size_text(ScreenSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+
+}  // namespace larkspire

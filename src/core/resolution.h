@@ -1,0 +1,40 @@
+// Which mod sets the game's resolution, its list of sizes, the chosen one, and the window that fits the screen.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace larkspire {
+
+enum class ResolutionMechanism { FreeRes, ResolutionDll };
+
+struct ScreenSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const ScreenSize&) const = default;
+};
+
+// A file of the game folder by its name, ignoring ASCII case; the name as given when there is none.
+std::filesystem::path find_in_folder(const std::filesystem::path& folder, std::string_view name);
+
+ResolutionMechanism choose_mechanism(const std::filesystem::path& game_folder);
+
+// "1280x720" leniently: leading white space, a sign, digits, "x", digits; anything after is ignored.
+std::optional<ScreenSize> parse_size(std::string_view text);
+
+// Resolution.ini's sizes in range (or the built-in ones), 800x600 first, at most 32.
+std::vector<ScreenSize> resolution_list(const std::optional<std::string>& resolution_ini);
+
+// The entry the page starts on, from ResolutionSaved.txt's (or ResolutionChoice.txt's) text.
+std::size_t chosen_resolution_entry(const std::vector<ScreenSize>& list, const std::optional<std::string>& saved);
+
+// The window for a game size on a work area: the game's shape, at most 90% of the area either way.
+ScreenSize fit_to_work_area(ScreenSize size, std::int64_t work_width, std::int64_t work_height);
+
+std::string size_text(ScreenSize size);
+
+}  // namespace larkspire
