@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/files.h"
+#include "core/freeres.h"
 #include "core/ini.h"
 #include "core/names.h"
 #include "core/text.h"
@@ -129,5 +130,44 @@ ScreenSize fit_to_work_area(ScreenSize size, std::int64_t work_width, std::int64
 }
 
 std::string size_text(ScreenSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+
+namespace {
+
+// The stricter reading the window size uses: normalised, split at the first "x", each side "+"? digits (32 bits).
+std::optional<ScreenSize> strict_size(std::string_view text) {
+    const std::string normal = normalise_resolution(text);
+    const std::size_t x = normal.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    const auto side = [](std::string_view part) -> std::optional<std::uint32_t> {
+        if (part.starts_with("+")) part.remove_prefix(1);
+        if (part.empty()) return std::nullopt;
+        std::uint64_t value = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+            if (value > 0xFFFFFFFFull) return std::nullopt;
+        }
+        return static_cast<std::uint32_t>(value);
+    };
+    const auto width = side(std::string_view(normal).substr(0, x));
+    const auto height = side(std::string_view(normal).substr(x + 1));
+    if (!width || !height) return std::nullopt;
+    return ScreenSize{*width, *height};
+}
+
+}  // namespace
+
+void apply_screen_choices(IniDocument& d2gl, bool windowed, std::string_view current_resolution,
+                          std::int64_t work_width, std::int64_t work_height) {
+    if (!windowed) {
+        ini::set(d2gl, "Screen", "fullscreen", "true");
+        return;
+    }
+    const ScreenSize game = strict_size(current_resolution).value_or(ScreenSize{1280, 720});
+    const ScreenSize window = fit_to_work_area(game, work_width, work_height);
+    ini::set(d2gl, "Screen", "fullscreen", "false");
+    ini::set(d2gl, "Screen", "window_width", std::to_string(window.width));
+    ini::set(d2gl, "Screen", "window_height", std::to_string(window.height));
+}
 
 }  // namespace larkspire

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ini.h"
+
 namespace larkspire {
 
 enum class ResolutionMechanism { FreeRes, ResolutionDll };
@@ -36,5 +38,10 @@ std::size_t chosen_resolution_entry(const std::vector<ScreenSize>& list, const s
 ScreenSize fit_to_work_area(ScreenSize size, std::int64_t work_width, std::int64_t work_height);
 
 std::string size_text(ScreenSize size);
+
+// Writes the display choice into d2gl.ini's Screen section: full screen, or a window for the current resolution
+// ("1280x720" when it does not read) fitted to the work area.
+void apply_screen_choices(IniDocument& d2gl, bool windowed, std::string_view current_resolution,
+                          std::int64_t work_width, std::int64_t work_height);
 
 }  // namespace larkspire

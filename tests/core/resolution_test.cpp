@@ -74,5 +74,20 @@ TEST(FreeRes, SetsTheModeKeepingTheFilesStyle) {
               "{\n    \"Ingame Resolutions\": [\n        \"800x600\"\n    ],\n    \"Ingame Resolution Mode\": 0\n}");
 }
 
+TEST(ScreenChoices, WriteFullScreenOrAFittedWindow) {
+    IniDocument d2gl = ini::parse("[Screen]\r\nfullscreen=false\r\n");
+    apply_screen_choices(d2gl, false, "1280x720", 1920, 1040);
+    EXPECT_EQ(ini::serialize(d2gl), "[Screen]\r\nfullscreen=true\r\n");
+
+    apply_screen_choices(d2gl, true, "1280 X 720", 1920, 1040);
+    EXPECT_EQ(ini::get(d2gl, "Screen", "fullscreen"), "false");
+    EXPECT_EQ(ini::get(d2gl, "Screen", "window_width"), "1664");
+    EXPECT_EQ(ini::get(d2gl, "Screen", "window_height"), "936");
+
+    IniDocument empty;
+    apply_screen_choices(empty, true, "not a size", 1366, 728);
+    EXPECT_EQ(ini::get(empty, "Screen", "window_width"), "1164") << "1280x720 when the resolution does not read";
+}
+
 }  // namespace
 }  // namespace larkspire
