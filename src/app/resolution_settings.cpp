@@ -1,0 +1,109 @@
+#include "app/resolution_settings.h"
+
+#include <system_error>
+
+#include "app/fsops.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "platform/display.h"
+
+namespace larkspire {
+
+ResolutionSettings ResolutionSettings::load(const std::filesystem::path& game_folder, bool windowed) {
+    ResolutionSettings s;
+    s.mechanism_ = choose_mechanism(game_folder);
+    s.windowed_ = s.windowed_saved_ = windowed;
+
+    s.choice_.path = find_in_folder(game_folder, "ResolutionChoice.txt");
+    s.choice_.loaded = read_whole_file(s.choice_.path);
+    s.choice_.now = s.choice_.loaded.value_or("");
+    std::error_code ec;
+    s.remembers_choice_ =
+        s.choice_.loaded || std::filesystem::exists(find_in_folder(find_in_folder(game_folder, "plugin"), "ResMemory.dll"), ec);
+
+    if (s.mechanism_ == ResolutionMechanism::FreeRes) {
+        s.freeres_.path = find_in_folder(game_folder, "SGD2FreeResolution.json");
+        if (const auto bytes = read_whole_file(s.freeres_.path)) {
+            const DecodedText decoded = ini::decode(*bytes);
+            s.freeres_encoding_ = decoded.encoding;
+            s.freeres_.loaded = decoded.text;
+            s.freeres_.now = decoded.text;
+            if (auto read = read_freeres(decoded.text)) s.freeres_read_ = std::move(*read);
+        }
+    } else {
+        s.sizes_ = resolution_list(read_whole_file(find_in_folder(game_folder, "Resolution.ini")));
+        s.saved_.path = find_in_folder(game_folder, "ResolutionSaved.txt");
+        s.saved_.loaded = read_whole_file(s.saved_.path);
+        s.saved_.now = s.saved_.loaded.value_or("");
+        s.chosen_ = chosen_resolution_entry(s.sizes_, s.saved_.loaded ? s.saved_.loaded : s.choice_.loaded);
+    }
+    return s;
+}
+
+std::vector<std::string> ResolutionSettings::choices() const {
+    std::vector<std::string> list;
+    if (mechanism_ == ResolutionMechanism::FreeRes) {
+        if (freeres_read_) list = freeres_read_->resolutions;
+    } else {
+        for (const ScreenSize size : sizes_) list.push_back(size_text(size));
+    }
+    return list;
+}
+
+std::string ResolutionSettings::current_resolution() const {
+    if (mechanism_ == ResolutionMechanism::ResolutionDll && chosen_ < sizes_.size()) return size_text(sizes_[chosen_]);
+    if (mechanism_ == ResolutionMechanism::FreeRes && freeres_read_ && freeres_read_->current) return *freeres_read_->current;
+    return "1280x720";
+}
+
+bool ResolutionSettings::unsaved_changes() const {
+    return freeres_.changed() || saved_.changed() || choice_.changed() || windowed_ != windowed_saved_;
+}
+
+std::optional<std::string> ResolutionSettings::choose(std::string_view resolution) {
+    if (mechanism_ == ResolutionMechanism::FreeRes) {
+        if (!freeres_read_ || normalise_resolution(resolution) == normalise_resolution(current_resolution()))
+            return std::nullopt;
+        auto set = set_freeres(freeres_.now, resolution);
+        if (!set) return set.error();
+        freeres_.now = std::move(*set);
+        freeres_read_ = *read_freeres(freeres_.now);
+        if (remembers_choice_) choice_.now = std::string(resolution) + "\r\n";
+        return std::nullopt;
+    }
+    const auto size = parse_size(resolution);
+    for (std::size_t i = 0; size && i < sizes_.size(); ++i)
+        if (sizes_[i] == *size) {
+            chosen_ = i;
+            saved_.now = size_text(*size) + "\n";
+        }
+    return std::nullopt;
+}
+
+void ResolutionSettings::apply_to(IniDocument& d2gl) const {
+    const auto area = platform::desktop_work_area().value_or(platform::WorkArea{});
+    apply_screen_choices(d2gl, windowed_, current_resolution(), area.width, area.height);
+}
+
+std::expected<void, std::string> ResolutionSettings::save(platform::FileSystem& fs) {
+    if (freeres_.changed()) {
+        if (auto written = write_replacing(freeres_.path, ini::encode(freeres_.now, freeres_encoding_), fs); !written)
+            return std::unexpected(fill("SGD2FreeResolution.json could not be written ({}).", written.error().text));
+        freeres_.loaded = freeres_.now;
+    }
+    if (choice_.changed()) {
+        if (auto written = write_replacing(choice_.path, choice_.now, fs); !written)
+            return std::unexpected(fill("{} could not be written ({}).", std::string("ResolutionChoice.txt"), written.error().text));
+        choice_.loaded = choice_.now;
+    }
+    if (saved_.changed()) {
+        if (auto written = write_replacing(saved_.path, saved_.now, fs); !written)
+            return std::unexpected(fill("{} could not be written ({}). Is the game running?", std::string("ResolutionSaved.txt"),
+                                        written.error().text));
+        saved_.loaded = saved_.now;
+    }
+    windowed_saved_ = windowed_;
+    return {};
+}
+
+}  // namespace larkspire

@@ -1,0 +1,60 @@
+#include "app/resolution_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "support/failing_file_system.h"
+#include "support/temp_folder.h"
+
+namespace larkspire {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+
+TEST(ResolutionSettingsTest, ResolutionDllStartsOnWhatFitsAndSavesTheChoice) {
+    TempFolder game;
+    game.write("Resolution.dll", "MZ");
+    game.write("resolutionsaved.txt", "1366x768\n");
+    auto settings = ResolutionSettings::load(game.path(), true);
+    EXPECT_EQ(settings.mechanism(), ResolutionMechanism::ResolutionDll);
+    EXPECT_EQ(settings.choices().size(), 7u);
+    EXPECT_EQ(settings.current_resolution(), "1280x720");
+    EXPECT_FALSE(settings.unsaved_changes());
+
+    EXPECT_EQ(settings.choose("1536x864"), std::nullopt);
+    EXPECT_TRUE(settings.unsaved_changes());
+    ASSERT_TRUE(settings.save());
+    EXPECT_EQ(read_file(game / "resolutionsaved.txt"), "1536x864\n") << "written under the name it already has";
+    EXPECT_FALSE(settings.unsaved_changes());
+}
+
+TEST(ResolutionSettingsTest, FreeResChangesTheJsonAndRemembersTheChoice) {
+    TempFolder game;
+    const std::string json = "{\r\n\t\"Ingame Resolutions\": [\r\n\t\t\"800x600\",\r\n\t\t\"1280x720\"\r\n\t],\r\n"
+                             "\t\"Ingame Resolution Mode\": 0\r\n}\r\n";
+    game.write("SGD2FreeResolution.json", json);
+    game.write("plugin/ResMemory.dll", "MZ");
+    auto settings = ResolutionSettings::load(game.path(), false);
+    EXPECT_EQ(settings.mechanism(), ResolutionMechanism::FreeRes);
+    EXPECT_EQ(settings.current_resolution(), "800x600");
+    EXPECT_EQ(settings.choose("1234x567"), "1234x567 is not one of SGD2FreeRes's resolutions.");
+    EXPECT_EQ(settings.choose("1280 x 720"), std::nullopt);
+    EXPECT_EQ(settings.current_resolution(), "1280x720");
+
+    testing::FailingFileSystem fs;
+    fs.fail_write = testing::disk_full;
+    EXPECT_EQ(settings.save(fs), std::unexpected(std::string(
+                                     "SGD2FreeResolution.json could not be written (No space left on device).")));
+    EXPECT_EQ(read_file(game / "SGD2FreeResolution.json"), json) << "the first failure stops the save";
+
+    ASSERT_TRUE(settings.save());
+    EXPECT_NE(read_file(game / "SGD2FreeResolution.json").find("\t\"Ingame Resolution Mode\": 1\r\n"), std::string::npos);
+    EXPECT_EQ(read_file(game / "ResolutionChoice.txt"), "1280 x 720\r\n");
+
+    IniDocument d2gl;
+    settings.apply_to(d2gl);
+    EXPECT_EQ(ini::get(d2gl, "Screen", "fullscreen"), "true");
+}
+
+}  // namespace
+}  // namespace larkspire
