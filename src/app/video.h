@@ -30,6 +30,11 @@ public:
     const StatusLine& message() const { return message_; }
 
     bool set(std::string_view section, std::string_view key, std::string_view value);
+    // Lets the resolution part write its screen choices into the working document.
+    template <typename Edit>
+    void edit(Edit&& change) {
+        if (working_) change(*working_);
+    }
 
     // "The realm's settings": applied here for a layered file; for a plain one the realm's copy must come
     // through the TakeRealmCopy job, and the page reloads when it has.

@@ -8,6 +8,7 @@
 #include "app/realm_list.h"
 #include "app/records.h"
 #include "app/startup.h"
+#include "app/video_page.h"
 #include "app/worker.h"
 #include "core/art.h"
 #include "core/files.h"
@@ -29,6 +30,8 @@ constexpr const char* usage =
     "                              --game first records DIR as the realm's installed game folder\n"
     "  realms                      the realms this site offers, the active one marked\n"
     "  art                         refresh the realm's art and pictures, then list what the cache holds\n"
+    "  video [--game DIR] ACTION... the video page: show, set SECTION KEY VALUE, preset realm|lighter,\n"
+    "                              resolution WxH, display window|fullscreen, save\n"
     "  ini get FILE SECTION KEY          print a setting's value as written\n"
     "  ini set FILE SECTION KEY VALUE    set a setting, adding it (and its section) when missing\n"
     "  ini remove FILE SECTION KEY       remove every line of a setting in its section\n"
@@ -243,6 +246,93 @@ int command_art() {
     return outcome.mark == larkspire::OutcomeMark::Failed ? 1 : 0;
 }
 
+std::string control_text(const larkspire::SettingControl& control) {
+    using Kind = larkspire::SettingControl::Kind;
+    switch (control.kind) {
+        case Kind::Toggle: return "toggle";
+        case Kind::WholeRange:
+            return "whole " + std::to_string(control.whole_min) + ".." + std::to_string(control.whole_max);
+        case Kind::DecimalRange: {
+            char text[96];
+            std::snprintf(text, sizeof text, "decimal %g..%g", control.decimal_min, control.decimal_max);
+            return text;
+        }
+        case Kind::Choice: {
+            std::string text = "choice";
+            for (const auto& option : control.options) text += " " + option.value + "=" + option.label;
+            return text;
+        }
+        case Kind::FreeText: return "text";
+    }
+    return "text";
+}
+
+// The video page without its window: its actions in order as its controls would, then what it shows.
+int command_video(int argc, char** argv) {
+    int next = 2;
+    std::optional<std::filesystem::path> game;
+    if (argc >= 4 && std::string_view(argv[2]) == "--game") {
+        game = larkspire::path_from_utf8(argv[3]);
+        next = 4;
+    }
+    const auto site = larkspire::resolve_site();
+    if (!site) return print_failure(larkspire::no_site_failure());
+    const auto folder = larkspire::launcher_folder(*site);
+    if (!folder) return print_failure(larkspire::no_folder_failure());
+    larkspire::LauncherState state = larkspire::read_state(*folder);
+    if (!game) game = larkspire::path_from_utf8(state.game_dir);
+
+    larkspire::VideoPage page = larkspire::VideoPage::load(*game, state.windowed);
+    bool saved_ok = true;
+    for (int i = next; i < argc; ++i) {
+        const std::string_view action = argv[i];
+        const auto need = [&](int count) { return i + count < argc; };
+        if (action == "show") continue;
+        if (action == "set" && need(3)) {
+            if (!page.set(argv[i + 1], argv[i + 2], argv[i + 3]))
+                std::fprintf(stderr, "The launcher will not write that name.\n");
+            i += 3;
+        } else if (action == "preset" && need(1) && std::string_view(argv[i + 1]) == "realm") {
+            if (page.preset_realm() == larkspire::RendererSettings::RealmPreset::NeedsRealmCopy)
+                std::printf("d2gl.ini is not layered: the realm's copy comes with the next check of its files.\n");
+            ++i;
+        } else if (action == "preset" && need(1) && std::string_view(argv[i + 1]) == "lighter") {
+            page.preset_lighter();
+            ++i;
+        } else if (action == "resolution" && need(1)) {
+            page.choose_resolution(argv[++i]);
+        } else if (action == "display" && need(1) && (std::string_view(argv[i + 1]) == "window" ||
+                                                       std::string_view(argv[i + 1]) == "fullscreen")) {
+            page.set_windowed(std::string_view(argv[++i]) == "window");
+        } else if (action == "save") {
+            saved_ok = page.save();
+            if (saved_ok && page.resolution().windowed() != state.windowed) {
+                state.windowed = page.resolution().windowed();
+                (void)larkspire::write_state(*folder, state);
+            }
+        } else {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+    }
+
+    for (const auto& row : page.renderer().rows()) {
+        std::printf("[%s] %s = %s\t%s%s%s\n", row.section.c_str(), row.key.c_str(), row.value.c_str(),
+                    control_text(row.control).c_str(), row.locked ? "\tlocked" : "",
+                    row.outside_usual_range ? "\toutside its usual range" : "");
+    }
+    const auto& resolution = page.resolution();
+    std::string list;
+    for (const auto& choice : resolution.choices()) list += (list.empty() ? "" : ", ") + choice;
+    std::printf("Resolution: %s (%s; %s)\n", resolution.current_resolution().c_str(),
+                resolution.mechanism() == larkspire::ResolutionMechanism::FreeRes ? "SGD2FreeRes" : "Resolution.dll",
+                list.empty() ? "SGD2FreeResolution.json is not in the game folder, so the resolution can't be set here."
+                             : list.c_str());
+    std::printf("Display: %s\n", resolution.windowed() ? "In a window" : "Fullscreen");
+    if (!page.message().text.empty()) std::printf("%s\n", page.message().text.c_str());
+    return saved_ok && !page.message().error ? 0 : 1;
+}
+
 int run(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(usage, stderr);
@@ -255,6 +345,7 @@ int run(int argc, char** argv) {
     if (command == "check") return command_check(argc, argv);
     if (command == "realms" && argc == 2) return command_realms();
     if (command == "art" && argc == 2) return command_art();
+    if (command == "video") return command_video(argc, argv);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage, stdout);
         return 0;

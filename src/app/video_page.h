@@ -1,0 +1,46 @@
+// The video page's whole model: the renderer's settings and the resolution, changed together and saved in
+// order, with one status line.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/resolution_settings.h"
+#include "app/video.h"
+
+namespace larkspire {
+
+class VideoPage {
+public:
+    // windowed: the realm's launcher state's choice when the page opens.
+    static VideoPage load(const std::filesystem::path& game_folder, bool windowed);
+
+    RendererSettings& renderer() { return renderer_; }
+    const RendererSettings& renderer() const { return renderer_; }
+    const ResolutionSettings& resolution() const { return resolution_; }
+    const StatusLine& message() const { return message_; }
+    bool unsaved_changes() const { return renderer_.unsaved_changes() || resolution_.unsaved_changes(); }
+
+    bool set(std::string_view section, std::string_view key, std::string_view value);
+    RendererSettings::RealmPreset preset_realm();
+    void preset_lighter();
+    void choose_resolution(std::string_view resolution);
+    void set_windowed(bool windowed);
+
+    // d2gl.ini (or the player's own file), then the resolution files; true when everything was written.
+    bool save(platform::FileSystem& fs = platform::real_file_system());
+
+private:
+    void apply_screen_choices_to_renderer();
+
+    RendererSettings renderer_;
+    ResolutionSettings resolution_;
+    StatusLine message_;
+};
+
+// After an install: the realm's 1280x720 through whichever mod is in charge, and the window choice in d2gl.ini.
+std::optional<std::string> apply_default_resolution(const std::filesystem::path& game_folder, bool windowed,
+                                                    platform::FileSystem& fs = platform::real_file_system());
+
+}  // namespace larkspire
