@@ -1,0 +1,53 @@
+#include "app/video_page.h"
+
+#include <gtest/gtest.h>
+
+#include "support/failing_file_system.h"
+#include "support/temp_folder.h"
+
+namespace larkspire {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+
+TEST(VideoPageTest, WindowChoicesGoIntoD2glAndSaveWritesEveryFileInOrder) {
+    TempFolder game;
+    game.write("d2gl.ini", "[Screen]\r\nfullscreen=true\r\n[Graphic]\r\nfxaa=true\r\nbloom=true\r\n");
+    game.write("Resolution.dll", "MZ");
+    auto page = VideoPage::load(game.path(), false);
+    page.set_windowed(true);
+    page.choose_resolution("1280x720");
+    EXPECT_TRUE(page.unsaved_changes());
+    page.preset_lighter();
+    EXPECT_EQ(page.message().text, "The lighter settings are in place. Save to keep them.");
+
+    testing::FailingFileSystem fs;
+    fs.fail_write = testing::in_use;
+    EXPECT_FALSE(page.save(fs));
+    EXPECT_EQ(page.message().text, "d2gl.ini could not be written (The process cannot access the file). Is the game running?");
+
+    ASSERT_TRUE(page.save());
+    EXPECT_EQ(page.message().text, "Saved. The game reads these when it starts.");
+    const std::string d2gl = read_file(game / "d2gl.ini");
+    EXPECT_NE(d2gl.find("fullscreen=false"), std::string::npos) << d2gl;
+    EXPECT_NE(d2gl.find("bloom=false"), std::string::npos);
+    EXPECT_EQ(read_file(game / "ResolutionSaved.txt"), "1280x720\n");
+    EXPECT_FALSE(page.unsaved_changes());
+}
+
+TEST(DefaultResolution, SetsTheRealms1280x720WhereverTheModKeepsIt) {
+    TempFolder game;
+    game.write("Resolution.dll", "MZ");
+    game.write("ResolutionChoice.txt", "800x600\r\n");
+    game.write("SGD2FreeResolution.json", "{\"Ingame Resolutions\": [\"800x600\", \"1280x720\"]}");
+    game.write("d2gl.ini", "[Screen]\r\nfullscreen=false\r\n");
+    EXPECT_EQ(apply_default_resolution(game.path(), false), std::nullopt);
+    EXPECT_EQ(read_file(game / "ResolutionSaved.txt"), "1280x720\n");
+    EXPECT_EQ(read_file(game / "ResolutionChoice.txt"), "1280x720\r\n");
+    EXPECT_NE(read_file(game / "SGD2FreeResolution.json").find("\"Ingame Resolution Mode\": 1"), std::string::npos);
+    EXPECT_EQ(read_file(game / "d2gl.ini"), "[Screen]\r\nfullscreen=true\r\n");
+}
+
+}  // namespace
+}  // namespace larkspire
