@@ -293,8 +293,22 @@ int command_video(int argc, char** argv) {
                 std::fprintf(stderr, "The launcher will not write that name.\n");
             i += 3;
         } else if (action == "preset" && need(1) && std::string_view(argv[i + 1]) == "realm") {
-            if (page.preset_realm() == larkspire::RendererSettings::RealmPreset::NeedsRealmCopy)
-                std::printf("d2gl.ini is not layered: the realm's copy comes with the next check of its files.\n");
+            if (page.preset_realm() == larkspire::RendererSettings::RealmPreset::NeedsRealmCopy) {
+                // A plain d2gl.ini: the realm's own copy is fetched and put in place by the worker's job, then
+                // the page reads the file again.
+                auto status = std::make_shared<larkspire::SharedStatus>();
+                larkspire::LauncherState job_state = state;
+                job_state.game_dir = larkspire::utf8_of(*game);
+                status->update([&](larkspire::StatusData& data) { data.state = job_state; });
+                auto queue = std::make_shared<larkspire::JobQueue>();
+                larkspire::Worker worker = larkspire::start_worker({*site, *folder, status, {}, true, queue, {}});
+                queue->push(larkspire::TakeRealmCopy{"d2gl.ini"});
+                queue->close();
+                worker.join();
+                const auto outcome = status->snapshot().outcome;
+                if (outcome.mark == larkspire::OutcomeMark::Failed) std::fprintf(stderr, "%s\n", outcome.text.c_str());
+                else page = larkspire::VideoPage::load(*game, page.resolution().windowed());
+            }
             ++i;
         } else if (action == "preset" && need(1) && std::string_view(argv[i + 1]) == "lighter") {
             page.preset_lighter();
