@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/fsops.h"
+#include "app/records.h"
 #include "app/settings_files.h"
 #include "core/files.h"
 #include "core/text.h"
@@ -63,6 +64,15 @@ bool VideoPage::save(platform::FileSystem& fs) {
     }
     message_ = {std::string(SAVED_TEXT), false};
     return true;
+}
+
+void remember_window_choice(SharedStatus& status, const std::filesystem::path& launcher_folder, bool windowed) {
+    const auto changed = status.update([&](StatusData& data) -> std::optional<LauncherState> {
+        if (data.state.windowed == windowed) return std::nullopt;
+        data.state.windowed = windowed;
+        return data.state;
+    });
+    if (changed) (void)write_state(launcher_folder, *changed);  // a failed write is not reported
 }
 
 std::optional<std::string> apply_default_resolution(const std::filesystem::path& game_folder, bool windowed,

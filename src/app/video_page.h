@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/resolution_settings.h"
+#include "app/status.h"
 #include "app/video.h"
 
 namespace larkspire {
@@ -38,6 +39,10 @@ private:
     ResolutionSettings resolution_;
     StatusLine message_;
 };
+
+// After a successful Save: the realm's windowed setting takes the page's choice (under the status lock) and the
+// state file is written; nothing happens when they already agree. Play reads that setting.
+void remember_window_choice(SharedStatus& status, const std::filesystem::path& launcher_folder, bool windowed);
 
 // After an install: the realm's 1280x720 through whichever mod is in charge, and the window choice in d2gl.ini.
 std::optional<std::string> apply_default_resolution(const std::filesystem::path& game_folder, bool windowed,

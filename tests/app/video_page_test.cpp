@@ -36,6 +36,16 @@ TEST(VideoPageTest, WindowChoicesGoIntoD2glAndSaveWritesEveryFileInOrder) {
     EXPECT_FALSE(page.unsaved_changes());
 }
 
+TEST(VideoPageTest, ASavedWindowChoiceBecomesTheRealmsSetting) {
+    TempFolder launcher;
+    SharedStatus status;
+    remember_window_choice(status, launcher.path(), false);
+    EXPECT_FALSE(std::filesystem::exists(launcher / "settings.json")) << "nothing changed, nothing written";
+    remember_window_choice(status, launcher.path(), true);
+    EXPECT_TRUE(status.snapshot().state.windowed);
+    EXPECT_NE(read_file(launcher / "settings.json").find("\"windowed\": true"), std::string::npos);
+}
+
 TEST(DefaultResolution, SetsTheRealms1280x720WhereverTheModKeepsIt) {
     TempFolder game;
     game.write("Resolution.dll", "MZ");

@@ -320,9 +320,11 @@ int command_video(int argc, char** argv) {
             page.set_windowed(std::string_view(argv[++i]) == "window");
         } else if (action == "save") {
             saved_ok = page.save();
-            if (saved_ok && page.resolution().windowed() != state.windowed) {
-                state.windowed = page.resolution().windowed();
-                (void)larkspire::write_state(*folder, state);
+            if (saved_ok) {
+                larkspire::SharedStatus status;
+                status.update([&](larkspire::StatusData& data) { data.state = state; });
+                larkspire::remember_window_choice(status, *folder, page.resolution().windowed());
+                state = status.snapshot().state;
             }
         } else {
             std::fputs(usage, stderr);
