@@ -31,19 +31,6 @@ bool is_hex64(std::string_view text) {
     return true;
 }
 
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> found;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && is_ascii_space(line[i])) ++i;
-        std::size_t j = i;
-        while (j < line.size() && !is_ascii_space(line[j])) ++j;
-        if (j > i) found.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return found;
-}
-
 }  // namespace
 
 const ArtEntry* find_art_entry(std::string_view id) {
@@ -66,7 +53,7 @@ ArtIndex parse_art_index(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const auto w = words(text.substr(start, end - start));
+        const auto w = split_words(text.substr(start, end - start));
         start = end + 1;
         if (w.size() < 3 || !find_art_entry(w[0])) continue;
         const auto fetched = unsigned_number(w[1]);

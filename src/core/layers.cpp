@@ -59,19 +59,6 @@ bool has_value(const IniDocument& document, std::string_view section, std::strin
     return ini::get(document, section, key).has_value();
 }
 
-std::vector<std::string_view> split_words(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_ascii_space(text[i])) ++i;
-        std::size_t j = i;
-        while (j < text.size() && !is_ascii_space(text[j])) ++j;
-        if (j > i) words.push_back(text.substr(i, j - i));
-        i = j;
-    }
-    return words;
-}
-
 std::string_view first_bytes(std::string_view text, std::size_t limit) {
     if (text.size() <= limit) return text;
     std::size_t end = limit;

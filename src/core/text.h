@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace larkspire {
 
@@ -25,6 +26,9 @@ bool iequals_ascii(std::string_view a, std::string_view b);
 bool ends_with_ascii_ci(std::string_view text, std::string_view suffix);
 
 std::string_view trim(std::string_view text);
+
+// The words of a text, split at ASCII white space.
+std::vector<std::string_view> split_words(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 
