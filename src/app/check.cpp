@@ -124,31 +124,14 @@ std::string count_detail(const Run& run, const ManifestFile& file) {
                 std::to_string(run.counters.planned));
 }
 
-// Replace: keep the player's original once, download into .part, put it in place.
+// Replace: the realm's copy brought in, then the records that follow it.
 std::optional<std::string> replace(Run& run, const ManifestFile& file) {
+    if (auto brought = bring_realm_file(run.context, run.game, file, run.written, count_detail(run, file), run.fs);
+        !brought) {
+        if (brought.error().in_use) run.counters.cut_short = brought.error().text;
+        return brought.error().text;
+    }
     const auto target = run.target_of(file);
-    std::error_code ec;
-    std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) return fill("{} could not be made ({}).", utf8_of(target.parent_path()), ec.message());
-    if (std::filesystem::exists(target, ec) && !run.written.contains(file.key) &&
-        !std::filesystem::exists(run.game / "realm-backup" / path_from_utf8(file.path), ec)) {
-        if (auto kept = keep_original(run.game, file.path, run.fs); !kept)
-            return fill("{} was not replaced: its original could not be kept in realm-backup ({}).", file.path,
-                        kept.error().text);
-    }
-    const std::string detail = count_detail(run, file);
-    run.progress("Downloading the realm's files", detail, 0, true);
-    const auto part = part_path(target);
-    auto downloaded = download_verified(run.context.client, file.sha256, file.size, part, [&](std::uint64_t done) {
-        const double fraction = file.size == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(file.size);
-        run.progress("Downloading the realm's files", detail, static_cast<float>(fraction), true);
-    });
-    if (!downloaded) return fill("{}: {}", file.path, downloaded.error());
-    if (auto placed = place_file(part, target, run.fs); !placed) {
-        std::string message = place_failure_text(placed.error(), file.path);
-        if (is_in_use(placed.error())) run.counters.cut_short = message;
-        return message;
-    }
     run.written.insert(file.key);
     if (auto hash = current_hash(run.cache, target, [&](const std::filesystem::path&) {
             return std::expected<std::string, std::string>(file.sha256);  // just verified: no need to read it
@@ -275,6 +258,31 @@ void write_records(Run& run) {
 }
 
 }  // namespace
+
+std::expected<void, BringFailure> bring_realm_file(WorkerContext& context, const std::filesystem::path& game_folder,
+                                                   const ManifestFile& file, const WrittenSet& written,
+                                                   const std::string& detail, platform::FileSystem& fs) {
+    const auto target = game_folder / path_from_utf8(file.path);
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec) return std::unexpected(BringFailure{fill("{} could not be made ({}).", utf8_of(target.parent_path()), ec.message())});
+    if (std::filesystem::exists(target, ec) && !written.contains(file.key) &&
+        !std::filesystem::exists(game_folder / "realm-backup" / path_from_utf8(file.path), ec)) {
+        if (auto kept = keep_original(game_folder, file.path, fs); !kept)
+            return std::unexpected(BringFailure{fill(
+                "{} was not replaced: its original could not be kept in realm-backup ({}).", file.path, kept.error().text)});
+    }
+    set_progress(context, "Downloading the realm's files", detail, 0, true);
+    const auto part = part_path(target);
+    auto downloaded = download_verified(context.client, file.sha256, file.size, part, [&](std::uint64_t done) {
+        const double fraction = file.size == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(file.size);
+        set_progress(context, "Downloading the realm's files", detail, static_cast<float>(fraction), true);
+    });
+    if (!downloaded) return std::unexpected(BringFailure{fill("{}: {}", file.path, downloaded.error())});
+    if (auto placed = place_file(part, target, fs); !placed)
+        return std::unexpected(BringFailure{place_failure_text(placed.error(), file.path), is_in_use(placed.error())});
+    return {};
+}
 
 std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, const Manifest& manifest,
                                     const std::map<std::string, std::string>& current_hashes) {

@@ -12,6 +12,7 @@
 #include "app/worker.h"
 #include "core/cache.h"
 #include "core/manifest.h"
+#include "core/records.h"
 #include "platform/file_system.h"
 
 namespace larkspire {
@@ -34,5 +35,19 @@ std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, co
                                     const std::map<std::string, std::string>& current_hashes);
 
 inline constexpr std::string_view BESIDE_SUFFIX = ".realm-new";
+
+// Why one realm file did not come in: the sentence, and whether the file was held open (which stops a run).
+struct BringFailure {
+    std::string text;
+    bool in_use = false;
+};
+
+// Brings one listed file in as every realm file comes: its folders made, the player's original kept once in
+// realm-backup (unless the launcher wrote the file), downloaded into .part and verified, then put in place.
+// Progress shows "Downloading the realm's files" with the detail given.
+std::expected<void, BringFailure> bring_realm_file(WorkerContext& context, const std::filesystem::path& game_folder,
+                                                   const ManifestFile& file, const WrittenSet& written,
+                                                   const std::string& detail,
+                                                   platform::FileSystem& fs = platform::real_file_system());
 
 }  // namespace larkspire

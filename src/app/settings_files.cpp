@@ -1,27 +1,14 @@
 #include "app/settings_files.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "app/fsops.h"
+#include "core/files.h"
 #include "core/names.h"
 #include "core/text.h"
 
 namespace larkspire {
 
 namespace {
-
-// A file's bytes, or the system's error text.
-std::expected<std::string, std::string> read_bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::unexpected(std::string(std::strerror(errno)));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::unexpected(std::string(std::strerror(errno)));
-    return std::move(bytes).str();
-}
 
 std::string last_component(std::string_view relative) {
     const std::size_t cut = relative.find_last_of("\\/");
@@ -40,7 +27,7 @@ struct PlayerFile {
 
 PlayerFile read_player_file(const std::filesystem::path& game_folder, std::string_view relative) {
     PlayerFile player{game_folder / path_from_utf8(player_file_path(relative)), std::nullopt};
-    if (auto bytes = read_bytes(player.path)) player.text = ini::decode(*bytes);
+    if (auto bytes = read_file_bytes(player.path)) player.text = ini::decode(*bytes);
     return player;
 }
 
@@ -60,7 +47,7 @@ std::optional<std::string> player_text_of(const PlayerFile& player) {
 std::expected<LayeredFile, std::string> load_layered_file(const std::filesystem::path& game_folder,
                                                           std::string_view relative) {
     const auto realm_path = game_folder / path_from_utf8(relative);
-    const auto bytes = read_bytes(realm_path);
+    const auto bytes = read_file_bytes(realm_path);
     if (!bytes) return std::unexpected(fill("{} could not be read ({}).", std::string(relative), bytes.error()));
     const PlayerFile player = read_player_file(game_folder, relative);
     LayeredFile file;
@@ -92,7 +79,7 @@ std::expected<void, PlayerSaveError> save_player_changes(LayeredFile& file, cons
 std::expected<void, std::string> add_new_settings(const std::filesystem::path& game_folder, std::string_view relative,
                                                   std::string_view realm_new, platform::FileSystem& fs) {
     const auto path = game_folder / path_from_utf8(relative);
-    const auto bytes = read_bytes(path);
+    const auto bytes = read_file_bytes(path);
     if (!bytes) return std::unexpected(fill("{} could not be read ({}).", std::string(relative), bytes.error()));
     const DecodedText player = ini::decode(*bytes);
     const auto merged = with_new_settings(ini::parse(player.text), ini::parse(ini::decode(realm_new).text));
@@ -109,7 +96,7 @@ namespace {
 template <typename Merge>
 std::expected<void, std::string> layered_update(const std::filesystem::path& game_folder, std::string_view relative,
                                                 std::string_view realm_new, platform::FileSystem& fs, Merge&& merge) {
-    const auto old_bytes = read_bytes(game_folder / path_from_utf8(relative));
+    const auto old_bytes = read_file_bytes(game_folder / path_from_utf8(relative));
     if (!old_bytes) return std::unexpected(fill("{} could not be read ({}).", std::string(relative), old_bytes.error()));
     const DecodedText old_copy = ini::decode(*old_bytes);
     const DecodedText realm = ini::decode(realm_new);
@@ -183,7 +170,7 @@ std::string settings_needing_a_look(const std::filesystem::path& game_folder, co
         }
         if (!ends_with_ascii_ci(parts.back(), ".ini")) continue;
         if (parts.size() > 2 || (parts.size() == 2 && !iequals_ascii(parts[0], "plugin"))) continue;
-        const auto realm_bytes = read_bytes(game_folder / path_from_utf8(relative));
+        const auto realm_bytes = read_file_bytes(game_folder / path_from_utf8(relative));
         if (!realm_bytes) continue;
         const std::string realm_text = ini::decode(*realm_bytes).text;
         if (!is_layered_ini(realm_text)) continue;

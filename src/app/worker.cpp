@@ -4,7 +4,6 @@
 
 #include "app/art.h"
 #include "app/check.h"
-#include "app/fsops.h"
 #include "app/records.h"
 #include "core/names.h"
 #include "core/text.h"
@@ -124,27 +123,10 @@ Outcome take_realm_copy(WorkerContext& context, const TakeRealmCopy& job) {
     if (state.game_dir.empty() || !std::filesystem::is_directory(game, ec))
         return failed(fill("The game folder {} is not there any more. Install again to choose it.", state.game_dir));
 
-    const auto target = game / path_from_utf8(file->path);
-    std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) return failed(fill("{} could not be made ({}).", utf8_of(target.parent_path()), ec.message()));
-
     WrittenSet written = read_written_set(context.launcher_folder);
-    if (std::filesystem::exists(target, ec) && !written.contains(file->key) &&
-        !std::filesystem::exists(game / "realm-backup" / path_from_utf8(file->path), ec)) {
-        if (auto kept = keep_original(game, file->path); !kept)
-            return failed(fill("{} was not replaced: its original could not be kept in realm-backup ({}).", file->path,
-                               kept.error().text));
-    }
-
-    set_progress(context, "Downloading the realm's files", fill("{} (1 of 1)", file->path), 0, true);
-    const auto part = part_path(target);
-    const std::uint64_t size = file->size;
-    auto downloaded = download_verified(context.client, file->sha256, size, part, [&](std::uint64_t done) {
-        set_progress(context, "Downloading the realm's files", fill("{} (1 of 1)", file->path),
-                     size == 0 ? 1.0f : static_cast<float>(static_cast<double>(done) / static_cast<double>(size)), true);
-    });
-    if (!downloaded) return failed(fill("{}: {}", file->path, downloaded.error()));
-    if (auto placed = put_in_place(part, target, file->path); !placed) return failed(placed.error());
+    if (auto brought = bring_realm_file(context, game, *file, written, fill("{} (1 of 1)", file->path)); !brought)
+        return failed(brought.error().text);
+    const auto target = game / path_from_utf8(file->path);
 
     written.insert(file->key);
     (void)write_written_set(context.launcher_folder, written);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_reading.h"
 #include "core/text.h"
 
 namespace larkspire {
@@ -30,9 +31,7 @@ std::expected<Located, std::string> locate(std::string_view text) {
         const std::string_view json_text = without_boms(text);
         found.document = ordered_json::parse(json_text.begin(), json_text.end());
     } catch (const nlohmann::json::exception& e) {
-        std::string why = e.what();
-        if (why.starts_with("[json.exception.")) why.erase(0, why.find("] ") + 2);
-        return std::unexpected(fill("SGD2FreeResolution.json could not be read ({}).", why));
+        return std::unexpected(fill("SGD2FreeResolution.json could not be read ({}).", json_error_text(e)));
     }
     bool has_settings = false;
     if (found.document.is_object()) {

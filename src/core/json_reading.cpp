@@ -67,14 +67,17 @@ std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view te
         if (builder.duplicate()) return std::unexpected("duplicate field `" + *builder.duplicate() + "`");
         return document;
     } catch (const json::exception& e) {
-        // The reader's text without its "[json.exception...] " tag.
-        std::string why = e.what();
-        if (why.starts_with("[json.exception.")) {
-            const std::size_t end = why.find("] ");
-            if (end != std::string::npos) why.erase(0, end + 2);
-        }
-        return std::unexpected(why);
+        return std::unexpected(json_error_text(e));
     }
+}
+
+std::string json_error_text(const std::exception& error) {
+    std::string why = error.what();
+    if (why.starts_with("[json.exception.")) {
+        const std::size_t end = why.find("] ");
+        if (end != std::string::npos) why.erase(0, end + 2);
+    }
+    return why;
 }
 
 }  // namespace larkspire

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "core/files.h"
 #include "core/names.h"
 #include "core/site.h"
 #include "core/text.h"
@@ -39,13 +39,9 @@ std::expected<void, std::string> stamp_site(const std::filesystem::path& exe, st
             "ASCII without spaces, and be at most 240 bytes.",
             site));
 
-    std::ifstream in(exe, std::ios::binary);
-    if (!in) return std::unexpected(fill("{} could not be read ({}).", shown, std::strerror(errno)));
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::unexpected(fill("{} could not be read ({}).", shown, std::strerror(errno)));
-    in.close();
-    std::string bytes = std::move(buffer).str();
+    auto read = read_file_bytes(exe);
+    if (!read) return std::unexpected(fill("{} could not be read ({}).", shown, read.error()));
+    std::string bytes = std::move(*read);
 
     const auto markers = find_site_markers(bytes);
     if (markers.empty()) return std::unexpected(fill("{} has no site slot to stamp.", shown));
