@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/json_events.h"
 #include "core/json_reading.h"
 #include "core/names.h"
 #include "core/text.h"
@@ -20,10 +21,10 @@ std::unexpected<std::string> refuse(std::string text) { return std::unexpected(s
 
 // Reading the raw document: the JSON's syntax, duplicate keys and the types the table gives.
 
-// The raw records point into the parsed document, which outlives them; nothing is copied until validated.
+// The raw records point into the parsed document, which outlives them; the files are read apart (see FilesTaker).
 struct RawFile {
-    std::string_view path, sha256, group;
-    const json* size = nullptr;
+    std::string path, sha256, group;
+    json size;
     bool owned = false;
 };
 
@@ -35,6 +36,7 @@ struct RawManifest {
     std::string_view launcher_sha256;
     const json* launcher_size = nullptr;
     std::vector<RawFile> files;
+    bool files_taken = false;  // read as they came, so the document holds none
     const json* removed = nullptr;
     const json* announcements = nullptr;
     const json* news = nullptr;
@@ -106,7 +108,8 @@ void read_raw(RawManifest& raw) {
         raw.exe = read_string(*start, "exe", {"start"});
         raw.args = read_string(*start, "args", {"start"});
     }
-    if (const json* files = member(document, "files")) {
+    const json* files = raw.files_taken ? nullptr : member(document, "files");
+    if (files) {
         if (!files->is_array()) throw TypeError{"files: expected an array"};
         raw.files.reserve(files->size());
         for (std::size_t i = 0; i < files->size(); ++i) {
@@ -116,12 +119,12 @@ void read_raw(RawManifest& raw) {
             file.path = read_string(entry, "path", where);
             file.sha256 = read_string(entry, "sha256", where);
             file.group = read_string(entry, "group", where);
-            file.size = read_any(entry, "size");
+            file.size = *read_any(entry, "size");
             if (const json* owned = member(entry, "owned")) {
                 if (!owned->is_boolean()) throw TypeError{where.prefix() + "owned: expected true or false"};
                 file.owned = owned->get<bool>();
             }
-            raw.files.push_back(file);
+            raw.files.push_back(std::move(file));
         }
     }
     raw.removed = read_any(document, "removed");
@@ -131,11 +134,138 @@ void read_raw(RawManifest& raw) {
     raw.realms = read_any(document, "realms");
 }
 
+// A realm names thousands of files, so the entries of the top-level "files" array go straight into records as
+// they are read rather than into the document first. Anything but the usual shape (an object of known fields,
+// each once, of the right kind) gives up, and the document is then read whole, so that every error is found
+// and worded in one place.
+class FilesTaker {
+public:
+    FilesTaker(json& document, std::vector<RawFile>& files) : builder_(document), files_(files) {}
+
+    bool null() { return plain_value() && builder_.null(); }
+    bool boolean(bool value) {
+        if (state_ == State::InEntry) return field_ == Field::Owned && (current_.owned = value, true);
+        return plain_value() && builder_.boolean(value);
+    }
+    bool number_integer(json::number_integer_t value) { return number(value) || (plain_value() && builder_.number_integer(value)); }
+    bool number_unsigned(json::number_unsigned_t value) { return number(value) || (plain_value() && builder_.number_unsigned(value)); }
+    bool number_float(json::number_float_t value, const json::string_t& text) {
+        return number(value) || (plain_value() && builder_.number_float(value, text));
+    }
+    bool string(json::string_t& value) {
+        if (state_ == State::InEntry) {
+            switch (field_) {
+                case Field::Path: current_.path = value; return true;
+                case Field::Sha256: current_.sha256 = value; return true;
+                case Field::Group: current_.group = value; return true;
+                default: return false;
+            }
+        }
+        return plain_value() && builder_.string(value);
+    }
+    bool binary(json::binary_t&) { return false; }
+    bool start_object(std::size_t size) {
+        if (state_ == State::InFiles) {
+            state_ = State::InEntry;
+            current_ = RawFile{};
+            seen_ = 0;
+            return true;
+        }
+        if (!plain_value()) return false;
+        ++depth_;
+        return builder_.start_object(size);
+    }
+    bool end_object() {
+        if (state_ == State::InEntry) {
+            files_.push_back(std::move(current_));
+            state_ = State::InFiles;
+            return true;
+        }
+        --depth_;
+        return builder_.end_object();
+    }
+    bool start_array(std::size_t size) {
+        if (state_ == State::FilesNext) {
+            state_ = State::InFiles;
+            taken_ = true;
+        } else if (!plain_value()) {
+            return false;
+        }
+        ++depth_;
+        return builder_.start_array(size);
+    }
+    bool end_array() {
+        if (state_ == State::InFiles) state_ = State::Outside;
+        --depth_;
+        return builder_.end_array();
+    }
+    bool key(json::string_t& value) {
+        if (state_ == State::InEntry) {
+            if (value == "path") field_ = Field::Path;
+            else if (value == "sha256") field_ = Field::Sha256;
+            else if (value == "group") field_ = Field::Group;
+            else if (value == "size") field_ = Field::Size;
+            else if (value == "owned") field_ = Field::Owned;
+            else return false;
+            const unsigned bit = 1u << static_cast<unsigned>(field_);
+            if (seen_ & bit) return false;
+            seen_ |= bit;
+            return true;
+        }
+        if (depth_ == 1 && value == "files") state_ = State::FilesNext;
+        return builder_.key(value);
+    }
+
+    bool read_cleanly() const { return !builder_.duplicate(); }
+    bool taken() const { return taken_; }
+
+private:
+    enum class State { Outside, FilesNext, InFiles, InEntry };
+    enum class Field : unsigned { Path, Sha256, Group, Size, Owned };
+
+    // A value outside the files array goes to the document; one standing in the array itself is not an entry.
+    bool plain_value() {
+        if (state_ == State::InFiles || state_ == State::InEntry) return false;
+        if (state_ == State::FilesNext) state_ = State::Outside;
+        return true;
+    }
+    template <typename Number>
+    bool number(Number value) {
+        if (state_ != State::InEntry || field_ != Field::Size) return false;
+        current_.size = value;
+        return true;
+    }
+
+    json_events::StrictBuilder builder_;
+    std::vector<RawFile>& files_;
+    State state_ = State::Outside;
+    std::size_t depth_ = 0;
+    bool taken_ = false;
+    RawFile current_;
+    Field field_ = Field::Path;
+    unsigned seen_ = 0;
+};
+
 // Fills raw in place (its views point into its own document, so it must not be copied); the message on failure.
 std::optional<std::string> read_document(std::string_view text, RawManifest& raw) {
     const auto could_not_read = [](std::string_view why) {
         return fill("The realm's file list could not be read ({}). {}", why, hint);
     };
+    {
+        json document;
+        FilesTaker taker(document, raw.files);
+        if (json_events::QuickReader<FilesTaker>(text, taker).read() && taker.read_cleanly()) {
+            raw.document = std::move(document);
+            raw.files_taken = taker.taken();
+            try {
+                read_raw(raw);
+                return std::nullopt;
+            } catch (const TypeError& e) {
+                return could_not_read(e.text);
+            }
+        }
+        raw.files.clear();
+    }
     auto document = parse_json_strict(text);
     if (!document) return could_not_read(document.error());
     raw.document = std::move(*document);
@@ -236,9 +366,13 @@ std::string_view file_group_name(FileGroup group) {
 
 bool is_sha256_text(std::string_view text) {
     if (text.size() != 64) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
+    // Digits and letters come in random order, so a test per character that branches mispredicts half the time.
+    bool valid = true;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        valid &= (static_cast<unsigned char>(b - '0') < 10) | (static_cast<unsigned char>(b - 'a') < 6);
+    }
+    return valid;
 }
 
 std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
@@ -276,13 +410,13 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     std::unordered_set<std::string> keys;
     keys.reserve(raw.files.size());
     manifest.files.reserve(raw.files.size());
-    for (const RawFile& file : raw.files) {
+    for (RawFile& file : raw.files) {
         if (!is_safe_relative_path(file.path))
             return refuse(fill("The realm's file list names a file in a place the launcher will not write ({}). {}",
                                file.path, hint));
         if (!is_sha256_text(file.sha256))
             return refuse(fill("The realm's file list gives {} a hash that is not one. {}", file.path, hint));
-        const auto size = whole_number(*file.size);
+        const auto size = whole_number(file.size);
         if (!size)
             return refuse(fill("The realm's file list gives {} a size that is not a whole number of zero or more. {}",
                                file.path, hint));
@@ -294,7 +428,7 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
         std::string key = path_key(file.path);
         if (!keys.insert(key).second)
             return refuse(fill("The realm's file list names {} twice. {}", file.path, hint));
-        manifest.files.push_back(ManifestFile{std::string(file.path), std::move(key), std::string(file.sha256), *size,
+        manifest.files.push_back(ManifestFile{std::move(file.path), std::move(key), std::move(file.sha256), *size,
                                               *group, file.owned});
     }
 

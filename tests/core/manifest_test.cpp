@@ -49,6 +49,19 @@ TEST(ParseManifest, ReadsAValidDocument) {
     EXPECT_TRUE(manifest->files[1].owned);
     EXPECT_FALSE(manifest->news);
     EXPECT_TRUE(manifest->realms.empty());
+
+    // An entry with a field this launcher does not know is read the long way, to the same records.
+    json document = valid_document();
+    document["files"][1]["note"] = {{"x", 1}};
+    const auto longer = parse_manifest(document.dump());
+    ASSERT_TRUE(longer) << longer.error();
+    ASSERT_EQ(longer->files.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(longer->files[i].path, manifest->files[i].path);
+        EXPECT_EQ(longer->files[i].sha256, manifest->files[i].sha256);
+        EXPECT_EQ(longer->files[i].size, manifest->files[i].size);
+        EXPECT_EQ(longer->files[i].owned, manifest->files[i].owned);
+    }
 }
 
 struct Refusal {
@@ -133,6 +146,17 @@ TEST(ParseManifest, RefusesWithTheFirstFailureInOrder) {
         {"owned as text", file(json{{"path", "x.dll"}, {"sha256", hash_a}, {"size", 1}, {"group", "realm"},
                                    {"owned", "yes"}}),
          unreadable + "files[2].owned: expected true or false). " + hint},
+        {"path given twice in one entry", with([](json& d) { d["files"] = json::array(); }).replace(
+             with([](json& d) { d["files"] = json::array(); }).find("[]"), 2,
+             R"([{"path":"a.dll","path":"b.dll","sha256":")" + hash_a + R"(","size":1,"group":"realm"}])"),
+         unreadable + "duplicate field `path`). " + hint},
+        {"an entry that is not an object", file(json("x.dll")), unreadable + "files[2]: expected an object). " + hint},
+        {"a path that is a number", file(json{{"path", 7}, {"sha256", hash_a}, {"size", 1}, {"group", "realm"}}),
+         unreadable + "files[2].path: expected a string). " + hint},
+        {"files as an object", with([](json& d) { d["files"] = json::object(); }),
+         unreadable + "files: expected an array). " + hint},
+        {"files twice", with([](json& d) { d.erase("files"); }).insert(1, R"("files":[],"files":[],)"),
+         unreadable + "duplicate field `files`). " + hint},
     };
     for (const auto& c : cases) {
         const auto result = parse_manifest(c.document);
@@ -155,6 +179,8 @@ TEST(ParseManifest, AcceptsTheEdgesOfEachRule) {
          })},
         {"no launcher", with([](json& d) { d.erase("launcher"); })},
         {"unknown keys", with([](json& d) { d["extra"] = {{"x", 1}}; d["files"][0]["extra"] = true; })},
+        {"a files key inside another object", with([](json& d) { d["home"] = {{"files", {1, "x"}}}; })},
+        {"no files", with([](json& d) { d.erase("files"); })},
         {"news of the wrong type", with([](json& d) { d["news"] = 5; d["realms"] = "x"; d["home"] = 1; })},
     };
     for (const auto& [what, document] : cases) {
