@@ -46,7 +46,10 @@ struct Run {
     std::map<std::string, std::string> current;  // path key -> current hash
     Counters counters;
 
-    std::filesystem::path target_of(const ManifestFile& file) const { return game / path_from_utf8(file.path); }
+    std::string game_prefix = utf8_of(game / std::filesystem::path());  // with its separator at the end
+
+    // One path made per file rather than two joined: the look over thousands of files is mostly this and stat.
+    std::filesystem::path target_of(const ManifestFile& file) const { return path_from_utf8(game_prefix + file.path); }
     std::string full_key(const ManifestFile& file) const { return path_key(utf8_of(target_of(file))); }
     void progress(std::string title, std::string detail, float fraction, bool has_fraction) {
         set_progress(context, std::move(title), std::move(detail), fraction, has_fraction);
@@ -78,8 +81,9 @@ void record_owned(Run& run, const ManifestFile& file, bool written_is_realms) {
 void look(Run& run) {
     const auto& files = run.manifest.files;
     const std::size_t n = files.size();
+    const std::string total = std::to_string(n);
     for (std::size_t i = 0; i < n; ++i) {
-        run.progress("Checking the game's files", fill("{} of {}", std::to_string(i + 1), std::to_string(n)),
+        run.progress("Checking the game's files", fill("{} of {}", std::to_string(i + 1), total),
                      static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n), true);
         if (auto hash = current_hash(run.cache, run.target_of(files[i]), run.hash, platform_stamp))
             run.current[files[i].key] = *hash;
@@ -227,8 +231,10 @@ std::string with_summary(std::string text, const std::string& summary) {
 }
 
 std::string take_back(Run& run) {
+    if (run.manifest.removed.empty()) return {};  // the realm took nothing back
     TakeBackInput input{run.game, run.context.launcher_folder, run.launcher_exe, {}};
-    for (const auto& [key, hash] : run.current) input.present.insert(path_key(utf8_of(run.game)) + "/" + key);
+    const std::string game_key = path_key(utf8_of(run.game));
+    for (const auto& [key, hash] : run.current) input.present.insert(game_key + "/" + key);
     // The taken-back files are not listed any more, so the look above never saw them: look for them here.
     for (const RemovedFile& removed : run.manifest.removed) {
         const auto file = run.game / path_from_utf8(removed.path);

@@ -133,15 +133,7 @@ int command_check(int argc, char** argv) {
     const auto folder = larkspire::launcher_folder(*site);
     if (!folder) return print_failure(larkspire::no_folder_failure());
 
-    larkspire::LauncherState state = larkspire::read_state(*folder);
-    if (game) {
-        std::error_code ec;
-        state.game_dir = larkspire::utf8_of(std::filesystem::absolute(*game, ec));
-        state.installed = true;
-        (void)larkspire::write_state(*folder, state);
-    }
     auto status = std::make_shared<larkspire::SharedStatus>();
-    status->update([&](larkspire::StatusData& data) { data.state = state; });
     auto queue = std::make_shared<larkspire::JobQueue>();
 
     // Called on the worker thread only, so what it remembers needs no lock of its own. It reads only the progress
@@ -164,7 +156,16 @@ int command_check(int argc, char** argv) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     };
+    // The worker makes its connection to the site while the state is read here.
     larkspire::Worker worker = larkspire::start_worker({*site, *folder, status, show_progress, true, queue, {}});
+    larkspire::LauncherState state = larkspire::read_state(*folder);
+    if (game) {
+        std::error_code ec;
+        state.game_dir = larkspire::utf8_of(std::filesystem::absolute(*game, ec));
+        state.installed = true;
+        (void)larkspire::write_state(*folder, state);
+    }
+    status->update([&](larkspire::StatusData& data) { data.state = state; });
     queue->push(larkspire::FullCheck{});
     queue->close();
     worker.join();
