@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/fsops.h"
+#include "core/base.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "platform/display.h"
@@ -14,15 +15,15 @@ ResolutionSettings ResolutionSettings::load(const std::filesystem::path& game_fo
     s.mechanism_ = choose_mechanism(game_folder);
     s.windowed_ = s.windowed_saved_ = windowed;
 
-    s.choice_.path = find_in_folder(game_folder, "ResolutionChoice.txt");
+    s.choice_.path = located_in_folder(game_folder, "ResolutionChoice.txt");
     s.choice_.loaded = read_whole_file(s.choice_.path);
     s.choice_.now = s.choice_.loaded.value_or("");
     std::error_code ec;
     s.remembers_choice_ =
-        s.choice_.loaded || std::filesystem::exists(find_in_folder(find_in_folder(game_folder, "plugin"), "ResMemory.dll"), ec);
+        s.choice_.loaded || std::filesystem::exists(located_in_folder(located_in_folder(game_folder, "plugin"), "ResMemory.dll"), ec);
 
     if (s.mechanism_ == ResolutionMechanism::FreeRes) {
-        s.freeres_.path = find_in_folder(game_folder, "SGD2FreeResolution.json");
+        s.freeres_.path = located_in_folder(game_folder, "SGD2FreeResolution.json");
         if (const auto bytes = read_whole_file(s.freeres_.path)) {
             const DecodedText decoded = ini::decode(*bytes);
             s.freeres_encoding_ = decoded.encoding;
@@ -31,8 +32,8 @@ ResolutionSettings ResolutionSettings::load(const std::filesystem::path& game_fo
             if (auto read = read_freeres(decoded.text)) s.freeres_read_ = std::move(*read);
         }
     } else {
-        s.sizes_ = resolution_list(read_whole_file(find_in_folder(game_folder, "Resolution.ini")));
-        s.saved_.path = find_in_folder(game_folder, "ResolutionSaved.txt");
+        s.sizes_ = resolution_list(read_whole_file(located_in_folder(game_folder, "Resolution.ini")));
+        s.saved_.path = located_in_folder(game_folder, "ResolutionSaved.txt");
         s.saved_.loaded = read_whole_file(s.saved_.path);
         s.saved_.now = s.saved_.loaded.value_or("");
         s.chosen_ = chosen_resolution_entry(s.sizes_, s.saved_.loaded ? s.saved_.loaded : s.choice_.loaded);

@@ -5,6 +5,7 @@
 #include "app/fsops.h"
 #include "app/records.h"
 #include "app/settings_files.h"
+#include "core/base.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "platform/display.h"
@@ -79,17 +80,17 @@ std::optional<std::string> apply_default_resolution(const std::filesystem::path&
                                                     platform::FileSystem& fs) {
     const ResolutionMechanism mechanism = choose_mechanism(game_folder);
     if (mechanism == ResolutionMechanism::ResolutionDll) {
-        const auto list = resolution_list(read_whole_file(find_in_folder(game_folder, "Resolution.ini")));
+        const auto list = resolution_list(read_whole_file(located_in_folder(game_folder, "Resolution.ini")));
         if (std::find(list.begin(), list.end(), ScreenSize{1280, 720}) != list.end())
-            (void)write_replacing(find_in_folder(game_folder, "ResolutionSaved.txt"), "1280x720\n", fs);
+            (void)write_replacing(located_in_folder(game_folder, "ResolutionSaved.txt"), "1280x720\n", fs);
     }
-    const auto json_path = find_in_folder(game_folder, "SGD2FreeResolution.json");
+    const auto json_path = located_in_folder(game_folder, "SGD2FreeResolution.json");
     if (const auto bytes = read_whole_file(json_path)) {
         const DecodedText decoded = ini::decode(*bytes);
         if (auto set = set_freeres(decoded.text, "1280x720"))
             (void)write_replacing(json_path, ini::encode(*set, decoded.encoding), fs);
     }
-    const auto choice = find_in_folder(game_folder, "ResolutionChoice.txt");
+    const auto choice = located_in_folder(game_folder, "ResolutionChoice.txt");
     std::error_code ec;
     if (std::filesystem::exists(choice, ec)) (void)write_replacing(choice, "1280x720\r\n", fs);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "core/base.h"
 #include "core/files.h"
 #include "core/freeres.h"
 #include "core/ini.h"
@@ -12,17 +13,9 @@
 
 namespace larkspire {
 
-std::filesystem::path find_in_folder(const std::filesystem::path& folder, std::string_view name) {
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec))
-        if (iequals_ascii(utf8_of(it->path().filename()), name)) return it->path();
-    return folder / path_from_utf8(name);
-}
-
 ResolutionMechanism choose_mechanism(const std::filesystem::path& game_folder) {
     bool freeres = false, resolution_dll = false;
-    if (const auto text = read_whole_file(find_in_folder(game_folder, "D2Mod.ini"))) {
+    if (const auto text = read_whole_file(located_in_folder(game_folder, "D2Mod.ini"))) {
         for (const auto& section : ini::sections(ini::parse(ini::decode(*text).text))) {
             if (!iequals_ascii(section.name, "D2MOD")) continue;
             for (const auto& entry : section.entries) {
@@ -38,7 +31,7 @@ ResolutionMechanism choose_mechanism(const std::filesystem::path& game_folder) {
     if (freeres) return ResolutionMechanism::FreeRes;
     if (resolution_dll) return ResolutionMechanism::ResolutionDll;
     std::error_code ec;
-    return std::filesystem::exists(find_in_folder(game_folder, "Resolution.dll"), ec) ? ResolutionMechanism::ResolutionDll
+    return std::filesystem::exists(located_in_folder(game_folder, "Resolution.dll"), ec) ? ResolutionMechanism::ResolutionDll
                                                                                       : ResolutionMechanism::FreeRes;
 }
 

@@ -20,9 +20,6 @@ struct ScreenSize {
     bool operator==(const ScreenSize&) const = default;
 };
 
-// A file of the game folder by its name, ignoring ASCII case; the name as given when there is none.
-std::filesystem::path find_in_folder(const std::filesystem::path& folder, std::string_view name);
-
 ResolutionMechanism choose_mechanism(const std::filesystem::path& game_folder);
 
 // "1280x720" leniently: leading white space, a sign, digits, "x", digits; anything after is ignored.
