@@ -64,7 +64,19 @@ std::expected<void, platform::SystemError> keep_original(const std::filesystem::
     if (std::filesystem::exists(backup, ec)) return {};
     std::filesystem::create_directories(backup.parent_path(), ec);
     if (ec) return std::unexpected(platform::system_error_from(ec.value()));
-    return fs.copy(original, backup);
+    return copy_into_place(original, backup, fs);
+}
+
+std::expected<void, platform::SystemError> copy_into_place(const std::filesystem::path& from,
+                                                           const std::filesystem::path& to, platform::FileSystem& fs,
+                                                           const std::function<void(std::uint64_t)>& chunk) {
+    auto part = to;
+    part += ".part";
+    if (auto copied = fs.copy(from, part, chunk); !copied) {
+        (void)fs.remove(part);
+        return copied;
+    }
+    return place_file(part, to, fs);
 }
 
 }  // namespace larkspire

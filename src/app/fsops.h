@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,14 @@ std::string place_failure_text(const platform::SystemError& error, std::string_v
 std::expected<void, std::string> put_in_place(const std::filesystem::path& part, const std::filesystem::path& target,
                                               std::string_view shown,
                                               platform::FileSystem& fs = platform::real_file_system());
+
+// Copies a file the way every copy here is made: into the target's name with ".part" appended, in 1 MiB chunks
+// (`chunk` told each one's size), flushed to disk, then put in place as place_file does. A failed copy leaves
+// no .part behind.
+std::expected<void, platform::SystemError> copy_into_place(const std::filesystem::path& from,
+                                                           const std::filesystem::path& to,
+                                                           platform::FileSystem& fs = platform::real_file_system(),
+                                                           const std::function<void(std::uint64_t)>& chunk = {});
 
 // Copies the player's file into realm-backup under the same relative path, unless a copy is already there.
 std::expected<void, platform::SystemError> keep_original(const std::filesystem::path& game_folder,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base.h"
 #include "core/manifest.h"
 #include "core/state.h"
 
@@ -30,6 +31,15 @@ struct Progress {
     bool has_fraction = false;
 };
 
+// The install page's look at a candidate 1.10f folder.
+struct FolderLook {
+    std::string folder;
+    BaseCheck check;
+    std::vector<std::string> extras;
+
+    bool operator==(const FolderLook&) const = default;
+};
+
 // The members the window reads; a copy of them is one frame's snapshot.
 struct StatusData {
     bool busy = false;
@@ -45,6 +55,7 @@ struct StatusData {
     std::string verified_fingerprint;
     std::vector<std::string> kept_notes;
     std::string settings_note;
+    std::optional<FolderLook> folder_look;
     std::string logs_link;
     std::string gl_version;
     std::uint64_t art_generation = 0;

@@ -4,6 +4,7 @@
 
 #include "app/art.h"
 #include "app/check.h"
+#include "app/install.h"
 #include "app/records.h"
 #include "core/names.h"
 #include "core/text.h"
@@ -41,23 +42,6 @@ namespace {
 
 void repaint(WorkerContext& context) {
     if (context.repaint) context.repaint();
-}
-
-// Changes the state under the lock, then (outside it) repaints and saves the copy. A failed save is ignored:
-// the state in memory stays authoritative for the rest of the run.
-template <typename Change>
-void change_state(WorkerContext& context, Change&& change) {
-    const LauncherState copy = context.status->update([&](StatusData& data) {
-        change(data.state);
-        return data.state;
-    });
-    repaint(context);
-    (void)write_state(context.launcher_folder, copy);
-}
-
-
-LauncherState copy_state(WorkerContext& context) {
-    return context.status->update([](StatusData& data) { return data.state; });
 }
 
 void run_worker(WorkerSetup setup, const JobRunner& runner) {
@@ -137,6 +121,19 @@ Outcome take_realm_copy(WorkerContext& context, const TakeRealmCopy& job) {
 
 }  // namespace
 
+LauncherState copy_state(WorkerContext& context) {
+    return context.status->update([](StatusData& data) { return data.state; });
+}
+
+void change_state(WorkerContext& context, const std::function<void(LauncherState&)>& change) {
+    const LauncherState copy = context.status->update([&](StatusData& data) {
+        change(data.state);
+        return data.state;
+    });
+    repaint(context);
+    (void)write_state(context.launcher_folder, copy);
+}
+
 Worker::Worker(WorkerSetup setup, JobRunner runner)
     : thread_([setup = std::move(setup), runner = std::move(runner)]() mutable {
           try {
@@ -160,7 +157,9 @@ Outcome run_job(WorkerContext& context, const Job& job) {
             using Kind = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<Kind, FullCheck>) return full_check(context, true);
             else if constexpr (std::is_same_v<Kind, Refresh>) return full_check(context, false);
-            else return take_realm_copy(context, kind);
+            else if constexpr (std::is_same_v<Kind, TakeRealmCopy>) return take_realm_copy(context, kind);
+            else if constexpr (std::is_same_v<Kind, LookAtFolder>) return look_at_folder(context, kind.folder);
+            else return run_install(context, kind.request);
         },
         job);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <filesystem>
@@ -23,7 +24,22 @@ struct Refresh {};
 struct TakeRealmCopy {
     std::string path;  // relative to the game folder
 };
-using Job = std::variant<FullCheck, Refresh, TakeRealmCopy>;
+struct LookAtFolder {
+    std::filesystem::path folder;
+};
+// Where an install starts from and where the game goes; see the install job.
+struct InstallRequest {
+    std::filesystem::path source;
+    std::filesystem::path target;  // the source itself in place
+    std::uintptr_t window = 0;     // the owner of Windows Security's prompt
+    bool in_place = false;
+    bool from_previous = false;    // never together with in_place
+    bool exclude = false;          // ask Windows Security to leave the game folder alone
+};
+struct Install {
+    InstallRequest request;
+};
+using Job = std::variant<FullCheck, Refresh, TakeRealmCopy, LookAtFolder, Install>;
 
 // First in, first out, unbounded, for any number of senders. Closing it lets the worker finish what is queued.
 class JobQueue {
@@ -80,6 +96,13 @@ Worker start_worker(WorkerSetup setup);
 Outcome run_job(WorkerContext& context, const Job& job);
 
 void set_progress(WorkerContext& context, std::string title, std::string detail, float fraction, bool has_fraction);
+
+// A copy of the realm's state, taken under the lock.
+LauncherState copy_state(WorkerContext& context);
+
+// Changes the state under the lock, then (outside it) repaints and saves the copy. A failed save is ignored:
+// the state in memory stays authoritative for the rest of the run.
+void change_state(WorkerContext& context, const std::function<void(LauncherState&)>& change);
 
 // Asks the site what is current; on success the manifest and its text are kept, else the older one is shown.
 std::expected<std::shared_ptr<const Manifest>, std::string> fetch_manifest(WorkerContext& context);

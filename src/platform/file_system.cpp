@@ -1,6 +1,8 @@
 // The parts of the file seam that are the same on every system.
 #include "platform/file_system.h"
 
+#include <vector>
+
 #include "platform/files.h"
 
 namespace larkspire::platform {
@@ -9,6 +11,25 @@ std::expected<void, SystemError> FileSystem::write_flushed(const std::filesystem
     auto out = OutputFile::open(file, OutputFile::Mode::Truncate);
     if (!out) return std::unexpected(last_system_error());
     if (!out->write(bytes.data(), bytes.size()) || !out->flush_to_disk()) return std::unexpected(last_system_error());
+    out->close();
+    return {};
+}
+
+std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                  const std::function<void(std::uint64_t)>& chunk) {
+    auto in = InputFile::open(from);
+    if (!in) return std::unexpected(last_system_error());
+    auto out = OutputFile::open(to, OutputFile::Mode::Truncate);
+    if (!out) return std::unexpected(last_system_error());
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (;;) {
+        const auto got = in->read(buffer.data(), buffer.size());
+        if (!got) return std::unexpected(last_system_error());
+        if (*got == 0) break;
+        if (!out->write(buffer.data(), *got)) return std::unexpected(last_system_error());
+        if (chunk) chunk(*got);
+    }
+    if (!out->flush_to_disk()) return std::unexpected(last_system_error());
     out->close();
     return {};
 }

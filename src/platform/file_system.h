@@ -5,6 +5,7 @@
 #include <expected>
 #include <optional>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "platform/errors.h"
@@ -21,7 +22,10 @@ public:
     virtual std::expected<void, SystemError> clear_read_only(const std::filesystem::path& file);
     // Moves a file over another, replacing it.
     virtual std::expected<void, SystemError> replace(const std::filesystem::path& from, const std::filesystem::path& to);
-    virtual std::expected<void, SystemError> copy(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Copies a file in 1 MiB chunks into `to` (created or truncated), telling `chunk` each chunk's size, and
+    // flushes it to the disk.
+    virtual std::expected<void, SystemError> copy(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                  const std::function<void(std::uint64_t)>& chunk = {});
     virtual std::expected<void, SystemError> remove(const std::filesystem::path& file);
     // Makes a rename inside the folder survive a power cut, where the system needs that asked.
     virtual void sync_folder(const std::filesystem::path& folder);

@@ -1,4 +1,4 @@
-// The parts of OutputFile that are the same on every system.
+// The parts of InputFile and OutputFile that are the same on every system.
 #include "platform/files.h"
 
 #include <utility>
@@ -16,5 +16,17 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 }
 
 OutputFile::~OutputFile() { close(); }
+
+InputFile::InputFile(InputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+InputFile::~InputFile() { close(); }
 
 }  // namespace larkspire::platform

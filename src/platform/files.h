@@ -1,4 +1,5 @@
-// Files written piece by piece and flushed to the disk itself, not only to the system's cache.
+// Files read and written piece by piece; written ones are flushed to the disk itself, not only to the system's
+// cache.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,24 @@ public:
 
 private:
     explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_ = -1;
+};
+
+class InputFile {
+public:
+    // The system's error text when the file cannot be opened.
+    static std::expected<InputFile, std::string> open(const std::filesystem::path& file);
+
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    ~InputFile();
+
+    // Up to `size` bytes; 0 at the end of the file.
+    std::expected<std::size_t, std::string> read(void* data, std::size_t size);
+    void close() noexcept;
+
+private:
+    explicit InputFile(std::intptr_t handle) : handle_(handle) {}
     std::intptr_t handle_ = -1;
 };
 

@@ -25,10 +25,10 @@ public:
         if (fail_remove) return std::unexpected(*fail_remove);
         return FileSystem::remove(f);
     }
-    std::expected<void, platform::SystemError> copy(const std::filesystem::path& a,
-                                                    const std::filesystem::path& b) override {
+    std::expected<void, platform::SystemError> copy(const std::filesystem::path& a, const std::filesystem::path& b,
+                                                    const std::function<void(std::uint64_t)>& chunk) override {
         if (fail_copy) return std::unexpected(*fail_copy);
-        return FileSystem::copy(a, b);
+        return FileSystem::copy(a, b, chunk);
     }
 };
 

@@ -1,22 +1,27 @@
 // larkspire-cli: the launcher's work without its window, for players, admins and tests.
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "app/fsops.h"
+#include "app/install.h"
 #include "app/realm_list.h"
 #include "app/records.h"
 #include "app/startup.h"
 #include "app/video_page.h"
 #include "app/worker.h"
 #include "core/art.h"
+#include "core/base.h"
 #include "core/files.h"
 #include "core/ini.h"
+#include "core/install.h"
 #include "core/manifest.h"
 #include "core/names.h"
 #include "guarded_main.h"
 #include "net/site_client.h"
+#include "platform/environment.h"
 
 namespace {
 
@@ -120,19 +125,10 @@ int command_ini(int argc, char** argv) {
     return 0;
 }
 
-// The realm's full check on the worker, as the window runs it, with its progress as text lines.
-int command_check(int argc, char** argv) {
-    std::optional<std::filesystem::path> game;
-    if (argc == 4 && std::string_view(argv[2]) == "--game") game = larkspire::path_from_utf8(argv[3]);
-    else if (argc != 2) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    const auto site = larkspire::resolve_site();
-    if (!site) return print_failure(larkspire::no_site_failure());
-    const auto folder = larkspire::launcher_folder(*site);
-    if (!folder) return print_failure(larkspire::no_folder_failure());
-
+// Runs one job on the realm's worker as the window does, printing its progress as text lines, then the outcome's
+// text. `prepare` changes the state (and saves it) before the job starts. 1 when the job failed.
+int run_printing(const std::string& site, const std::filesystem::path& folder, larkspire::Job job,
+                 const std::function<void(larkspire::LauncherState&)>& prepare = {}) {
     auto status = std::make_shared<larkspire::SharedStatus>();
     auto queue = std::make_shared<larkspire::JobQueue>();
 
@@ -157,21 +153,119 @@ int command_check(int argc, char** argv) {
         std::fflush(stdout);
     };
     // The worker makes its connection to the site while the state is read here.
-    larkspire::Worker worker = larkspire::start_worker({*site, *folder, status, show_progress, true, queue, {}});
-    larkspire::LauncherState state = larkspire::read_state(*folder);
-    if (game) {
-        std::error_code ec;
-        state.game_dir = larkspire::utf8_of(std::filesystem::absolute(*game, ec));
-        state.installed = true;
-        (void)larkspire::write_state(*folder, state);
+    larkspire::Worker worker = larkspire::start_worker({site, folder, status, show_progress, true, queue, {}});
+    larkspire::LauncherState state = larkspire::read_state(folder);
+    if (prepare) {
+        prepare(state);
+        (void)larkspire::write_state(folder, state);
     }
     status->update([&](larkspire::StatusData& data) { data.state = state; });
-    queue->push(larkspire::FullCheck{});
+    queue->push(std::move(job));
     queue->close();
     worker.join();
     const auto outcome = status->snapshot().outcome;
     if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
     return outcome.mark == larkspire::OutcomeMark::Failed ? 1 : 0;
+}
+
+std::filesystem::path absolute_path(const char* text) {
+    std::error_code ec;
+    const auto path = larkspire::path_from_utf8(text);
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal();
+}
+
+// The realm's full check on the worker, as the window runs it, with its progress as text lines.
+int command_check(int argc, char** argv) {
+    std::optional<std::filesystem::path> game;
+    if (argc == 4 && std::string_view(argv[2]) == "--game") game = absolute_path(argv[3]);
+    else if (argc != 2) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const auto site = larkspire::resolve_site();
+    if (!site) return print_failure(larkspire::no_site_failure());
+    const auto folder = larkspire::launcher_folder(*site);
+    if (!folder) return print_failure(larkspire::no_folder_failure());
+    std::function<void(larkspire::LauncherState&)> record_game;
+    if (game)
+        record_game = [&](larkspire::LauncherState& state) {
+            state.game_dir = larkspire::utf8_of(*game);
+            state.installed = true;
+        };
+    return run_printing(*site, *folder, larkspire::FullCheck{}, record_game);
+}
+
+// The install page's look at a folder: its problems, or that it is complete and what it has besides.
+int command_folder_check(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const auto folder = absolute_path(argv[2]);
+    const larkspire::BaseCheck check = larkspire::base::check(folder);
+    if (!check.complete) {
+        for (const auto& line : larkspire::base::problem_lines(check.problems)) std::printf("× %s\n", line.c_str());
+        return 1;
+    }
+    std::printf("✔ A complete Diablo II 1.10f install.\n");
+    const auto listing = larkspire::list_files_below(folder);
+    const auto extras = listing ? larkspire::base_extras(*listing) : std::vector<std::string>{};
+    if (!extras.empty()) {
+        std::string joined;
+        for (const auto& extra : extras) joined += (joined.empty() ? "" : ", ") + extra;
+        std::printf("It also has files a clean 1.10f does not (%s), and the copy carries them along. A clean install "
+                    "works best.\n",
+                    joined.c_str());
+    }
+    return 0;
+}
+
+// The install job, with the target the install page would suggest when none is given.
+int command_install(int argc, char** argv) {
+    larkspire::InstallRequest request;
+    std::optional<std::filesystem::path> source, target;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--source" && i + 1 < argc) source = absolute_path(argv[++i]);
+        else if (option == "--target" && i + 1 < argc) target = absolute_path(argv[++i]);
+        else if (option == "--in-place") request.in_place = true;
+        else if (option == "--from-previous") request.from_previous = true;
+        else if (option == "--exclude") request.exclude = true;
+        else {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+    }
+    if (!source || (request.in_place && request.from_previous)) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const auto site = larkspire::resolve_site();
+    if (!site) return print_failure(larkspire::no_site_failure());
+    const auto folder = larkspire::launcher_folder(*site);
+    if (!folder) return print_failure(larkspire::no_folder_failure());
+
+    request.source = *source;
+    if (request.in_place) {
+        request.target = *source;
+    } else {
+        // The realm's name as the realm list knows it once the site has been asked, as the install page shows it.
+        larkspire::RealmList list = larkspire::merge_realms(*site, larkspire::read_realm_list(*folder), std::nullopt, {});
+        auto client = larkspire::make_site_client(*site);
+        if (const auto text = larkspire::get_manifest_text(client))
+            if (const auto manifest = larkspire::parse_manifest(*text))
+                list = larkspire::merge_realms(*site, list, manifest->realms, larkspire::installed_sites(list));
+        std::string name = larkspire::default_realm_name(larkspire::RealmKind::Live);
+        bool test = false;
+        for (const auto& realm : list.realms)
+            if (realm.site == *site) name = realm.name, test = realm.kind == larkspire::RealmKind::Test;
+        const auto suggested = larkspire::default_target(
+            {source, false, target, larkspire::folder_name(larkspire::display_name(name, test)),
+             larkspire::platform::environment_variable("LOCALAPPDATA")});
+        request.target = suggested ? *suggested : *source;
+    }
+    return run_printing(*site, *folder, larkspire::Install{request});
 }
 
 // The realm list as the window keeps it: merged at start, then with what the site's manifest offers.
@@ -360,6 +454,8 @@ int run(int argc, char** argv) {
     if (command == "manifest" && argc == 2) return command_manifest();
     if (command == "ini") return command_ini(argc, argv);
     if (command == "check") return command_check(argc, argv);
+    if (command == "folder-check") return command_folder_check(argc, argv);
+    if (command == "install") return command_install(argc, argv);
     if (command == "realms" && argc == 2) return command_realms();
     if (command == "art" && argc == 2) return command_art();
     if (command == "video") return command_video(argc, argv);

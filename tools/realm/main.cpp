@@ -12,6 +12,7 @@
 #include "core/names.h"
 #include "guarded_main.h"
 #include "realm/demo.h"
+#include "realm/fake_game.h"
 #include "realm/publish.h"
 #include "realm/server.h"
 #include "realm/stamp.h"
@@ -31,7 +32,9 @@ constexpr const char* usage =
     "  serve DIR [--port N] [--host ADDRESS] [--cert PEM --key PEM]\n"
     "                              serve DIR/manifest.json, DIR/files/, DIR/art/ and DIR/fonts/\n"
     "  demo DIR [--live-port N] [--test-port N] [--fonts node_modules/@expo-google-fonts]\n"
-    "                              make a demo realm's two sites under DIR\n";
+    "                              make a demo realm's two sites under DIR\n"
+    "  fake-game DIR [--archive-bytes N]\n"
+    "                              make a fake clean Diablo II 1.10f folder (for tests and demos)\n";
 
 int fail(const std::string& sentence) {
     std::fprintf(stderr, "%s\n", sentence.c_str());
@@ -139,6 +142,18 @@ int command_demo(const char* folder, const Flags& flags) {
     return 0;
 }
 
+int command_fake_game(const char* folder, const Flags& flags) {
+    larkspire::realm::FakeGameOptions options;
+    const std::string bytes = flags.get("archive-bytes", "4096");
+    char* end = nullptr;
+    const unsigned long long size = std::strtoull(bytes.c_str(), &end, 10);
+    if (bytes.empty() || *end != '\0' || size == 0) return fail("The archive size must be a number of bytes above 0.");
+    options.archive_bytes = size;
+    if (auto made = larkspire::realm::make_fake_game(path_from_utf8(folder), options); !made) return fail(made.error());
+    std::printf("A fake clean 1.10f folder in %s\n", folder);
+    return 0;
+}
+
 int run(int argc, char** argv) {
     const std::string_view command = argc >= 2 ? argv[1] : "";
     if (command == "--help" || command == "-h" || command == "help") {
@@ -147,11 +162,13 @@ int run(int argc, char** argv) {
     }
     if (command == "stamp" && argc == 4) return command_stamp(argv[2], argv[3]);
     const int positional = command == "manifest" ? 2 : 1;
-    if ((command == "manifest" || command == "serve" || command == "demo") && argc >= 2 + positional) {
+    if ((command == "manifest" || command == "serve" || command == "demo" || command == "fake-game") &&
+        argc >= 2 + positional) {
         const Flags flags = Flags::read(argc, argv, 2 + positional);
         if (!flags.error.empty()) return fail(flags.error);
         if (command == "manifest") return command_manifest(argv[2], argv[3], flags);
         if (command == "serve") return command_serve(argv[2], flags);
+        if (command == "fake-game") return command_fake_game(argv[2], flags);
         return command_demo(argv[2], flags);
     }
     std::fputs(usage, stderr);

@@ -28,13 +28,6 @@ std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path
     return {};
 }
 
-std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return std::unexpected(system_error_from(ec.value()));
-    return {};
-}
-
 std::expected<void, SystemError> FileSystem::remove(const std::filesystem::path& file) {
     if (::unlink(file.c_str()) != 0) return std::unexpected(last_system_error());
     return {};

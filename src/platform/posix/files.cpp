@@ -42,4 +42,24 @@ void OutputFile::close() noexcept {
     if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
 }
 
+std::expected<InputFile, std::string> InputFile::open(const std::filesystem::path& file) {
+    int fd = -1;
+    do fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    return InputFile(fd);
+}
+
+std::expected<std::size_t, std::string> InputFile::read(void* data, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(static_cast<int>(handle_), data, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return std::unexpected(std::string(std::strerror(errno)));
+    }
+}
+
+void InputFile::close() noexcept {
+    if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
+}
+
 }  // namespace larkspire::platform

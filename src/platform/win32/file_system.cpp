@@ -25,11 +25,6 @@ std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path
     return {};
 }
 
-std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return std::unexpected(last_system_error());
-    return {};
-}
-
 std::expected<void, SystemError> FileSystem::remove(const std::filesystem::path& file) {
     if (!DeleteFileW(file.c_str())) return std::unexpected(last_system_error());
     return {};

@@ -46,4 +46,22 @@ void OutputFile::close() noexcept {
     if (handle_ != -1) CloseHandle(as_handle(std::exchange(handle_, -1)));
 }
 
+std::expected<InputFile, std::string> InputFile::open(const std::filesystem::path& file) {
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(system_text(GetLastError()));
+    return InputFile(reinterpret_cast<std::intptr_t>(handle));
+}
+
+std::expected<std::size_t, std::string> InputFile::read(void* data, std::size_t size) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!ReadFile(as_handle(handle_), data, chunk, &got, nullptr)) return std::unexpected(system_text(GetLastError()));
+    return got;
+}
+
+void InputFile::close() noexcept {
+    if (handle_ != -1) CloseHandle(as_handle(std::exchange(handle_, -1)));
+}
+
 }  // namespace larkspire::platform

@@ -1,0 +1,219 @@
+#include "app/install.h"
+
+#include <limits>
+#include <system_error>
+
+#include "app/fsops.h"
+#include "app/video_page.h"
+#include "core/base.h"
+#include "core/exclusion.h"
+#include "core/install.h"
+#include "core/names.h"
+#include "core/text.h"
+#include "platform/disk_space.h"
+#include "platform/environment.h"
+
+namespace larkspire {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Outcome failed(std::string text) { return {OutcomeMark::Failed, std::move(text)}; }
+
+void repaint(WorkerContext& context) {
+    if (context.repaint) context.repaint();
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+void publish_look(WorkerContext& context, const fs::path& folder, BaseCheck check, std::vector<std::string> extras) {
+    context.status->update([&](StatusData& data) {
+        data.folder_look = FolderLook{utf8_of(folder), std::move(check), std::move(extras)};
+    });
+    repaint(context);
+}
+
+std::vector<std::string> extras_of(const fs::path& folder) {
+    const auto listing = list_files_below(folder);
+    return listing ? base_extras(*listing) : std::vector<std::string>{};
+}
+
+// The nearest folder that exists, from the target upwards.
+std::optional<fs::path> nearest_existing(const fs::path& target) {
+    std::error_code ec;
+    for (fs::path folder = fs::absolute(target, ec); !ec && !folder.empty(); folder = folder.parent_path()) {
+        if (fs::is_directory(folder, ec)) return folder;
+        if (folder == folder.parent_path()) break;
+    }
+    return std::nullopt;
+}
+
+// A file already there in full is taken as done; otherwise it comes in through a .part file.
+std::expected<void, platform::SystemError> copy_game_file(const fs::path& from, const fs::path& to, std::uint64_t size,
+                                                          platform::FileSystem& fsys,
+                                                          const std::function<void(std::uint64_t)>& chunk) {
+    std::error_code ec;
+    if (fs::is_regular_file(to, ec) && fs::file_size(to, ec) == size && !ec) {
+        chunk(size);
+        return {};
+    }
+    fs::create_directories(to.parent_path(), ec);
+    if (ec) return std::unexpected(platform::system_error_from(ec.value()));
+    return copy_into_place(from, to, fsys, chunk);
+}
+
+struct CopyList {
+    std::vector<ListedFile> files;
+    std::uint64_t total = 0;
+};
+
+std::expected<void, std::string> copy_game(WorkerContext& context, const InstallRequest& request, const CopyList& list,
+                                           platform::FileSystem& fsys) {
+    const std::string count = file_count(list.files.size());
+    const std::string total = format_size(list.total);
+    std::uint64_t copied = 0;
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        const ListedFile& file = list.files[i];
+        const std::string number = std::to_string(i + 1);
+        const auto report = [&](std::uint64_t bytes) {
+            copied = saturating_add(copied, bytes);
+            const double whole = list.total == 0 ? 1.0 : static_cast<double>(list.total);
+            set_progress(context, "Copying the game",
+                         fill("{} of {}, {} of {}", number, count, format_size(copied), total),
+                         static_cast<float>(static_cast<double>(copied) / whole), true);
+        };
+        const fs::path relative = path_from_utf8(file.path);
+        auto done = copy_game_file(request.source / relative, request.target / relative, file.size, fsys, report);
+        if (!done) return std::unexpected(fill("{} could not be copied ({}).", file.path, reason_phrase(done.error())));
+    }
+    return {};
+}
+
+}  // namespace
+
+Outcome look_at_folder(WorkerContext& context, const fs::path& folder) {
+    set_progress(context, "Looking at the folder", utf8_of(folder), 0, false);
+    BaseCheck check = base::check(folder);
+    publish_look(context, folder, std::move(check), extras_of(folder));
+    return {};
+}
+
+std::optional<std::string> exclude_folder(WorkerContext& context, const fs::path& folder, std::uintptr_t owner,
+                                          platform::ElevatedRunner& runner) {
+    const std::string text = utf8_of(folder);
+    if (same_folder(text, copy_state(context).excluded)) return std::nullopt;
+    set_progress(context, "Asking Windows Security",
+                 "Windows asks whether PowerShell may make changes: yes adds the game folder to Windows Security's "
+                 "exclusions.",
+                 0, false);
+    const auto parameters = exclusion_parameters(text);
+    if (!parameters) return exclusion_failure_text(parameters.error());
+
+    const auto program = powershell_program(platform::environment_variable("SystemRoot"),
+                                            platform::environment_variable("windir"));
+    const platform::ElevatedEnding ending = runner.run(program, *parameters, owner, std::chrono::milliseconds(60000));
+    using Kind = platform::ElevatedEnding::Kind;
+    switch (ending.kind) {
+        case Kind::Declined: return std::string(EXCLUSION_DECLINED);
+        case Kind::StartFailed: return exclusion_failure_text(fill("Windows said {}", std::to_string(ending.code)));
+        case Kind::NoProcess: return exclusion_failure_text("Windows gave no process to wait for");
+        case Kind::TimedOut: return exclusion_failure_text("PowerShell did not finish within a minute");
+        case Kind::Unknown: return exclusion_failure_text("Windows did not say how PowerShell ended");
+        case Kind::Exited: break;
+    }
+    if (ending.code == 0) {
+        change_state(context, [&](LauncherState& state) { state.excluded = text; });
+        return std::nullopt;
+    }
+    if (ending.code == 2) return std::string(EXCLUSION_REFUSED);
+    return exclusion_failure_text(fill("PowerShell ended with {}", std::to_string(ending.code)));
+}
+
+Outcome run_install(WorkerContext& context, const InstallRequest& request, const InstallSeams& seams) {
+    platform::FileSystem& fsys = seams.fs ? *seams.fs : platform::real_file_system();
+    platform::ElevatedRunner& runner = seams.elevated ? *seams.elevated : platform::system_elevated_runner();
+    // Where there is no Windows Security, the install never asks.
+    const bool exclude = request.exclude && runner.has_windows_security();
+    const InstallMode mode = request.in_place        ? InstallMode::InPlace
+                             : request.from_previous ? InstallMode::FromPrevious
+                                                     : InstallMode::Copy;
+
+    if (!request.from_previous) {
+        set_progress(context, "Looking at the folder", utf8_of(request.source), 0, false);
+        BaseCheck check = base::check(request.source);
+        if (!check.complete) {
+            publish_look(context, request.source, std::move(check), extras_of(request.source));
+            return failed("That folder is not a complete 1.10f install; see what is missing above.");
+        }
+    }
+
+    const LauncherState before = copy_state(context);
+    std::optional<std::string> exclusion;
+    fs::path game = request.source;
+    if (request.in_place) {
+        if (exclude) exclusion = exclude_folder(context, request.source, request.window, runner);
+    } else {
+        game = request.target;
+        if (folders_nest(request.source, request.target))
+            return failed("The new folder cannot be inside the 1.10f folder, or the other way round.");
+        const std::string target = utf8_of(request.target);
+        if (!same_folder(target, before.copying_to) && !same_folder(target, before.game_dir)) {
+            std::error_code ec;
+            const fs::directory_iterator entries(request.target, ec);
+            if (!ec && entries != fs::directory_iterator())
+                return failed(fill("{} already has files in it. Choose an empty folder or a new one, so nothing from "
+                                   "an older install comes along.",
+                                   target));
+        }
+        change_state(context, [&](LauncherState& state) { state.copying_to = target; });
+
+        const auto listing = list_files_below(request.source);
+        if (!listing) return failed(fill("The 1.10f folder could not be read ({}).", listing.error()));
+        CopyList list;
+        for (const ListedFile& file : *listing) {
+            if (copy_skip_reason(file.path, mode)) continue;
+            list.files.push_back(file);
+            list.total = saturating_add(list.total, file.size);
+        }
+
+        if (const auto existing = nearest_existing(request.target)) {
+            const auto free = seams.free_bytes ? seams.free_bytes(*existing) : platform::free_bytes_for_caller(*existing);
+            const std::uint64_t needed = saturating_add(list.total, INSTALL_HEADROOM);
+            if (free && *free < needed)
+                return failed(fill("{} needs about {} free for the game and the realm's files; the drive has {}.",
+                                   target, format_size(needed), format_size(*free)));
+        }
+        if (exclude) exclusion = exclude_folder(context, request.target, request.window, runner);
+        if (auto copied = copy_game(context, request, list, fsys); !copied) return failed(copied.error());
+    }
+
+    change_state(context, [&](LauncherState& state) {
+        if (!state.installed && !state.played) state.played = false;
+        state.game_dir = utf8_of(game);
+        state.in_place = request.in_place;
+        state.installed = true;
+        state.copying_to.clear();
+    });
+
+    const auto manifest = fetch_manifest(context);
+    if (!manifest) return failed(manifest.error());
+    CheckSeams check_seams = seams.check;
+    if (!check_seams.fs) check_seams.fs = &fsys;
+    const auto checked = check_and_update(context, **manifest, game, check_seams);
+    if (!checked) return failed(checked.error());
+
+    if (mode == InstallMode::Copy && !same_folder(utf8_of(game), before.game_dir))
+        (void)apply_default_resolution(game, copy_state(context).windowed, fsys);
+
+    Outcome outcome{OutcomeMark::Success, checked->empty() ? std::string("Installed. Press Play.") : *checked};
+    if (exclusion) {
+        outcome.text = fill("{} {}", outcome.text, *exclusion);
+        outcome.mark = OutcomeMark::Plain;
+    }
+    return outcome;
+}
+
+}  // namespace larkspire

@@ -1,0 +1,35 @@
+// The install job: a game folder that belongs to the realm, copied from a clean 1.10f (or the previous
+// launcher's game) or used in place; and the look at a candidate folder that the install page shows.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/check.h"
+#include "app/worker.h"
+#include "platform/elevated.h"
+#include "platform/file_system.h"
+
+namespace larkspire {
+
+// What the install works through; tests make steps fail, script Windows Security and set the free space.
+struct InstallSeams {
+    platform::FileSystem* fs = nullptr;              // null: the real one
+    platform::ElevatedRunner* elevated = nullptr;    // null: the system's
+    std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> free_bytes;  // empty: the system's
+    CheckSeams check;
+};
+
+// The folder, its 1.10f check and its extras go into the shared status for the install page.
+Outcome look_at_folder(WorkerContext& context, const std::filesystem::path& folder);
+
+Outcome run_install(WorkerContext& context, const InstallRequest& request, const InstallSeams& seams = {});
+
+// Asks Windows Security to leave the folder alone; nothing when it does (or already did), else the sentence.
+std::optional<std::string> exclude_folder(WorkerContext& context, const std::filesystem::path& folder,
+                                          std::uintptr_t owner, platform::ElevatedRunner& runner);
+
+}  // namespace larkspire

@@ -1,0 +1,60 @@
+#include "platform/elevated.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+namespace larkspire::platform {
+
+namespace {
+
+std::wstring wide(std::string_view text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+class ShellRunner : public ElevatedRunner {
+public:
+    bool has_windows_security() const override { return true; }
+
+    ElevatedEnding run(const std::filesystem::path& program, std::string_view parameters, std::uintptr_t owner,
+                       std::chrono::milliseconds limit) override {
+        const std::wstring file = program.wstring();
+        const std::wstring arguments = wide(parameters);
+        SHELLEXECUTEINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+        info.hwnd = reinterpret_cast<HWND>(owner);
+        info.lpVerb = L"runas";
+        info.lpFile = file.c_str();
+        info.lpParameters = arguments.c_str();
+        info.nShow = SW_SHOWMINNOACTIVE;
+        if (!ShellExecuteExW(&info)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_CANCELLED) return {ElevatedEnding::Kind::Declined, error};
+            return {ElevatedEnding::Kind::StartFailed, error};
+        }
+        if (info.hProcess == nullptr) return {ElevatedEnding::Kind::NoProcess, 0};
+        const DWORD waited = WaitForSingleObject(info.hProcess, static_cast<DWORD>(limit.count()));
+        ElevatedEnding ending{ElevatedEnding::Kind::Unknown, 0};
+        DWORD code = 0;
+        if (waited == WAIT_TIMEOUT) ending = {ElevatedEnding::Kind::TimedOut, 0};
+        else if (waited == WAIT_OBJECT_0 && GetExitCodeProcess(info.hProcess, &code))
+            ending = {ElevatedEnding::Kind::Exited, code};
+        CloseHandle(info.hProcess);
+        return ending;
+    }
+};
+
+}  // namespace
+
+ElevatedRunner& system_elevated_runner() {
+    static ShellRunner runner;
+    return runner;
+}
+
+}  // namespace larkspire::platform
