@@ -44,8 +44,11 @@ std::vector<std::string> extras_of(const fs::path& folder) {
 // The nearest folder that exists, from the target upwards.
 std::optional<fs::path> nearest_existing(const fs::path& target) {
     std::error_code ec;
-    for (fs::path folder = fs::absolute(target, ec); !ec && !folder.empty(); folder = folder.parent_path()) {
-        if (fs::is_directory(folder, ec)) return folder;
+    fs::path folder = fs::absolute(target, ec);
+    if (ec) return std::nullopt;
+    for (; !folder.empty(); folder = folder.parent_path()) {
+        std::error_code missing;
+        if (fs::is_directory(folder, missing)) return folder;
         if (folder == folder.parent_path()) break;
     }
     return std::nullopt;

@@ -1,0 +1,259 @@
+#include "app/install.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/records.h"
+#include "core/names.h"
+#include "core/text.h"
+#include "realm/fake_game.h"
+#include "support/failing_file_system.h"
+#include "support/realm_site.h"
+
+namespace larkspire {
+
+// So a failed comparison shows the sentence.
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+    *out << "{mark " << static_cast<int>(outcome.mark) << ", \"" << outcome.text << "\"}";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempFolder;
+
+// Windows Security as a script: what it was asked, and how each run ends.
+class ScriptedRunner : public platform::ElevatedRunner {
+public:
+    platform::ElevatedEnding ending{platform::ElevatedEnding::Kind::Exited, 0};
+    std::vector<std::string> parameters;
+    std::chrono::milliseconds limit{0};
+
+    bool has_windows_security() const override { return true; }
+    platform::ElevatedEnding run(const fs::path&, std::string_view given, std::uintptr_t,
+                                 std::chrono::milliseconds wait) override {
+        parameters.emplace_back(given);
+        limit = wait;
+        return ending;
+    }
+};
+
+// Counts the copies the install makes.
+class CountingFileSystem : public testing::FailingFileSystem {
+public:
+    std::vector<std::string> copied;
+    std::expected<void, platform::SystemError> copy(const fs::path& from, const fs::path& to,
+                                                    const std::function<void(std::uint64_t)>& chunk) override {
+        copied.push_back(from.filename().string());
+        return FailingFileSystem::copy(from, to, chunk);
+    }
+};
+
+class InstallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(site.start());
+        context.emplace(WorkerContext{
+            make_site_client(site.address(), {.connect_seconds = 5, .body_seconds = 5, .file_base_seconds = 5}),
+            launcher.path(), status, {}, true});
+        ASSERT_TRUE(realm::make_fake_game(source(), {.archive_bytes = 3 << 20}));
+        const std::string patch = site.add_file("realm patch");
+        site.set_manifest(nlohmann::json{{"format", 2},
+                                         {"address", "127.0.0.1"},
+                                         {"start", {{"exe", "Game.exe"}}},
+                                         {"files", {{{"path", "Patch_D2.mpq"}, {"sha256", patch}, {"size", 11},
+                                                     {"group", "realm"}}}}}
+                              .dump());
+    }
+
+    fs::path source() const { return work / "Diablo II"; }
+    fs::path target() const { return work / "Winter"; }
+
+    Outcome install(InstallRequest request, platform::FileSystem* fs = nullptr) {
+        InstallSeams seams;
+        seams.fs = fs;
+        seams.elevated = &runner;
+        seams.free_bytes = [this](const fs::path&) { return free; };
+        return run_install(*context, request, seams);
+    }
+    InstallRequest copy_request() const { return {source(), target(), 0, false, false, false}; }
+    LauncherState state() const { return status->snapshot().state; }
+
+    testing::RealmSite site;
+    TempFolder work, launcher;
+    std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
+    std::optional<WorkerContext> context;
+    ScriptedRunner runner;
+    std::optional<std::uint64_t> free;
+};
+
+TEST_F(InstallTest, CopiesACleanFolderLeavingTheSourceAloneAndRecordsTheGame) {
+    work.write("Diablo II/save/Hero.d2s", "hero");
+    work.write("Diablo II/d2.log", "log");
+    work.write("Diablo II/Plugin/a.dll", "plugin");
+    const Outcome outcome = install(copy_request());
+    EXPECT_EQ(outcome, (Outcome{OutcomeMark::Success, "Updated 1 file (1 KB) from the realm."}));
+    EXPECT_EQ(read_file(target() / "Patch_D2.mpq"), "realm patch");
+    EXPECT_EQ(read_file(target() / "Plugin/a.dll"), "plugin");
+    EXPECT_EQ(fs::file_size(target() / "d2data.mpq"), 3u << 20);
+    EXPECT_FALSE(fs::exists(target() / "save"));
+    EXPECT_FALSE(fs::exists(target() / "d2.log"));
+    EXPECT_FALSE(fs::exists(source() / "Patch_D2.mpq"));
+    EXPECT_TRUE(fs::exists(target() / "RealmFiles.txt"));
+
+    const LauncherState recorded = state();
+    EXPECT_EQ(recorded.game_dir, utf8_of(target()));
+    EXPECT_TRUE(recorded.installed);
+    EXPECT_FALSE(recorded.in_place);
+    EXPECT_EQ(recorded.played, false);
+    EXPECT_EQ(recorded.copying_to, "");
+    EXPECT_EQ(read_state(launcher.path()), recorded);
+    EXPECT_TRUE(runner.parameters.empty());  // Windows Security was not asked
+}
+
+TEST_F(InstallTest, RefusesWithTheSentenceAndTouchesNothing) {
+    fs::create_directories(work / "Nonempty/empty folder");
+    struct Case {
+        const char* what;
+        InstallRequest request;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"inside the source", {source(), source() / "Realm", 0, false, false, false},
+         "The new folder cannot be inside the 1.10f folder, or the other way round."},
+        {"the source's parent", {source(), work.path(), 0, false, false, false},
+         "The new folder cannot be inside the 1.10f folder, or the other way round."},
+        {"the source itself", {source(), source(), 0, false, false, false},
+         "The new folder cannot be inside the 1.10f folder, or the other way round."},
+        {"a target holding an empty folder", {source(), work / "Nonempty", 0, false, false, false},
+         utf8_of(work / "Nonempty") +
+             " already has files in it. Choose an empty folder or a new one, so nothing from an older install comes "
+             "along."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(install(c.request), (Outcome{OutcomeMark::Failed, c.text})) << c.what;
+        EXPECT_FALSE(state().installed) << c.what;
+    }
+
+    free = 1536;
+    EXPECT_EQ(install(copy_request()),
+              (Outcome{OutcomeMark::Failed, utf8_of(target()) + " needs about 1.0 GB free for the game and the "
+                                                                "realm's files; the drive has 2 KB."}));
+    EXPECT_EQ(state().copying_to, utf8_of(target())) << "the target stays recorded for the next try";
+    EXPECT_FALSE(fs::exists(target()));
+}
+
+TEST_F(InstallTest, AnIncompleteSourceIsShownAndRefused) {
+    fs::remove(source() / "d2music.mpq");
+    const Outcome outcome = install(copy_request());
+    EXPECT_EQ(outcome, (Outcome{OutcomeMark::Failed, "That folder is not a complete 1.10f install; see what is missing above."}));
+    const auto look = status->snapshot().folder_look;
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->folder, utf8_of(source()));
+    ASSERT_EQ(look->check.problems.size(), 1u);
+    EXPECT_EQ(look->check.problems[0].name, "d2music.mpq");
+}
+
+TEST_F(InstallTest, AStoppedInstallResumesIntoTheSameFolderSkippingCompleteFiles) {
+    testing::FailingFileSystem failing;
+    failing.fail_copy = testing::disk_full;
+    EXPECT_EQ(install(copy_request(), &failing),
+              (Outcome{OutcomeMark::Failed, "D2gfx.dll could not be copied (No space left on device)."}));
+    EXPECT_EQ(state().copying_to, utf8_of(target()));
+    EXPECT_FALSE(fs::exists(target() / "D2gfx.dll.part"));
+
+    // Some files came over in full before the stop; one only in part.
+    fs::create_directories(target());
+    fs::copy_file(source() / "D2gfx.dll", target() / "D2gfx.dll");
+    fs::copy_file(source() / "d2char.mpq", target() / "d2char.mpq");
+    std::ofstream(target() / "d2data.mpq", std::ios::binary) << "half";
+    CountingFileSystem counting;
+    EXPECT_EQ(install(copy_request(), &counting).mark, OutcomeMark::Success);
+    EXPECT_EQ(std::count(counting.copied.begin(), counting.copied.end(), "D2gfx.dll"), 0);
+    EXPECT_EQ(std::count(counting.copied.begin(), counting.copied.end(), "d2char.mpq"), 0);
+    EXPECT_EQ(std::count(counting.copied.begin(), counting.copied.end(), "d2data.mpq"), 1);
+    EXPECT_EQ(read_file(target() / "d2data.mpq"), read_file(source() / "d2data.mpq"));
+    EXPECT_EQ(state().copying_to, "");
+}
+
+TEST_F(InstallTest, FromThePreviousGameKeyBindingsComeAlongButNotItsRecords) {
+    fs::remove(source() / "Fog.dll");  // no 1.10f check in this mode
+    work.write("Diablo II/save/Hero.key", "keys");
+    work.write("Diablo II/save/Hero.d2s", "hero");
+    work.write("Diablo II/RealmFiles.txt", "other realm");
+    const Outcome outcome = install({source(), target(), 0, false, true, false});
+    EXPECT_EQ(outcome.mark, OutcomeMark::Success) << outcome.text;
+    EXPECT_EQ(read_file(target() / "save/Hero.key"), "keys");
+    EXPECT_FALSE(fs::exists(target() / "save/Hero.d2s"));
+    EXPECT_NE(read_file(target() / "RealmFiles.txt"), "other realm");
+}
+
+TEST_F(InstallTest, InPlaceUsesTheSourceAndAsksWindowsSecurityWhenTicked) {
+    using Kind = platform::ElevatedEnding::Kind;
+    const std::string declined =
+        "Windows Security still scans the game folder, as its prompt was declined. If it stops or removes a file, "
+        "add the folder to its exclusions and press Check for updates.";
+    const std::string refused =
+        "Windows Security would not take the game folder as an exclusion, perhaps because another antivirus is in "
+        "charge. If a file goes missing, add the folder to that antivirus's exclusions.";
+    const auto could_not = [](const char* reason) {
+        return fill("The game folder could not be added to Windows Security's exclusions ({}).", reason);
+    };
+    const std::pair<platform::ElevatedEnding, std::string> cases[] = {
+        {{Kind::Declined, 1223}, declined},
+        {{Kind::Exited, 2}, refused},
+        {{Kind::Exited, 3}, could_not("PowerShell ended with 3")},
+        {{Kind::StartFailed, 5}, could_not("Windows said 5")},
+        {{Kind::NoProcess, 0}, could_not("Windows gave no process to wait for")},
+        {{Kind::TimedOut, 0}, could_not("PowerShell did not finish within a minute")},
+        {{Kind::Unknown, 0}, could_not("Windows did not say how PowerShell ended")},
+    };
+    const InstallRequest in_place{source(), source(), 0, true, false, true};
+    for (const auto& [ending, sentence] : cases) {
+        runner.ending = ending;
+        const Outcome outcome = install(in_place);
+        EXPECT_EQ(outcome, (Outcome{OutcomeMark::Plain, "Updated 1 file (1 KB) from the realm. " + sentence}))
+            << sentence;
+        fs::remove(source() / "Patch_D2.mpq");
+        EXPECT_EQ(state().excluded, "");
+    }
+    EXPECT_EQ(runner.limit, std::chrono::milliseconds(60000));
+
+    runner.ending = {Kind::Exited, 0};
+    runner.parameters.clear();
+    EXPECT_EQ(install(in_place), (Outcome{OutcomeMark::Success, "Updated 1 file (1 KB) from the realm."}));
+    EXPECT_EQ(state().excluded, utf8_of(source()));
+    EXPECT_EQ(read_state(launcher.path()).excluded, utf8_of(source()));
+    EXPECT_TRUE(state().in_place);
+    ASSERT_EQ(runner.parameters.size(), 1u);
+    EXPECT_NE(runner.parameters[0].find("='" + utf8_of(source()) + "'"), std::string::npos);
+
+    EXPECT_EQ(install(in_place), (Outcome{OutcomeMark::Success, "Up to date. 1 file checked against the realm."}));
+    EXPECT_EQ(runner.parameters.size(), 1u) << "an excluded folder is not asked about again";
+}
+
+TEST_F(InstallTest, AnApostropheInTheFolderReachesPowerShellDoubled) {
+    const fs::path folder = work / "Player's Diablo";
+    ASSERT_TRUE(realm::make_fake_game(folder));
+    runner.ending = {platform::ElevatedEnding::Kind::Exited, 0};
+    EXPECT_EQ(install({folder, folder, 0, true, false, true}).mark, OutcomeMark::Success);
+    ASSERT_EQ(runner.parameters.size(), 1u);
+    EXPECT_NE(runner.parameters[0].find("Player''s Diablo'"), std::string::npos);
+    EXPECT_EQ(state().excluded, utf8_of(folder));
+}
+
+TEST_F(InstallTest, LookAtFolderPublishesTheCheckAndTheExtras) {
+    work.write("Diablo II/PlugY.ini", "x");
+    EXPECT_EQ(look_at_folder(*context, source()), Outcome{});
+    const auto look = status->snapshot().folder_look;
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->folder, utf8_of(source()));
+    EXPECT_TRUE(look->check.complete);
+    EXPECT_EQ(look->extras, std::vector<std::string>{"PlugY.ini"});
+}
+
+}  // namespace
+}  // namespace larkspire
