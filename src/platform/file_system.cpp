@@ -15,13 +15,13 @@ std::expected<void, SystemError> FileSystem::write_flushed(const std::filesystem
     return {};
 }
 
-std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to,
-                                                  const std::function<void(std::uint64_t)>& chunk) {
+std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                 const std::function<void(std::uint64_t)>& chunk) {
     auto in = InputFile::open(from);
     if (!in) return std::unexpected(last_system_error());
     auto out = OutputFile::open(to, OutputFile::Mode::Truncate);
     if (!out) return std::unexpected(last_system_error());
-    std::vector<char> buffer(std::size_t{1} << 20);
+    std::vector<char> buffer(COPY_CHUNK);
     for (;;) {
         const auto got = in->read(buffer.data(), buffer.size());
         if (!got) return std::unexpected(last_system_error());

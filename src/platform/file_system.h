@@ -1,6 +1,7 @@
 // The file operations whose failures the launcher must survive, behind one seam so tests can make each fail.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -34,6 +35,12 @@ public:
 };
 
 FileSystem& real_file_system();
+
+inline constexpr std::size_t COPY_CHUNK = std::size_t{1} << 20;
+
+// FileSystem::copy through a buffer of its own, where the system has no faster way.
+std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                 const std::function<void(std::uint64_t)>& chunk);
 
 // A regular file's size and modification time (ms since 1970, 0 before) in one call; nothing for anything else.
 struct FileStampInfo {

@@ -28,6 +28,44 @@ std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path
     return {};
 }
 
+// The kernel copies each chunk itself, so the bytes never pass through the launcher; a system or file system
+// that cannot do that gets the plain copy.
+std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                  const std::function<void(std::uint64_t)>& chunk) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return std::unexpected(last_system_error());
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const SystemError error = last_system_error();
+        ::close(in);
+        return std::unexpected(error);
+    }
+    const auto finish = [&](std::optional<SystemError> error) -> std::expected<void, SystemError> {
+        if (!error && ::fsync(out) != 0) error = last_system_error();
+        ::close(in);
+        ::close(out);
+        if (error) return std::unexpected(*error);
+        return {};
+    };
+    bool first = true;
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, COPY_CHUNK, 0);
+        if (copied < 0) {
+            if (errno == EINTR) continue;
+            if (first && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP)) {
+                ::close(in);
+                ::close(out);
+                return copy_by_reading(from, to, chunk);
+            }
+            return finish(last_system_error());
+        }
+        first = false;
+        if (copied == 0) break;
+        if (chunk) chunk(static_cast<std::uint64_t>(copied));
+    }
+    return finish(std::nullopt);
+}
+
 std::expected<void, SystemError> FileSystem::remove(const std::filesystem::path& file) {
     if (::unlink(file.c_str()) != 0) return std::unexpected(last_system_error());
     return {};

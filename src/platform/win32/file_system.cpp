@@ -25,6 +25,11 @@ std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path
     return {};
 }
 
+std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                  const std::function<void(std::uint64_t)>& chunk) {
+    return copy_by_reading(from, to, chunk);
+}
+
 std::expected<void, SystemError> FileSystem::remove(const std::filesystem::path& file) {
     if (!DeleteFileW(file.c_str())) return std::unexpected(last_system_error());
     return {};
