@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/art.h"
+#include "support/job_context.h"
 #include "support/realm_site.h"
 
 namespace larkspire {
@@ -23,7 +24,7 @@ protected:
             site.folder().write(relative, entry.font ? font : png);
         }
         ASSERT_TRUE(site.start());
-        context.emplace(WorkerContext{make_site_client(site.address()), launcher.path(), status, {}, true});
+        context.emplace(testing::job_context(site, launcher.path(), status));
     }
     std::size_t art_requests() {
         std::size_t n = 0;

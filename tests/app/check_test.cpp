@@ -6,6 +6,7 @@
 
 #include "app/records.h"
 #include "support/failing_file_system.h"
+#include "support/job_context.h"
 #include "support/realm_site.h"
 
 namespace larkspire {
@@ -24,9 +25,7 @@ class CheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(site.start());
-        context.emplace(WorkerContext{
-            make_site_client(site.address(), {.connect_seconds = 5, .body_seconds = 5, .file_base_seconds = 5}),
-            launcher.path(), status, {}, true});
+        context.emplace(testing::job_context(site, launcher.path(), status));
         status->update([&](StatusData& data) {
             data.state.game_dir = game.path().string();
             data.state.installed = true;

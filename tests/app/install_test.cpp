@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "realm/fake_game.h"
 #include "support/failing_file_system.h"
+#include "support/job_context.h"
 #include "support/realm_site.h"
 
 namespace larkspire {
@@ -56,9 +57,7 @@ class InstallTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(site.start());
-        context.emplace(WorkerContext{
-            make_site_client(site.address(), {.connect_seconds = 5, .body_seconds = 5, .file_base_seconds = 5}),
-            launcher.path(), status, {}, true});
+        context.emplace(testing::job_context(site, launcher.path(), status));
         ASSERT_TRUE(realm::make_fake_game(source(), {.archive_bytes = 3 << 20}));
         const std::string patch = site.add_file("realm patch");
         site.set_manifest(nlohmann::json{{"format", 2},

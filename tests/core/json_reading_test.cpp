@@ -4,28 +4,13 @@
 
 #include <string>
 
+#include "support/json_same.h"
+
 namespace larkspire {
 namespace {
 
 using nlohmann::json;
 
-// Equal values of the same kinds all the way down (the library's own == takes 1 and 1u and 1.0 as equal).
-bool same(const json& a, const json& b) {
-    if (a.type() != b.type()) return false;
-    if (a.is_object()) {
-        if (a.size() != b.size()) return false;
-        for (auto it = a.begin(); it != a.end(); ++it)
-            if (!b.contains(it.key()) || !same(it.value(), b.at(it.key()))) return false;
-        return true;
-    }
-    if (a.is_array()) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!same(a[i], b[i])) return false;
-        return true;
-    }
-    return a == b;
-}
 
 // The quick reader must take exactly what the library takes, to the same values, and leave the words of every
 // refusal to the library.
@@ -56,7 +41,7 @@ TEST(ParseJsonStrict, AgreesWithTheLibraryOnEveryKindOfInput) {
             why = json_error_text(e);
         }
         ASSERT_EQ(bool(ours), theirs_ok) << "[" << text << "] " << (ours ? "" : ours.error());
-        if (theirs_ok) EXPECT_TRUE(same(*ours, theirs)) << text;
+        if (theirs_ok) EXPECT_TRUE(testing::same_json(*ours, theirs)) << text;
         else EXPECT_EQ(ours.error(), why) << text;
     }
 }

@@ -10,6 +10,7 @@
 #include "core/json_reading.h"
 #include "core/manifest.h"
 #include "core/state.h"
+#include "support/json_same.h"
 
 namespace {
 
@@ -22,22 +23,6 @@ void check_at(bool condition, int line) {
 }
 #define check(condition) check_at((condition), __LINE__)
 
-bool same(const json& a, const json& b) {
-    if (a.type() != b.type()) return false;
-    if (a.is_object()) {
-        if (a.size() != b.size()) return false;
-        for (auto it = a.begin(); it != a.end(); ++it)
-            if (!b.contains(it.key()) || !same(it.value(), b.at(it.key()))) return false;
-        return true;
-    }
-    if (a.is_array()) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!same(a[i], b[i])) return false;
-        return true;
-    }
-    return a == b;
-}
 
 }  // namespace
 
@@ -53,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (ours) {
         check(theirs_ok);
-        check(same(*ours, theirs));
+        check(larkspire::testing::same_json(*ours, theirs));
     } else if (!ours.error().starts_with("duplicate field")) {
         check(!theirs_ok);
     }

@@ -47,12 +47,25 @@ int print_failure(const larkspire::StartupFailure& failure) {
     return 1;
 }
 
-int command_site() {
+struct ThisRealm {
+    std::string site;
+    std::filesystem::path folder;  // the launcher's folder for the site
+};
+
+// The site this build serves and its launcher folder, or the exit code after the start-up failure is printed.
+std::expected<ThisRealm, int> this_realm() {
     const auto site = larkspire::resolve_site();
-    if (!site) return print_failure(larkspire::no_site_failure());
+    if (!site) return std::unexpected(print_failure(larkspire::no_site_failure()));
     const auto folder = larkspire::launcher_folder(*site);
-    if (!folder) return print_failure(larkspire::no_folder_failure());
-    std::printf("%s\n%s\n", site->c_str(), larkspire::utf8_of(*folder).c_str());
+    if (!folder) return std::unexpected(print_failure(larkspire::no_folder_failure()));
+    return ThisRealm{*site, *folder};
+}
+
+int command_site() {
+    const auto here = this_realm();
+    if (!here) return here.error();
+    const auto& [site, folder] = *here;
+    std::printf("%s\n%s\n", site.c_str(), larkspire::utf8_of(folder).c_str());
     return 0;
 }
 
@@ -183,17 +196,16 @@ int command_check(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
-    const auto site = larkspire::resolve_site();
-    if (!site) return print_failure(larkspire::no_site_failure());
-    const auto folder = larkspire::launcher_folder(*site);
-    if (!folder) return print_failure(larkspire::no_folder_failure());
+    const auto here = this_realm();
+    if (!here) return here.error();
+    const auto& [site, folder] = *here;
     std::function<void(larkspire::LauncherState&)> record_game;
     if (game)
         record_game = [&](larkspire::LauncherState& state) {
             state.game_dir = larkspire::utf8_of(*game);
             state.installed = true;
         };
-    return run_printing(*site, *folder, larkspire::FullCheck{}, record_game);
+    return run_printing(site, folder, larkspire::FullCheck{}, record_game);
 }
 
 // The install page's look at a folder: its problems, or that it is complete and what it has besides.
@@ -241,49 +253,47 @@ int command_install(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
-    const auto site = larkspire::resolve_site();
-    if (!site) return print_failure(larkspire::no_site_failure());
-    const auto folder = larkspire::launcher_folder(*site);
-    if (!folder) return print_failure(larkspire::no_folder_failure());
+    const auto here = this_realm();
+    if (!here) return here.error();
+    const auto& [site, folder] = *here;
 
     request.source = *source;
     if (request.in_place) {
         request.target = *source;
     } else {
         // The realm's name as the realm list knows it once the site has been asked, as the install page shows it.
-        larkspire::RealmList list = larkspire::merge_realms(*site, larkspire::read_realm_list(*folder), std::nullopt, {});
-        auto client = larkspire::make_site_client(*site);
+        larkspire::RealmList list = larkspire::merge_realms(site, larkspire::read_realm_list(folder), std::nullopt, {});
+        auto client = larkspire::make_site_client(site);
         if (const auto text = larkspire::get_manifest_text(client))
             if (const auto manifest = larkspire::parse_manifest(*text))
-                list = larkspire::merge_realms(*site, list, manifest->realms, larkspire::installed_sites(list));
+                list = larkspire::merge_realms(site, list, manifest->realms, larkspire::installed_sites(list));
         std::string name = larkspire::default_realm_name(larkspire::RealmKind::Live);
         bool test = false;
         for (const auto& realm : list.realms)
-            if (realm.site == *site) name = realm.name, test = realm.kind == larkspire::RealmKind::Test;
+            if (realm.site == site) name = realm.name, test = realm.kind == larkspire::RealmKind::Test;
         const auto suggested = larkspire::default_target(
             {source, false, target, larkspire::folder_name(larkspire::display_name(name, test)),
              larkspire::platform::environment_variable("LOCALAPPDATA")});
         request.target = suggested ? *suggested : *source;
     }
-    return run_printing(*site, *folder, larkspire::Install{request});
+    return run_printing(site, folder, larkspire::Install{request});
 }
 
 // The realm list as the window keeps it: merged at start, then with what the site's manifest offers.
 int command_realms() {
-    const auto site = larkspire::resolve_site();
-    if (!site) return print_failure(larkspire::no_site_failure());
-    const auto folder = larkspire::launcher_folder(*site);
-    if (!folder) return print_failure(larkspire::no_folder_failure());
-    larkspire::RealmList list = larkspire::merge_realms(*site, larkspire::read_realm_list(*folder), std::nullopt, {});
-    larkspire::write_realm_list(*folder, list);
+    const auto here = this_realm();
+    if (!here) return here.error();
+    const auto& [site, folder] = *here;
+    larkspire::RealmList list = larkspire::merge_realms(site, larkspire::read_realm_list(folder), std::nullopt, {});
+    larkspire::write_realm_list(folder, list);
 
-    auto client = larkspire::make_site_client(*site);
+    auto client = larkspire::make_site_client(site);
     const auto text = larkspire::get_manifest_text(client);
     const auto manifest = text ? larkspire::parse_manifest(*text)
                                : std::expected<larkspire::Manifest, std::string>(std::unexpected(text.error()));
     if (manifest) {
-        list = larkspire::merge_realms(*site, list, manifest->realms, larkspire::installed_sites(list));
-        larkspire::write_realm_list(*folder, list);
+        list = larkspire::merge_realms(site, list, manifest->realms, larkspire::installed_sites(list));
+        larkspire::write_realm_list(folder, list);
     } else {
         std::fprintf(stderr, "%s\n", manifest.error().c_str());
     }
@@ -297,14 +307,13 @@ int command_realms() {
 
 // A Refresh on the worker (manifest and art), then what the art cache holds.
 int command_art() {
-    const auto site = larkspire::resolve_site();
-    if (!site) return print_failure(larkspire::no_site_failure());
-    const auto folder = larkspire::launcher_folder(*site);
-    if (!folder) return print_failure(larkspire::no_folder_failure());
+    const auto here = this_realm();
+    if (!here) return here.error();
+    const auto& [site, folder] = *here;
     auto status = std::make_shared<larkspire::SharedStatus>();
-    status->update([&](larkspire::StatusData& data) { data.state = larkspire::read_state(*folder); });
+    status->update([&](larkspire::StatusData& data) { data.state = larkspire::read_state(folder); });
     auto queue = std::make_shared<larkspire::JobQueue>();
-    larkspire::Worker worker = larkspire::start_worker({*site, *folder, status, {}, true, queue, {}});
+    larkspire::Worker worker = larkspire::start_worker({site, folder, status, {}, true, queue, {}});
     queue->push(larkspire::Refresh{});
     queue->close();
     worker.join();
@@ -314,10 +323,10 @@ int command_art() {
     const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                                     std::chrono::system_clock::now().time_since_epoch()).count());
     const auto index = larkspire::parse_art_index(
-        larkspire::read_whole_file(larkspire::art_path(*folder, "index.txt")).value_or(""));
+        larkspire::read_whole_file(larkspire::art_path(folder, "index.txt")).value_or(""));
     for (const auto& entry : larkspire::ART_ENTRIES) {
         std::error_code ec;
-        const auto file = larkspire::art_path(*folder, entry.file);
+        const auto file = larkspire::art_path(folder, entry.file);
         const auto size = std::filesystem::file_size(file, ec);
         const auto record = index.find(std::string(entry.id));
         std::string fresh = "not fetched yet";
@@ -334,7 +343,7 @@ int command_art() {
                     ec ? "missing" : larkspire::format_size(size).c_str(), fresh.c_str());
     }
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(*folder / "pictures", ec);
+    for (auto it = std::filesystem::directory_iterator(folder / "pictures", ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
         std::printf("picture %s %s\n", larkspire::utf8_of(it->path().filename()).c_str(),
                     larkspire::format_size(it->file_size(ec)).c_str());
@@ -370,11 +379,10 @@ int command_video(int argc, char** argv) {
         game = larkspire::path_from_utf8(argv[3]);
         next = 4;
     }
-    const auto site = larkspire::resolve_site();
-    if (!site) return print_failure(larkspire::no_site_failure());
-    const auto folder = larkspire::launcher_folder(*site);
-    if (!folder) return print_failure(larkspire::no_folder_failure());
-    larkspire::LauncherState state = larkspire::read_state(*folder);
+    const auto here = this_realm();
+    if (!here) return here.error();
+    const auto& [site, folder] = *here;
+    larkspire::LauncherState state = larkspire::read_state(folder);
     if (!game) game = larkspire::path_from_utf8(state.game_dir);
 
     larkspire::VideoPage page = larkspire::VideoPage::load(*game, state.windowed);
@@ -396,7 +404,7 @@ int command_video(int argc, char** argv) {
                 job_state.game_dir = larkspire::utf8_of(*game);
                 status->update([&](larkspire::StatusData& data) { data.state = job_state; });
                 auto queue = std::make_shared<larkspire::JobQueue>();
-                larkspire::Worker worker = larkspire::start_worker({*site, *folder, status, {}, true, queue, {}});
+                larkspire::Worker worker = larkspire::start_worker({site, folder, status, {}, true, queue, {}});
                 queue->push(larkspire::TakeRealmCopy{"d2gl.ini"});
                 queue->close();
                 worker.join();
@@ -418,7 +426,7 @@ int command_video(int argc, char** argv) {
             if (saved_ok) {
                 larkspire::SharedStatus status;
                 status.update([&](larkspire::StatusData& data) { data.state = state; });
-                larkspire::remember_window_choice(status, *folder, page.resolution().windowed());
+                larkspire::remember_window_choice(status, folder, page.resolution().windowed());
                 state = status.snapshot().state;
             }
         } else {
