@@ -7,17 +7,6 @@
 
 namespace larkspire {
 
-std::expected<void, platform::SystemError> write_replacing(const std::filesystem::path& target,
-                                                           std::string_view bytes, platform::FileSystem& fs) {
-    auto temporary = target;
-    temporary += ".launcher-tmp";
-    if (auto written = fs.write_flushed(temporary, bytes); !written) return std::unexpected(written.error());
-    if (auto cleared = fs.clear_read_only(target); !cleared) return std::unexpected(cleared.error());
-    if (auto moved = fs.replace(temporary, target); !moved) return std::unexpected(moved.error());
-    fs.sync_folder(target.parent_path());
-    return {};
-}
-
 bool is_in_use(const platform::SystemError& error) {
     return error.code == platform::ERROR_SHARING || error.code == platform::ERROR_LOCK;
 }

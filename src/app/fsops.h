@@ -11,11 +11,7 @@
 
 namespace larkspire {
 
-// The target is afterwards either the old file or the new one, never a mix: the bytes go to the target's name
-// with ".launcher-tmp" appended, are flushed to disk, and that file is moved over the target.
-std::expected<void, platform::SystemError> write_replacing(
-    const std::filesystem::path& target, std::string_view bytes,
-    platform::FileSystem& fs = platform::real_file_system());
+using platform::write_replacing;
 
 // Moves a verified .part file over its target: read-only mark cleared, Zone.Identifier removed afterwards.
 // On failure the .part file is deleted and the system's error given.

@@ -34,4 +34,15 @@ std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& fr
     return {};
 }
 
+std::expected<void, SystemError> write_replacing(const std::filesystem::path& target, std::string_view bytes,
+                                                 FileSystem& fs) {
+    auto temporary = target;
+    temporary += ".launcher-tmp";
+    if (auto written = fs.write_flushed(temporary, bytes); !written) return std::unexpected(written.error());
+    if (auto cleared = fs.clear_read_only(target); !cleared) return std::unexpected(cleared.error());
+    if (auto moved = fs.replace(temporary, target); !moved) return std::unexpected(moved.error());
+    fs.sync_folder(target.parent_path());
+    return {};
+}
+
 }  // namespace larkspire::platform

@@ -36,6 +36,11 @@ public:
 
 FileSystem& real_file_system();
 
+// The target is afterwards either the old file or the new one, never a mix: the bytes go to the target's name
+// with ".launcher-tmp" appended, are flushed to disk, and that file is moved over the target.
+std::expected<void, SystemError> write_replacing(const std::filesystem::path& target, std::string_view bytes,
+                                                 FileSystem& fs = real_file_system());
+
 inline constexpr std::size_t COPY_CHUNK = std::size_t{1} << 20;
 
 // FileSystem::copy through a buffer of its own, where the system has no faster way.

@@ -1,0 +1,118 @@
+#include "platform/registry.h"
+
+#include <mutex>
+
+#include "core/files.h"
+#include "core/regfile.h"
+#include "core/text.h"
+#include "platform/file_system.h"
+#include "platform/known_folders.h"
+
+namespace larkspire::platform {
+
+namespace {
+
+constexpr std::uint32_t ERROR_NOT_FOUND_CODE = 2;
+constexpr std::uint32_t ERROR_WRITE_FAULT_CODE = 29;
+
+std::string hive_path(Hive hive, std::string_view key) {
+    return std::string(hive == Hive::CurrentUser ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\") + std::string(key);
+}
+
+// The values in a Registry Editor file, read afresh for each call (another launcher may have written it) and
+// written back whole through a temporary file.
+class FileRegistry : public Registry {
+public:
+    std::expected<void, std::uint32_t> create_key(Hive hive, std::string_view key) override {
+        std::lock_guard lock(mutex_);
+        auto keys = load();
+        if (!keys) return std::unexpected(keys.error());
+        if (find(*keys, hive_path(hive, key))) return {};
+        keys->push_back({hive_path(hive, key), {}});
+        return save(*keys);
+    }
+
+    std::expected<std::optional<RegistryData>, std::uint32_t> read_value(Hive hive, std::string_view key,
+                                                                         std::string_view name) override {
+        std::lock_guard lock(mutex_);
+        auto keys = load();
+        if (!keys) return std::unexpected(keys.error());
+        const RegKey* found = find(*keys, hive_path(hive, key));
+        if (!found) return std::nullopt;
+        for (const auto& value : found->values)
+            if (iequals_ascii(value.name, name)) return RegistryData{value.type, value.data};
+        return std::nullopt;
+    }
+
+    std::expected<void, std::uint32_t> write_value(Hive hive, std::string_view key, std::string_view name,
+                                                   const RegistryData& data) override {
+        std::lock_guard lock(mutex_);
+        auto keys = load();
+        if (!keys) return std::unexpected(keys.error());
+        RegKey* found = find(*keys, hive_path(hive, key));
+        if (!found) return std::unexpected(ERROR_NOT_FOUND_CODE);
+        bool replaced = false;
+        for (auto& value : found->values)
+            if (iequals_ascii(value.name, name)) value = {value.name, data.type, data.bytes}, replaced = true;
+        if (!replaced) found->values.push_back({std::string(name), data.type, data.bytes});
+        return save(*keys);
+    }
+
+    std::optional<NamedValues> values(Hive hive, std::string_view key) override {
+        std::lock_guard lock(mutex_);
+        auto keys = load();
+        if (!keys) return std::nullopt;
+        const RegKey* found = find(*keys, hive_path(hive, key));
+        if (!found) return std::nullopt;
+        NamedValues out;
+        for (const auto& value : found->values) out.emplace_back(value.name, RegistryData{value.type, value.data});
+        return out;
+    }
+
+private:
+    template <typename Keys>
+    static auto find(Keys& keys, const std::string& path) -> decltype(&keys.front()) {
+        for (auto& key : keys)
+            if (iequals_ascii(key.path, path)) return &key;
+        return nullptr;
+    }
+
+    static std::expected<std::vector<RegKey>, std::uint32_t> load() {
+        const auto file = registry_file_path();
+        if (!file) return std::unexpected(ERROR_NOT_FOUND_CODE);
+        const auto bytes = read_file_bytes(*file);
+        if (bytes) return parse_reg_file(*bytes);
+        // A file that is there but cannot be read must not be written over as if it were empty.
+        std::error_code ec;
+        if (std::filesystem::exists(*file, ec) || ec) return std::unexpected(5u);
+        return std::vector<RegKey>{};
+    }
+
+    static std::expected<void, std::uint32_t> save(const std::vector<RegKey>& keys) {
+        const auto file = registry_file_path();
+        if (!file) return std::unexpected(ERROR_NOT_FOUND_CODE);
+        std::error_code ec;
+        std::filesystem::create_directories(file->parent_path(), ec);
+        if (auto written = write_replacing(*file, reg_file_bytes(keys)); !written)
+            return std::unexpected(written.error().code > 0 ? static_cast<std::uint32_t>(written.error().code)
+                                                            : ERROR_WRITE_FAULT_CODE);
+        return {};
+    }
+
+    std::mutex mutex_;
+};
+
+}  // namespace
+
+std::optional<std::filesystem::path> registry_file_path() {
+    const auto roaming = roaming_profile_folder();
+    if (!roaming) return std::nullopt;
+    return *roaming / "Larkspire 2" / "registry.reg";
+}
+
+Registry& system_registry() {
+    static FileRegistry registry;
+    return registry;
+}
+
+}  // namespace larkspire::platform

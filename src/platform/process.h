@@ -1,0 +1,48 @@
+// Starting a program and waiting for it: the game (Play) and the launcher's own new build (self-update).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace larkspire::platform {
+
+struct ProcessStart {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;  // not counting the program itself
+    std::filesystem::path folder;        // the working folder; empty: the launcher's own
+    std::vector<std::pair<std::string, std::string>> environment;  // set on top of the inherited one
+};
+
+struct StartError {
+    std::uint32_t code = 0;        // the Windows error code; 0 when the system gave none
+    bool elevated_retry = false;   // the program needed elevation, and starting it that way failed too
+};
+
+class RunningProcess {
+public:
+    virtual ~RunningProcess() = default;
+    // True once the process has ended; waits at most `limit` (nothing: as long as it takes).
+    virtual bool wait(std::optional<std::chrono::milliseconds> limit) = 0;
+    // The process handle on Windows, the process id elsewhere.
+    virtual std::intptr_t native_handle() const = 0;
+};
+
+class ProcessStarter {
+public:
+    virtual ~ProcessStarter() = default;
+    virtual std::expected<std::unique_ptr<RunningProcess>, StartError> start(const ProcessStart& request) = 0;
+};
+
+ProcessStarter& system_process_starter();
+
+// The path of the running executable, or nothing when the system cannot say.
+std::optional<std::filesystem::path> running_executable();
+
+}  // namespace larkspire::platform

@@ -1,0 +1,130 @@
+#include "platform/tray.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <atomic>
+#include <string>
+
+namespace larkspire::platform {
+
+namespace {
+
+constexpr UINT callback_message = WM_APP + 1;
+std::atomic<bool> show_requested{false};
+
+std::wstring wide(std::string_view text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+// Copies at most capacity - 1 units and a NUL.
+template <std::size_t N>
+void put(wchar_t (&field)[N], std::string_view text) {
+    const std::wstring units = wide(text);
+    const std::size_t count = units.size() < N - 1 ? units.size() : N - 1;
+    units.copy(field, count);
+    field[count] = L'\0';
+}
+
+LRESULT CALLBACK icon_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == callback_message) {
+        const UINT event = LOWORD(l);
+        if (event == WM_LBUTTONUP || event == WM_LBUTTONDBLCLK || event == WM_RBUTTONUP || event == NIN_BALLOONUSERCLICK)
+            show_requested.store(true);
+        return 0;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+class ShellTray : public TrayIcon {
+public:
+    ~ShellTray() override {
+        if (window_) DestroyWindow(window_);
+    }
+
+    bool add(std::string_view tooltip) override {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSW type{};
+        type.lpfnWndProc = icon_procedure;
+        type.hInstance = instance;
+        type.lpszClassName = L"LarkspireTray";
+        RegisterClassW(&type);  // already registered by an earlier game is fine
+        window_ = CreateWindowExW(0, L"LarkspireTray", L"Larkspire", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+        if (!window_) return false;
+        data_ = {};
+        data_.cbSize = sizeof data_;
+        data_.hWnd = window_;
+        data_.uID = 1;
+        data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+        data_.uCallbackMessage = callback_message;
+        data_.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                    GetSystemMetrics(SM_CYSMICON), 0));
+        if (!data_.hIcon) data_.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+        put(data_.szTip, tooltip);
+        shown_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE;
+        return shown_;
+    }
+
+    void modify(std::string_view tooltip, const std::optional<Balloon>& balloon) override {
+        if (!shown_) return;
+        data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+        put(data_.szTip, tooltip);
+        if (balloon) {
+            data_.uFlags |= NIF_INFO;
+            data_.dwInfoFlags = NIIF_INFO;
+            put(data_.szInfoTitle, balloon->title);
+            put(data_.szInfo, balloon->text);
+        }
+        Shell_NotifyIconW(NIM_MODIFY, &data_);
+    }
+
+    void remove() override {
+        if (shown_) Shell_NotifyIconW(NIM_DELETE, &data_);
+        shown_ = false;
+        if (window_) DestroyWindow(window_);
+        window_ = nullptr;
+    }
+
+    Wake wait(RunningProcess& game, std::optional<std::chrono::milliseconds> limit) override {
+        HANDLE process = reinterpret_cast<HANDLE>(game.native_handle());
+        const DWORD waited = MsgWaitForMultipleObjects(1, &process, FALSE, limit ? static_cast<DWORD>(limit->count()) : INFINITE,
+                                                       QS_ALLINPUT);
+        if (waited == WAIT_TIMEOUT) return Wake::TimedOut;
+        if (waited == WAIT_OBJECT_0 + 1) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            return show_requested.exchange(false) ? Wake::ShowLauncher : wait_again();
+        }
+        return Wake::GameEnded;  // the game ended, or the wait failed
+    }
+
+    void hide_window(std::uintptr_t window) override { ShowWindow(reinterpret_cast<HWND>(window), SW_HIDE); }
+
+    void show_window(std::uintptr_t window) override {
+        const HWND handle = reinterpret_cast<HWND>(window);
+        ShowWindow(handle, SW_SHOW);
+        ShowWindow(handle, SW_RESTORE);
+        SetForegroundWindow(handle);
+    }
+
+private:
+    // Messages that asked for nothing: the caller waits again with the time it has left.
+    static Wake wait_again() { return Wake::TimedOut; }
+
+    HWND window_ = nullptr;
+    NOTIFYICONDATAW data_{};
+    bool shown_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TrayIcon> make_tray_icon() { return std::make_unique<ShellTray>(); }
+
+}  // namespace larkspire::platform
