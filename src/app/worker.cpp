@@ -46,7 +46,7 @@ void repaint(WorkerContext& context) {
 
 void run_worker(WorkerSetup setup, const JobRunner& runner) {
     WorkerContext context{make_site_client(setup.site, setup.timeouts), setup.launcher_folder, setup.status,
-                          setup.repaint, setup.chosen_realm};
+                          setup.repaint, setup.chosen_realm, setup.self_update};
     while (auto job = setup.queue->pop()) {
         context.status->update([](StatusData& data) {
             data.busy = true;
@@ -82,12 +82,20 @@ Outcome full_check(WorkerContext& context, bool check_files) {
         return failed(fill("{} The game can still be played with the files it has.", manifest.error()));
     }
     refresh_art(context, **manifest);
-    // The launcher's own update joins here when it is built.
-    if (!check_files) return {};
+
+    std::optional<std::string> update_problem;
+    if (context.chosen_realm && context.self_update) {
+        const auto updated = update_launcher(context, **manifest, *context.self_update);
+        if (updated && *updated == SelfUpdateResult::Updated) return {};  // the new build takes over
+        if (!updated) update_problem = updated.error();
+    }
+    const auto with_problem = [&]() -> Outcome { return update_problem ? failed(*update_problem) : Outcome{}; };
+    if (!check_files) return with_problem();
     const LauncherState state = copy_state(context);
-    if (state.game_dir.empty() || !state.installed) return {};
+    if (state.game_dir.empty() || !state.installed) return with_problem();
     const auto checked = check_and_update(context, **manifest, path_from_utf8(state.game_dir));
     if (!checked) return failed(checked.error());
+    if (update_problem) return {OutcomeMark::Plain, fill("{} {}", *checked, *update_problem)};
     if (checked->empty()) return {};
     return {OutcomeMark::Success, *checked};
 }

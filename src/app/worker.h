@@ -14,6 +14,7 @@
 #include <thread>
 #include <variant>
 
+#include "app/self_update.h"
 #include "app/status.h"
 #include "net/site_client.h"
 
@@ -63,6 +64,7 @@ struct WorkerContext {
     std::shared_ptr<SharedStatus> status;
     RepaintCallback repaint;
     bool chosen_realm = false;
+    std::optional<SelfUpdate> self_update;  // only in the launcher itself
 };
 
 struct WorkerSetup {
@@ -73,6 +75,7 @@ struct WorkerSetup {
     bool chosen_realm = false;
     std::shared_ptr<JobQueue> queue;
     SiteTimeouts timeouts{};
+    std::optional<SelfUpdate> self_update;
 };
 
 using JobRunner = std::function<Outcome(WorkerContext&, const Job&)>;

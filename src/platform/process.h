@@ -23,6 +23,7 @@ struct ProcessStart {
 struct StartError {
     std::uint32_t code = 0;        // the Windows error code; 0 when the system gave none
     bool elevated_retry = false;   // the program needed elevation, and starting it that way failed too
+    std::string text;              // the system's description
 };
 
 class RunningProcess {

@@ -21,7 +21,7 @@ protected:
 
     void start(JobRunner runner = run_job) {
         worker.emplace(WorkerSetup{site.address(), launcher.path(), status, [this] { ++repaints; }, true, queue,
-                                   {.connect_seconds = 5, .body_seconds = 5, .file_base_seconds = 5}},
+                                   {.connect_seconds = 5, .body_seconds = 5, .file_base_seconds = 5}, {}},
                        std::move(runner));
     }
     // Closes the queue and waits for every queued job to finish.
@@ -125,7 +125,7 @@ TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {
     // The fault's own outcome, seen on its own.
     auto lone = std::make_shared<JobQueue>();
     auto lone_status = std::make_shared<SharedStatus>();
-    Worker faulty(WorkerSetup{site.address(), launcher.path(), lone_status, {}, false, lone, {}},
+    Worker faulty(WorkerSetup{site.address(), launcher.path(), lone_status, {}, false, lone, {}, {}},
                   [](WorkerContext&, const Job&) -> Outcome { throw 42; });
     lone->push(FullCheck{});
     lone->close();
@@ -155,7 +155,7 @@ TEST_F(WorkerTest, TakeRealmCopyPutsOneFileInPlaceAndKeepsThePlayersOriginal) {
     // The missing file's outcome, on a queue of its own.
     auto q = std::make_shared<JobQueue>();
     auto s = std::make_shared<SharedStatus>();
-    Worker w = start_worker(WorkerSetup{site.address(), launcher.path(), s, {}, false, q, {}});
+    Worker w = start_worker(WorkerSetup{site.address(), launcher.path(), s, {}, false, q, {}, {}});
     q->push(TakeRealmCopy{"missing.txt"});
     q->close();
     w.join();

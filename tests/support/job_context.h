@@ -14,7 +14,7 @@ inline WorkerContext job_context(RealmSite& site, const std::filesystem::path& l
                                  std::shared_ptr<SharedStatus> status) {
     return WorkerContext{
         make_site_client(site.address(), {.connect_seconds = 5, .body_seconds = 5, .file_base_seconds = 5}),
-        launcher_folder, std::move(status), {}, true};
+        launcher_folder, std::move(status), {}, true, {}};
 }
 
 }  // namespace larkspire::testing

@@ -166,7 +166,7 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, l
         std::fflush(stdout);
     };
     // The worker makes its connection to the site while the state is read here.
-    larkspire::Worker worker = larkspire::start_worker({site, folder, status, show_progress, true, queue, {}});
+    larkspire::Worker worker = larkspire::start_worker({site, folder, status, show_progress, true, queue, {}, {}});
     larkspire::LauncherState state = larkspire::read_state(folder);
     if (prepare) {
         prepare(state);
@@ -313,7 +313,7 @@ int command_art() {
     auto status = std::make_shared<larkspire::SharedStatus>();
     status->update([&](larkspire::StatusData& data) { data.state = larkspire::read_state(folder); });
     auto queue = std::make_shared<larkspire::JobQueue>();
-    larkspire::Worker worker = larkspire::start_worker({site, folder, status, {}, true, queue, {}});
+    larkspire::Worker worker = larkspire::start_worker({site, folder, status, {}, true, queue, {}, {}});
     queue->push(larkspire::Refresh{});
     queue->close();
     worker.join();
@@ -404,7 +404,7 @@ int command_video(int argc, char** argv) {
                 job_state.game_dir = larkspire::utf8_of(*game);
                 status->update([&](larkspire::StatusData& data) { data.state = job_state; });
                 auto queue = std::make_shared<larkspire::JobQueue>();
-                larkspire::Worker worker = larkspire::start_worker({site, folder, status, {}, true, queue, {}});
+                larkspire::Worker worker = larkspire::start_worker({site, folder, status, {}, true, queue, {}, {}});
                 queue->push(larkspire::TakeRealmCopy{"d2gl.ini"});
                 queue->close();
                 worker.join();

@@ -103,7 +103,10 @@ public:
         const int error = through_wine ? ::posix_spawnp(&pid, "wine", &actions, nullptr, argv.data(), envp.data())
                                        : ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) return std::unexpected(StartError{static_cast<std::uint32_t>(system_error_from(error).code), false});
+        if (error != 0) {
+            const SystemError described = system_error_from(error);
+            return std::unexpected(StartError{static_cast<std::uint32_t>(described.code), false, described.text});
+        }
         return std::make_unique<ChildProcess>(pid);
     }
 };

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/errors.h"
+
 namespace larkspire::platform {
 
 namespace {
@@ -91,7 +93,7 @@ public:
         }
         const DWORD error = GetLastError();
         constexpr DWORD elevation_required = 740;  // ERROR_ELEVATION_REQUIRED
-        if (error != elevation_required) return std::unexpected(StartError{error, false});
+        if (error != elevation_required) return std::unexpected(StartError{error, false, system_error_from(static_cast<int>(error)).text});
 
         // The program asks for an administrator: the shell can start it with the prompt.
         SHELLEXECUTEINFOW shell{};
@@ -102,8 +104,11 @@ public:
         shell.lpParameters = arguments.c_str();
         shell.lpDirectory = folder.empty() ? nullptr : folder.c_str();
         shell.nShow = SW_SHOWNORMAL;
-        if (!ShellExecuteExW(&shell)) return std::unexpected(StartError{GetLastError(), true});
-        if (shell.hProcess == nullptr) return std::unexpected(StartError{0, true});
+        if (!ShellExecuteExW(&shell)) {
+            const DWORD shell_error = GetLastError();
+            return std::unexpected(StartError{shell_error, true, system_error_from(static_cast<int>(shell_error)).text});
+        }
+        if (shell.hProcess == nullptr) return std::unexpected(StartError{0, true, {}});
         return std::make_unique<WindowsProcess>(shell.hProcess);
     }
 };

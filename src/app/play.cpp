@@ -1,0 +1,214 @@
+#include "app/play.h"
+
+#include <thread>
+
+#include "app/records.h"
+#include "core/base.h"
+#include "core/names.h"
+#include "core/play.h"
+#include "core/regfile.h"
+#include "core/text.h"
+#include "platform/environment.h"
+
+namespace larkspire {
+
+namespace {
+
+using platform::Hive;
+using platform::RegistryData;
+
+std::uint32_t dword_of(const RegistryData& data, bool big_endian) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto byte = static_cast<unsigned char>(data.bytes[static_cast<std::size_t>(big_endian ? i : 3 - i)]);
+        value = value << 8 | byte;
+    }
+    return value;
+}
+
+bool render_is_3(const std::expected<std::optional<RegistryData>, std::uint32_t>& value) {
+    if (!value || !*value || (*value)->bytes.size() != 4) return false;
+    if ((*value)->type == REG_DWORD_TYPE) return dword_of(**value, false) == 3;
+    if ((*value)->type == REG_DWORD_BIG_ENDIAN_TYPE) return dword_of(**value, true) == 3;
+    return false;
+}
+
+std::optional<std::string> string_value(const std::expected<std::optional<RegistryData>, std::uint32_t>& value) {
+    if (!value || !*value || ((*value)->type != REG_SZ_TYPE && (*value)->type != REG_EXPAND_SZ_TYPE)) return std::nullopt;
+    return reg_string_text((*value)->bytes);
+}
+
+std::vector<std::string> gateway_lines(platform::Registry& registry) {
+    const auto value = registry.read_value(Hive::CurrentUser, GATEWAY_KEY, GATEWAY_VALUE);
+    if (!value || !*value || (*value)->type != REG_MULTI_SZ_TYPE) return {};
+    return multi_sz_lines((*value)->bytes);
+}
+
+// Writes the value unless it already holds the text; true when it holds it afterwards.
+bool put_string(platform::Registry& registry, std::string_view key, std::string_view name, const std::string& text) {
+    if (string_value(registry.read_value(Hive::CurrentUser, key, name)) == text) return true;
+    return registry.write_value(Hive::CurrentUser, key, name, {REG_SZ_TYPE, reg_string_data(text)}).has_value();
+}
+
+// Sets the four values the game reads; the names of those Windows would not take.
+std::vector<std::string> write_registry(platform::Registry& registry, const std::string& game_dir,
+                                        std::string_view address, const std::string& display) {
+    std::vector<std::string> failures;
+    if (!registry.create_key(Hive::CurrentUser, VIDEO_KEY)) {
+        failures.emplace_back("the renderer");
+    } else if (!render_is_3(registry.read_value(Hive::CurrentUser, VIDEO_KEY, "Render"))) {
+        const std::string three{'\x03', '\0', '\0', '\0'};
+        if (!registry.write_value(Hive::CurrentUser, VIDEO_KEY, "Render", {REG_DWORD_TYPE, three}))
+            failures.emplace_back("the renderer");
+    }
+
+    std::string install_path = game_dir;
+    for (char& c : install_path)
+        if (c == '/') c = '\\';
+    install_path += '\\';
+    if (!registry.create_key(Hive::CurrentUser, DIABLO_KEY)) {
+        failures.emplace_back("the install path");
+        if (!address.empty()) failures.emplace_back("the realm's address");
+    } else {
+        if (!put_string(registry, DIABLO_KEY, "InstallPath", install_path)) failures.emplace_back("the install path");
+        if (!address.empty() && !put_string(registry, DIABLO_KEY, "BNETIP", std::string(address)))
+            failures.emplace_back("the realm's address");
+    }
+
+    if (address.empty()) return failures;
+    if (!registry.create_key(Hive::CurrentUser, GATEWAY_KEY)) {
+        failures.emplace_back("the gateway list");
+        return failures;
+    }
+    const std::vector<std::string> existing = gateway_lines(registry);
+    const std::vector<std::string> wanted = gateway_lines_with(existing, address, display);
+    if (wanted != existing &&
+        !registry.write_value(Hive::CurrentUser, GATEWAY_KEY, GATEWAY_VALUE, {REG_MULTI_SZ_TYPE, multi_sz_bytes(wanted)}))
+        failures.emplace_back("the gateway list");
+    return failures;
+}
+
+void start_watcher(TrayWatch watch) {
+    std::thread([watch = std::move(watch)]() mutable {
+        try {
+            auto tray = platform::make_tray_icon();
+            watch_game(std::move(watch), *tray);
+        } catch (...) {
+            // The watcher's own fault must not end the launcher; the check after the game is then skipped.
+        }
+    }).detach();
+}
+
+}  // namespace
+
+std::vector<std::string> compatibility_settings(platform::Registry& registry, const std::filesystem::path& game_folder,
+                                                const std::vector<std::string>& programs) {
+    std::vector<std::string> found;
+    for (const auto& program : programs) {
+        const std::string path = utf8_of(game_folder / path_from_utf8(program));
+        for (const Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
+            const auto values = registry.values(hive, LAYERS_KEY);
+            if (!values) continue;
+            for (const auto& [name, data] : *values) {
+                if (!iequals_ascii(name, path)) continue;
+                std::string text;
+                if (data.type == REG_SZ_TYPE || data.type == REG_EXPAND_SZ_TYPE) text = reg_string_text(data.bytes);
+                else if (data.type == REG_DWORD_TYPE && data.bytes.size() == 4) text = std::to_string(dword_of(data, false));
+                else continue;
+                for (auto& description : compatibility_descriptions(text)) found.push_back(std::move(description));
+            }
+        }
+    }
+    return found;
+}
+
+void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
+    platform::Registry& registry = seams.registry ? *seams.registry : platform::system_registry();
+    platform::ProcessStarter& starter = seams.starter ? *seams.starter : platform::system_process_starter();
+    window.gateway_file_link.reset();
+
+    const StatusData snapshot = realm.status->snapshot();
+    if (!snapshot.manifest) {
+        window.notice = Notice{2, "The realm has not answered yet, and the launcher has never heard from it, so it "
+                                  "does not know how to start the game."};
+        return;
+    }
+    window.notice.reset();
+    const std::string display = display_name(realm.name, realm.test);
+    const Manifest& manifest = *snapshot.manifest;
+    const LauncherState& state = snapshot.state;
+    const std::string address(trim(manifest.address));
+    const std::filesystem::path game = path_from_utf8(state.game_dir);
+
+    const std::vector<std::string> failures = write_registry(registry, state.game_dir, address, display);
+    if (!failures.empty()) {
+        const std::string refused = registry_failure_text(failures);
+        const GatewayReach reach = gateway_reach(gateway_lines(registry), address);
+        if (reach.kind == GatewayReach::Kind::AtDefault) {
+            window.notice = Notice{0, fill("{} If the game stops at once, send logs.", refused)};
+        } else if (reach.kind == GatewayReach::Kind::Elsewhere) {
+            window.notice = Notice{0, fill("{} On the game's main menu, press the gateway button under Battle.net and "
+                                           "pick \"{}\".",
+                                           refused, reach.name)};
+        } else {
+            window.notice = Notice{2, fill("{} The game does not know the realm yet. Open the gateway file once (Windows "
+                                           "asks you to confirm), then press Play again.",
+                                           refused)};
+            window.gateway_file_link = realm.site + "/client-pack/gateway.reg";
+            return;
+        }
+    }
+
+    if (state.in_place) {
+        const auto layers = compatibility_settings(registry, game, {"Game.exe", manifest.start.exe});
+        if (!layers.empty()) {
+            std::string joined;
+            for (const auto& layer : layers) joined += (joined.empty() ? "" : ", ") + layer;
+            const std::string advice = fill("Windows runs the game with compatibility settings ({}). If it crashes, "
+                                            "untick them on the Compatibility tab of Game.exe's and {}'s Properties.",
+                                            joined, manifest.start.exe);
+            if (window.notice) window.notice->text = fill("{} {}", window.notice->text, advice);
+            else window.notice = Notice{0, advice};
+        }
+    }
+
+    const bool wrapper = find_in_folder(game, "glide3x.dll") || find_in_folder(game, "ddraw.dll");
+    const LaunchCommand command = launch_command(manifest.start, state.windowed, wrapper, game);
+    auto started = starter.start({command.program, command.arguments, command.folder, command.environment});
+    if (!started) {
+        const auto& error = started.error();
+        window.notice = Notice{2, error.elevated_retry || error.code == 0
+                                      ? fill("The game did not start (Windows said {}).", std::to_string(error.code))
+                                      : start_failure_text(error.code)};
+        return;
+    }
+
+    if (state.played == false) {
+        const LauncherState copy = realm.status->update([](StatusData& data) {
+            data.state.played = true;
+            return data.state;
+        });
+        (void)write_state(realm.launcher_folder, copy);
+    }
+    realm.status->update([](StatusData& data) { data.game_running = true; });
+    if (realm.repaint) realm.repaint();
+
+    TrayWatch watch;
+    watch.realm_name = display;
+    watch.start_fingerprint = snapshot.verified_fingerprint;
+    watch.site = realm.site;
+    watch.window = seams.window;
+    watch.process = std::move(*started);
+    watch.interval = std::chrono::seconds(poll_interval(platform::environment_variable("LARKSPIRE_TRAY_POLL")));
+    watch.game_closed = [status = realm.status, repaint = realm.repaint] {
+        status->update([](StatusData& data) {
+            data.game_running = false;
+            data.check_requested = true;
+        });
+        if (repaint) repaint();
+    };
+    if (seams.watch) seams.watch(std::move(watch));
+    else start_watcher(std::move(watch));
+}
+
+}  // namespace larkspire

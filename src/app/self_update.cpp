@@ -1,0 +1,94 @@
+#include "app/self_update.h"
+
+#include <chrono>
+
+#include "app/worker.h"
+#include "core/names.h"
+#include "core/text.h"
+#include "net/sha256.h"
+#include "platform/errors.h"
+
+namespace larkspire {
+
+namespace {
+
+std::filesystem::path with_extension(const std::filesystem::path& file, const char* extension) {
+    auto changed = file;
+    changed.replace_extension(extension);
+    return changed;
+}
+
+}  // namespace
+
+std::filesystem::path new_build_path(const std::filesystem::path& executable) { return with_extension(executable, ".new"); }
+std::filesystem::path aside_path(const std::filesystem::path& executable) { return with_extension(executable, ".old"); }
+
+std::expected<SelfUpdateResult, std::string> update_launcher(WorkerContext& context, const Manifest& manifest,
+                                                             const SelfUpdate& self) {
+    if (!manifest.launcher || self.started_updated) return SelfUpdateResult::Nothing;
+    if (!self.executable) return std::unexpected(platform::last_system_error().text);
+    const std::filesystem::path& exe = *self.executable;
+    const auto current = sha256_file(exe);
+    if (!current) return std::unexpected(current.error());
+    const LauncherBuild& build = *manifest.launcher;
+    if (iequals_ascii(*current, build.sha256)) return SelfUpdateResult::Nothing;
+
+    platform::FileSystem& fs = self.fs ? *self.fs : platform::real_file_system();
+    const std::string size = format_size(build.size);
+    set_progress(context, "Updating the launcher", size, 0, false);
+    const auto fresh = new_build_path(exe);
+    const auto downloaded = download_verified(context.client, build.sha256, build.size, fresh, [&](std::uint64_t done) {
+        const double whole = build.size == 0 ? 1.0 : static_cast<double>(build.size);
+        set_progress(context, "Updating the launcher", fill("The launcher, {} of {}", format_size(done), size),
+                     static_cast<float>(static_cast<double>(done) / whole), true);
+    });
+    if (!downloaded) return std::unexpected(fill("The launcher could not fetch its update. {}", downloaded.error()));
+
+    const auto aside = aside_path(exe);
+    (void)fs.remove(aside);
+    if (auto moved = fs.replace(exe, aside); !moved)
+        return std::unexpected(fill("The launcher could not set itself aside ({}); is it in a folder only an "
+                                    "administrator may change?",
+                                    moved.error().text));
+    if (auto moved = fs.replace(fresh, exe); !moved) {
+        (void)fs.replace(aside, exe);
+        return std::unexpected(fill("The launcher could not put its update in place ({}).", moved.error().text));
+    }
+    fs.remove_zone_identifier(exe);
+
+    platform::ProcessStarter& starter = self.starter ? *self.starter : platform::system_process_starter();
+    auto started = starter.start({exe, {"--updated"}, {}, {}});
+    if (!started)
+        return std::unexpected(fill("The updated launcher did not start ({}). Start it again.",
+                                    started.error().text));
+    started->reset();  // its handles released; nobody waits for it
+    context.status->update([](StatusData& data) { data.quit = true; });
+    if (context.repaint) context.repaint();
+    return SelfUpdateResult::Updated;
+}
+
+std::thread clear_aside_copies_of(const std::filesystem::path& executable, platform::FileSystem& fs) {
+    auto appended = executable;
+    appended += ".old";
+    return std::thread([&fs, paths = std::array{appended, aside_path(executable)}] {
+        for (int pass = 0; pass < 20; ++pass) {
+            int left = 0;
+            for (const auto& path : paths) {
+                std::error_code ec;
+                (void)std::filesystem::symlink_status(path, ec);
+                if (ec) continue;  // gone
+                if (!fs.remove(path)) ++left;
+            }
+            if (left == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+}
+
+void clear_aside_copies() {
+    const auto exe = platform::running_executable();
+    if (!exe) return;
+    clear_aside_copies_of(*exe).detach();
+}
+
+}  // namespace larkspire

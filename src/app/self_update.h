@@ -1,0 +1,42 @@
+// The launcher replacing itself with the build the realm names, and clearing away the old build afterwards.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/manifest.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+
+namespace larkspire {
+
+struct WorkerContext;
+
+// Given only to the launcher's own worker: larkspire-cli and the tests' tools never replace themselves.
+struct SelfUpdate {
+    std::optional<std::filesystem::path> executable;  // nothing: the system could not say where it is
+    bool started_updated = false;                      // this run was started by an update ("--updated")
+    platform::ProcessStarter* starter = nullptr;       // null: the system's
+    platform::FileSystem* fs = nullptr;                // null: the real one
+};
+
+enum class SelfUpdateResult { Nothing, Updated };
+
+// Updated: the new build runs and `quit` is set, so the window closes.
+std::expected<SelfUpdateResult, std::string> update_launcher(WorkerContext& context, const Manifest& manifest,
+                                                             const SelfUpdate& self);
+
+// E.new and E.old beside the executable E (its extension replaced), and E with ".old" appended.
+std::filesystem::path new_build_path(const std::filesystem::path& executable);
+std::filesystem::path aside_path(const std::filesystem::path& executable);
+
+// Deletes the aside copies of an earlier update, trying for up to ten seconds while the old build still ends.
+std::thread clear_aside_copies_of(const std::filesystem::path& executable,
+                                  platform::FileSystem& fs = platform::real_file_system());
+// The same for the running executable, on a thread left to finish on its own.
+void clear_aside_copies();
+
+}  // namespace larkspire
