@@ -4,9 +4,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/fsops.h"
 #include "app/install.h"
+#include "app/play.h"
 #include "app/realm_list.h"
 #include "app/records.h"
 #include "app/startup.h"
@@ -33,6 +35,8 @@ constexpr const char* usage =
     "  manifest    ask the realm's site what is current, and check its file list\n"
     "  check [--game DIR]          check the game folder against the realm and bring down what changed;\n"
     "                              --game first records DIR as the realm's installed game folder\n"
+    "  play [--wait]               start the game as the Play button does; --wait waits for it to close,\n"
+    "                              then checks the files as the launcher does then\n"
     "  realms                      the realms this site offers, the active one marked\n"
     "  art                         refresh the realm's art and pictures, then list what the cache holds\n"
     "  video [--game DIR] ACTION... the video page: show, set SECTION KEY VALUE, preset realm|lighter,\n"
@@ -233,6 +237,13 @@ int command_folder_check(int argc, char** argv) {
     return 0;
 }
 
+// The realm list's entry for the site (the home realm's default when the list does not have it).
+larkspire::KnownRealm entry_of(const larkspire::RealmList& list, const std::string& site) {
+    for (const auto& realm : list.realms)
+        if (realm.site == site) return realm;
+    return {larkspire::RealmKind::Live, larkspire::default_realm_name(larkspire::RealmKind::Live), site};
+}
+
 // The install job, with the target the install page would suggest when none is given.
 int command_install(int argc, char** argv) {
     larkspire::InstallRequest request;
@@ -267,16 +278,59 @@ int command_install(int argc, char** argv) {
         if (const auto text = larkspire::get_manifest_text(client))
             if (const auto manifest = larkspire::parse_manifest(*text))
                 list = larkspire::merge_realms(site, list, manifest->realms, larkspire::installed_sites(list));
-        std::string name = larkspire::default_realm_name(larkspire::RealmKind::Live);
-        bool test = false;
-        for (const auto& realm : list.realms)
-            if (realm.site == site) name = realm.name, test = realm.kind == larkspire::RealmKind::Test;
+        const larkspire::KnownRealm entry = entry_of(list, site);
         const auto suggested = larkspire::default_target(
-            {source, false, target, larkspire::folder_name(larkspire::display_name(name, test)),
+            {source, false, target,
+             larkspire::folder_name(larkspire::display_name(entry.name, entry.kind == larkspire::RealmKind::Test)),
              larkspire::platform::environment_variable("LOCALAPPDATA")});
         request.target = suggested ? *suggested : *source;
     }
     return run_printing(site, folder, larkspire::Install{request});
+}
+
+// Play as the button does, from what the launcher last heard from the realm; with --wait, the wait for the game
+// to end and the check that its closing queues.
+int command_play(int argc, char** argv) {
+    const bool wait = argc == 3 && std::string_view(argv[2]) == "--wait";
+    if (argc != 2 && !wait) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const auto here = this_realm();
+    if (!here) return here.error();
+    const auto& [site, folder] = *here;
+    const larkspire::KnownRealm entry =
+        entry_of(larkspire::merge_realms(site, larkspire::read_realm_list(folder), std::nullopt, {}), site);
+
+    auto status = std::make_shared<larkspire::SharedStatus>();
+    status->update([&](larkspire::StatusData& data) {
+        data.state = larkspire::read_state(folder);
+        if (data.state.last_manifest)
+            if (auto manifest = larkspire::parse_manifest(*data.state.last_manifest)) {
+                data.verified_fingerprint = larkspire::file_set_fingerprint(manifest->files);
+                data.manifest = std::make_shared<const larkspire::Manifest>(std::move(*manifest));
+            }
+    });
+    std::optional<std::thread> watcher;
+    larkspire::PlaySeams seams;
+    seams.watch = [&](larkspire::TrayWatch watch) {
+        if (!wait) return;  // the game goes on by itself; nothing here waits for it
+        watcher.emplace([watch = std::move(watch)]() mutable {
+            auto tray = larkspire::platform::make_tray_icon();
+            larkspire::watch_game(std::move(watch), *tray);
+        });
+    };
+    larkspire::PlayWindow window;
+    larkspire::play(window, {status, folder, {}, entry.name, entry.kind == larkspire::RealmKind::Test, site}, seams);
+    if (window.notice) std::printf("%s\n", window.notice->text.c_str());
+    if (window.gateway_file_link) std::printf("Get the gateway file: %s\n", window.gateway_file_link->c_str());
+    std::fflush(stdout);
+    if (!watcher) return window.notice && window.notice->tone == 2 ? 1 : 0;
+
+    watcher->join();
+    std::printf("The game has closed.\n");
+    if (!status->snapshot().check_requested) return 0;
+    return run_printing(site, folder, larkspire::FullCheck{});
 }
 
 // The realm list as the window keeps it: merged at start, then with what the site's manifest offers.
@@ -464,6 +518,7 @@ int run(int argc, char** argv) {
     if (command == "check") return command_check(argc, argv);
     if (command == "folder-check") return command_folder_check(argc, argv);
     if (command == "install") return command_install(argc, argv);
+    if (command == "play") return command_play(argc, argv);
     if (command == "realms" && argc == 2) return command_realms();
     if (command == "art" && argc == 2) return command_art();
     if (command == "video") return command_video(argc, argv);

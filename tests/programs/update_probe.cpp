@@ -1,0 +1,31 @@
+// A program that carries the launcher's self-update, for testing it for real: it asks the site in
+// LARKSPIRE_SITE for the manifest and updates itself when the realm names another build.
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "app/self_update.h"
+#include "app/worker.h"
+
+int main(int argc, char** argv) {
+    using namespace larkspire;
+    const char* site = std::getenv("LARKSPIRE_SITE");
+    if (!site) return 2;
+    auto status = std::make_shared<SharedStatus>();
+    WorkerContext context{make_site_client(site), {}, status, {}, true, {}};
+    const auto manifest = fetch_manifest(context);
+    if (!manifest) {
+        std::printf("%s\n", manifest.error().c_str());
+        return 1;
+    }
+    SelfUpdate self;
+    self.executable = platform::running_executable();
+    for (int i = 1; i < argc; ++i) self.started_updated = self.started_updated || std::string_view(argv[i]) == "--updated";
+    const auto result = update_launcher(context, **manifest, self);
+    if (!result) {
+        std::printf("%s\n", result.error().c_str());
+        return 1;
+    }
+    std::printf("%s\n", *result == SelfUpdateResult::Updated ? "updated" : "nothing to do");
+    return 0;
+}
