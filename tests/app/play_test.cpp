@@ -1,0 +1,198 @@
+#include "app/play.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/records.h"
+#include "core/names.h"
+#include "core/play.h"
+#include "core/regfile.h"
+#include "support/fake_platform.h"
+#include "support/temp_folder.h"
+
+namespace larkspire {
+
+void PrintTo(const Notice& notice, std::ostream* out) { *out << "{tone " << int(notice.tone) << ", \"" << notice.text << "\"}"; }
+
+namespace {
+
+using platform::Hive;
+using platform::RegistryData;
+using testing::TempFolder;
+
+class PlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Manifest manifest;
+        manifest.address = " play.example ";
+        manifest.start = {"Game.exe", "-direct"};
+        status->update([&](StatusData& data) {
+            data.manifest = std::make_shared<const Manifest>(manifest);
+            data.state.game_dir = utf8_of(game.path());
+            data.state.installed = true;
+            data.state.played = false;
+            data.verified_fingerprint = std::string(64, 'f');
+        });
+    }
+
+    PlayWindow press() {
+        PlayWindow window;
+        window.gateway_file_link = "stale";
+        PlaySeams seams;
+        seams.registry = &registry;
+        seams.starter = &starter;
+        seams.watch = [this](TrayWatch watch) { watches.push_back(std::move(watch)); };
+        play(window, {status, launcher.path(), [this] { ++repaints; }, "Winter", false, "https://winter.example"}, seams);
+        return window;
+    }
+
+    std::vector<std::string> gateways() {
+        const auto value = registry.read_value(Hive::CurrentUser, GATEWAY_KEY, GATEWAY_VALUE);
+        return value && *value ? multi_sz_lines((*value)->bytes) : std::vector<std::string>{};
+    }
+    std::optional<RegistryData> value(std::string_view key, std::string_view name) {
+        return registry.read_value(Hive::CurrentUser, key, name).value_or(std::nullopt);
+    }
+    void set_gateways(const std::vector<std::string>& lines) {
+        (void)registry.write_value(Hive::CurrentUser, GATEWAY_KEY, GATEWAY_VALUE, {REG_MULTI_SZ_TYPE, multi_sz_bytes(lines)});
+    }
+
+    TempFolder game, launcher;
+    std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
+    testing::FakeRegistry registry;
+    testing::RecordingStarter starter;
+    std::vector<TrayWatch> watches;
+    int repaints = 0;
+};
+
+TEST_F(PlayTest, TheFirstPlayWritesTheFourValuesStartsTheGameAndHandsItToTheWatcher) {
+    const PlayWindow window = press();
+    EXPECT_EQ(window.notice, std::nullopt);
+    EXPECT_EQ(window.gateway_file_link, std::nullopt);
+    EXPECT_EQ(value(VIDEO_KEY, "Render"), (RegistryData{REG_DWORD_TYPE, std::string("\x03\0\0\0", 4)}));
+    std::string install_path = utf8_of(game.path()) + "\\";
+    std::replace(install_path.begin(), install_path.end(), '/', '\\');
+    EXPECT_EQ(reg_string_text(value(DIABLO_KEY, "InstallPath")->bytes), install_path);
+    EXPECT_EQ(reg_string_text(value(DIABLO_KEY, "BNETIP")->bytes), "play.example");
+    EXPECT_EQ(gateways(), (std::vector<std::string>{"1001", "01", "play.example", "0", "Winter"}));
+
+    ASSERT_EQ(starter.started.size(), 1u);
+    EXPECT_EQ(starter.started[0].program, game.path() / "Game.exe");
+    EXPECT_EQ(starter.started[0].arguments, (std::vector<std::string>{"-3dfx", "-direct"}));
+    EXPECT_EQ(starter.started[0].folder, game.path());
+
+    EXPECT_EQ(read_state(launcher.path()).played, true);
+    EXPECT_TRUE(status->snapshot().game_running);
+    ASSERT_EQ(watches.size(), 1u);
+    EXPECT_EQ(watches[0].realm_name, "Winter");
+    EXPECT_EQ(watches[0].start_fingerprint, std::string(64, 'f'));
+    EXPECT_EQ(watches[0].site, "https://winter.example");
+
+    const int before = repaints;
+    watches[0].game_closed();
+    EXPECT_FALSE(status->snapshot().game_running);
+    EXPECT_TRUE(status->snapshot().check_requested);
+    EXPECT_GT(repaints, before);
+
+    const int writes = registry.writes;
+    press();
+    EXPECT_EQ(registry.writes, writes) << "a second Play finds every value in place";
+}
+
+TEST_F(PlayTest, RenderIsOverwrittenUnlessItAlreadyReadsThree) {
+    ASSERT_TRUE(registry.create_key(Hive::CurrentUser, VIDEO_KEY));
+    (void)registry.write_value(Hive::CurrentUser, VIDEO_KEY, "Render", {REG_SZ_TYPE, reg_string_data("3")});
+    press();
+    EXPECT_EQ(value(VIDEO_KEY, "Render"), (RegistryData{REG_DWORD_TYPE, std::string("\x03\0\0\0", 4)}));
+
+    const RegistryData big_endian{REG_DWORD_BIG_ENDIAN_TYPE, std::string("\0\0\0\x03", 4)};
+    (void)registry.write_value(Hive::CurrentUser, VIDEO_KEY, "Render", big_endian);
+    press();
+    EXPECT_EQ(value(VIDEO_KEY, "Render"), big_endian);
+}
+
+TEST_F(PlayTest, RefusedRegistryWritesGiveAdviceByWhereTheGatewayListHasTheRealm) {
+    const std::string refused =
+        "Windows would not let the launcher write the renderer, the install path and the realm's address to the "
+        "registry.";
+    registry.refuse_writes = {"Render", "InstallPath", "BNETIP"};
+    set_gateways({"1001", "02", "a.example", "0", "A", "PLAY.example", "0", "Ours"});
+    EXPECT_EQ(press().notice, (Notice{0, refused + " If the game stops at once, send logs."}));
+    EXPECT_EQ(starter.started.size(), 1u);
+
+    set_gateways({"1001", "01", "a.example", "0", "A", "PLAY.example", "0", "Ours"});
+    registry.refuse_writes.insert(std::string(GATEWAY_VALUE));
+    EXPECT_EQ(press().notice,
+              (Notice{0, "Windows would not let the launcher write the renderer, the install path, the realm's address "
+                         "and the gateway list to the registry. On the game's main menu, press the gateway button "
+                         "under Battle.net and pick \"Ours\"."}));
+    EXPECT_EQ(starter.started.size(), 2u);
+
+    registry = testing::FakeRegistry{};
+    registry.refuse_keys = {ascii_lower(VIDEO_KEY), ascii_lower(DIABLO_KEY), ascii_lower(GATEWAY_KEY)};
+    const PlayWindow window = press();
+    EXPECT_EQ(window.notice,
+              (Notice{2, "Windows would not let the launcher write the renderer, the install path, the realm's "
+                         "address and the gateway list to the registry. The game does not know the realm yet. Open "
+                         "the gateway file once (Windows asks you to confirm), then press Play again."}));
+    EXPECT_EQ(window.gateway_file_link, "https://winter.example/client-pack/gateway.reg");
+    EXPECT_EQ(starter.started.size(), 2u) << "the game is not started";
+}
+
+TEST_F(PlayTest, AddsTheRealmAsAFourthGatewayKeepingTheOthersAsTheyWere) {
+    set_gateways({"1001", "00", " a.example", "0", "A ", "b.example", "-1", "B", "c.example", "8", "C"});
+    press();
+    EXPECT_EQ(gateways(), (std::vector<std::string>{"1001", "04", " a.example", "0", "A ", "b.example", "-1", "B",
+                                                    "c.example", "8", "C", "play.example", "0", "Winter"}));
+}
+
+TEST_F(PlayTest, TellsWhyTheGameDidNotStart) {
+    const std::pair<platform::StartError, std::string> cases[] = {
+        {{193, false, {}}, "The game did not start: it isn't a program this Windows can run (code 193)."},
+        {{87, false, {}}, "The game did not start (Windows said 87)."},
+        {{1223, true, {}}, "The game did not start (Windows said 1223)."},
+        {{0, false, {}}, "The game did not start (Windows said 0)."},
+    };
+    for (const auto& [error, text] : cases) {
+        starter.fail = error;
+        EXPECT_EQ(press().notice, (Notice{2, text}));
+    }
+    EXPECT_EQ(read_state(launcher.path()).played, std::nullopt) << "nothing was played";
+    EXPECT_TRUE(watches.empty());
+
+    status->update([](StatusData& data) { data.manifest.reset(); });
+    EXPECT_EQ(press().notice, (Notice{2, "The realm has not answered yet, and the launcher has never heard from it, so "
+                                         "it does not know how to start the game."}));
+}
+
+TEST_F(PlayTest, AWindowedPlayerGetsMinusWUnlessARendererWrapperIsThere) {
+    status->update([](StatusData& data) { data.state.windowed = true; });
+    press();
+    EXPECT_EQ(starter.started.back().arguments, (std::vector<std::string>{"-3dfx", "-direct", "-w"}));
+    game.write("GLIDE3X.DLL", "wrapper");
+    press();
+    EXPECT_EQ(starter.started.back().arguments, (std::vector<std::string>{"-3dfx", "-direct"}));
+}
+
+TEST_F(PlayTest, InPlaceTheCompatibilitySettingsOfBothHivesAreNamed) {
+    status->update([](StatusData& data) {
+        data.state.in_place = true;
+        Manifest changed = *data.manifest;
+        changed.start.exe = "Diablo II.exe";
+        data.manifest = std::make_shared<const Manifest>(changed);
+    });
+    const std::string exe = utf8_of(game.path() / "Game.exe");
+    ASSERT_TRUE(registry.create_key(Hive::CurrentUser, LAYERS_KEY));
+    ASSERT_TRUE(registry.create_key(Hive::LocalMachine, LAYERS_KEY));
+    (void)registry.write_value(Hive::CurrentUser, LAYERS_KEY, ascii_lower(exe), {REG_SZ_TYPE, reg_string_data("~ RUNASADMIN")});
+    (void)registry.write_value(Hive::LocalMachine, LAYERS_KEY, exe, {REG_SZ_TYPE, reg_string_data("$ WINXPSP3")});
+    EXPECT_EQ(press().notice,
+              (Notice{0, "Windows runs the game with compatibility settings (Run this program as an administrator, "
+                         "Windows XP (Service Pack 3) compatibility mode). If it crashes, untick them on the "
+                         "Compatibility tab of Game.exe's and Diablo II.exe's Properties."}));
+    EXPECT_EQ(starter.started.size(), 1u);
+}
+
+}  // namespace
+}  // namespace larkspire

@@ -1,0 +1,114 @@
+// Stand-ins for the system in Play's tests: a registry in memory that can refuse, a starter that records what
+// it was asked to start, a game that ends when told, and a tray that records what it showed.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/tray.h"
+
+namespace larkspire::testing {
+
+class FakeRegistry : public platform::Registry {
+public:
+    std::set<std::string> refuse_keys;    // lower-case key paths whose create fails
+    std::set<std::string> refuse_writes;  // value names whose write fails
+    int writes = 0;
+
+    std::expected<void, std::uint32_t> create_key(platform::Hive hive, std::string_view key) override {
+        if (refuse_keys.contains(ascii_lower(key))) return std::unexpected(5u);
+        keys_[id(hive, key)];
+        return {};
+    }
+    std::expected<std::optional<platform::RegistryData>, std::uint32_t> read_value(platform::Hive hive,
+                                                                                   std::string_view key,
+                                                                                   std::string_view name) override {
+        const auto found = keys_.find(id(hive, key));
+        if (found == keys_.end()) return std::nullopt;
+        const auto value = found->second.find(ascii_lower(name));
+        if (value == found->second.end()) return std::nullopt;
+        return value->second.second;
+    }
+    std::expected<void, std::uint32_t> write_value(platform::Hive hive, std::string_view key, std::string_view name,
+                                                   const platform::RegistryData& data) override {
+        if (refuse_writes.contains(std::string(name))) return std::unexpected(5u);
+        ++writes;
+        keys_[id(hive, key)][ascii_lower(name)] = {std::string(name), data};
+        return {};
+    }
+    std::optional<platform::NamedValues> values(platform::Hive hive, std::string_view key) override {
+        const auto found = keys_.find(id(hive, key));
+        if (found == keys_.end()) return std::nullopt;
+        platform::NamedValues out;
+        for (const auto& [lower, named] : found->second) out.push_back(named);
+        return out;
+    }
+
+private:
+    static std::string id(platform::Hive hive, std::string_view key) {
+        return (hive == platform::Hive::CurrentUser ? "hkcu\\" : "hklm\\") + ascii_lower(key);
+    }
+    std::map<std::string, std::map<std::string, std::pair<std::string, platform::RegistryData>>> keys_;
+};
+
+// A game that runs until `ended` is set.
+class FakeGame : public platform::RunningProcess {
+public:
+    explicit FakeGame(std::shared_ptr<std::atomic<bool>> ended) : ended_(std::move(ended)) {}
+    bool wait(std::optional<std::chrono::milliseconds> limit) override {
+        const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::hours(1));
+        while (!*ended_ && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return *ended_;
+    }
+    std::intptr_t native_handle() const override { return 0; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> ended_;
+};
+
+class RecordingStarter : public platform::ProcessStarter {
+public:
+    std::vector<platform::ProcessStart> started;
+    std::optional<platform::StartError> fail;
+    std::shared_ptr<std::atomic<bool>> game_ended = std::make_shared<std::atomic<bool>>(false);
+
+    std::expected<std::unique_ptr<platform::RunningProcess>, platform::StartError> start(
+        const platform::ProcessStart& request) override {
+        started.push_back(request);
+        if (fail) return std::unexpected(*fail);
+        return std::make_unique<FakeGame>(game_ended);
+    }
+};
+
+class RecordingTray : public platform::TrayIcon {
+public:
+    std::vector<std::string> tooltips;
+    std::vector<platform::Balloon> balloons;
+    bool removed = false;
+    int shown_window = 0;
+
+    bool add(std::string_view tooltip) override {
+        tooltips.emplace_back(tooltip);
+        return true;
+    }
+    void modify(std::string_view tooltip, const std::optional<platform::Balloon>& balloon) override {
+        tooltips.emplace_back(tooltip);
+        if (balloon) balloons.push_back(*balloon);
+    }
+    void remove() override { removed = true; }
+    Wake wait(platform::RunningProcess& game, std::optional<std::chrono::milliseconds> limit) override {
+        return game.wait(limit) ? Wake::GameEnded : Wake::TimedOut;
+    }
+    void hide_window(std::uintptr_t) override {}
+    void show_window(std::uintptr_t) override { ++shown_window; }
+};
+
+}  // namespace larkspire::testing
