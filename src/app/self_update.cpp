@@ -43,6 +43,8 @@ std::expected<SelfUpdateResult, std::string> update_launcher(WorkerContext& cont
                      static_cast<float>(static_cast<double>(done) / whole), true);
     });
     if (!downloaded) return std::unexpected(fill("The launcher could not fetch its update. {}", downloaded.error()));
+    if (auto runnable = fs.mark_executable(fresh); !runnable)
+        return std::unexpected(fill("The launcher could not put its update in place ({}).", runnable.error().text));
 
     const auto aside = aside_path(exe);
     (void)fs.remove(aside);

@@ -32,6 +32,8 @@ public:
     virtual void sync_folder(const std::filesystem::path& folder);
     // Drops the mark that says a file came from the internet, where the system has one.
     virtual void remove_zone_identifier(const std::filesystem::path& file);
+    // Lets a downloaded program run, where the system keeps that as a mark of the file.
+    virtual std::expected<void, SystemError> mark_executable(const std::filesystem::path& file);
 };
 
 FileSystem& real_file_system();

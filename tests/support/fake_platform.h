@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/text.h"
@@ -88,6 +89,7 @@ public:
     }
 };
 
+// Read what it recorded once the watcher is done; while it runs, only through the counts, which lock.
 class RecordingTray : public platform::TrayIcon {
 public:
     std::vector<std::string> tooltips;
@@ -95,11 +97,22 @@ public:
     bool removed = false;
     int shown_window = 0;
 
+    std::size_t tooltip_count() {
+        std::lock_guard lock(mutex_);
+        return tooltips.size();
+    }
+    std::size_t balloon_count() {
+        std::lock_guard lock(mutex_);
+        return balloons.size();
+    }
+
     bool add(std::string_view tooltip) override {
+        std::lock_guard lock(mutex_);
         tooltips.emplace_back(tooltip);
         return true;
     }
     void modify(std::string_view tooltip, const std::optional<platform::Balloon>& balloon) override {
+        std::lock_guard lock(mutex_);
         tooltips.emplace_back(tooltip);
         if (balloon) balloons.push_back(*balloon);
     }
@@ -109,6 +122,9 @@ public:
     }
     void hide_window(std::uintptr_t) override {}
     void show_window(std::uintptr_t) override { ++shown_window; }
+
+private:
+    std::mutex mutex_;
 };
 
 }  // namespace larkspire::testing

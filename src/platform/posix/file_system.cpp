@@ -80,6 +80,15 @@ void FileSystem::sync_folder(const std::filesystem::path& folder) {
 
 void FileSystem::remove_zone_identifier(const std::filesystem::path&) {}  // no such mark here
 
+std::expected<void, SystemError> FileSystem::mark_executable(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::unexpected(last_system_error());
+    // Whoever may read it may run it, as a program unpacked from an archive would be.
+    const mode_t runnable = info.st_mode | ((info.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2);
+    if (::chmod(file.c_str(), runnable) != 0) return std::unexpected(last_system_error());
+    return {};
+}
+
 std::optional<FileStampInfo> file_stamp(const std::filesystem::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

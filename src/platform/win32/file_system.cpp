@@ -42,6 +42,10 @@ void FileSystem::remove_zone_identifier(const std::filesystem::path& file) {
     DeleteFileW(stream.c_str());
 }
 
+std::expected<void, SystemError> FileSystem::mark_executable(const std::filesystem::path&) {
+    return {};  // any file with a program's name runs here
+}
+
 std::optional<FileStampInfo> file_stamp(const std::filesystem::path& file) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;

@@ -1,0 +1,122 @@
+#include "app/self_update.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/worker.h"
+#include "net/sha256.h"
+#include "support/failing_file_system.h"
+#include "support/fake_platform.h"
+#include "support/job_context.h"
+#include "support/realm_site.h"
+#include "support/run_command.h"
+
+namespace larkspire {
+namespace {
+
+using testing::read_file;
+using testing::shell_quote;
+using testing::TempFolder;
+
+class SelfUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(site.start());
+        // The realm's current launcher build is the stand-in game: started, it records how.
+        new_build = read_file(LARKSPIRE_TEST_GAME);
+        const std::string hash = site.add_file(new_build);
+        site.set_manifest(nlohmann::json{{"format", 2},
+                                         {"address", "127.0.0.1"},
+                                         {"start", {{"exe", "Game.exe"}}},
+                                         {"launcher", {{"sha256", hash}, {"size", new_build.size()}}},
+                                         {"files", nlohmann::json::array()}}
+                              .dump());
+        exe = folder / "launcher";
+    }
+
+    testing::CommandResult run_probe(const std::string& arguments = "") {
+        return testing::run_command("LARKSPIRE_SITE=" + shell_quote(site.address()) +
+                                    " LARKSPIRE_TEST_GAME_RECORD=" + shell_quote((folder / "record.txt").string()) +
+                                    " " + shell_quote(exe.string()) + " " + arguments);
+    }
+
+    Manifest manifest() { return *parse_manifest(read_file(site.folder() / "manifest.json")); }
+
+    testing::RealmSite site;
+    TempFolder folder, launcher;
+    std::string new_build;
+    std::filesystem::path exe;
+};
+
+TEST_F(SelfUpdateTest, ALauncherReplacesItselfWithTheRealmsBuildAndStartsItWithUpdated) {
+    std::filesystem::copy_file(LARKSPIRE_UPDATE_PROBE, exe);
+    const std::string old_build = read_file(exe);
+    const auto result = run_probe();
+    EXPECT_EQ(result.output, "updated\n");
+    EXPECT_EQ(read_file(exe), new_build);
+    EXPECT_EQ(read_file(folder / "launcher.old"), old_build);
+    EXPECT_FALSE(std::filesystem::exists(folder / "launcher.new"));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (read_file(folder / "record.txt").find("folder:") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(read_file(folder / "record.txt").find("argument: --updated\n"), std::string::npos);
+
+    // The old build is cleared away when the new one starts.
+    clear_aside_copies_of(exe).join();
+    EXPECT_FALSE(std::filesystem::exists(folder / "launcher.old"));
+}
+
+TEST_F(SelfUpdateTest, ALauncherStartedByAnUpdateDoesNotUpdateAgain) {
+    std::filesystem::copy_file(LARKSPIRE_UPDATE_PROBE, exe);
+    const std::string old_build = read_file(exe);
+    EXPECT_EQ(run_probe("--updated").output, "nothing to do\n");
+    EXPECT_EQ(read_file(exe), old_build);
+}
+
+TEST_F(SelfUpdateTest, AFailedSetAsideKeepsTheOldBuildAndAnOldAsideCopyIsReplaced) {
+    folder.write("launcher", "the running build");
+    folder.write("launcher.old", "an aside copy from before");
+    auto status = std::make_shared<SharedStatus>();
+    WorkerContext context = testing::job_context(site, launcher.path(), status);
+    testing::RecordingStarter starter;
+    testing::FailingFileSystem fs;
+    fs.fail_replace = testing::denied;
+    SelfUpdate self{exe, false, &starter, &fs};
+    EXPECT_EQ(update_launcher(context, manifest(), self),
+              std::unexpected("The launcher could not set itself aside (Access is denied); is it in a folder only an "
+                              "administrator may change?"));
+    EXPECT_EQ(read_file(exe), "the running build");
+    EXPECT_TRUE(starter.started.empty());
+    EXPECT_FALSE(status->snapshot().quit);
+
+    fs.fail_replace.reset();
+    EXPECT_EQ(update_launcher(context, manifest(), self), SelfUpdateResult::Updated);
+    EXPECT_EQ(read_file(folder / "launcher.old"), "the running build");
+    EXPECT_EQ(read_file(exe), new_build);
+    ASSERT_EQ(starter.started.size(), 1u);
+    EXPECT_EQ(starter.started[0].program, exe);
+    EXPECT_EQ(starter.started[0].arguments, std::vector<std::string>{"--updated"});
+    EXPECT_TRUE(status->snapshot().quit);
+}
+
+TEST_F(SelfUpdateTest, ALauncherThatIsAlreadyTheRealmsBuildDoesNothingQuietly) {
+    folder.write("launcher", new_build);
+    auto status = std::make_shared<SharedStatus>();
+    WorkerContext context = testing::job_context(site, launcher.path(), status);
+    testing::RecordingStarter starter;
+    EXPECT_EQ(update_launcher(context, manifest(), {exe, false, &starter, nullptr}), SelfUpdateResult::Nothing);
+    EXPECT_EQ(status->snapshot().progress.title, "");
+    EXPECT_TRUE(starter.started.empty());
+
+    testing::RecordingStarter failing;
+    failing.fail = platform::StartError{2, false, "No such file or directory"};
+    folder.write("launcher", "an older build");
+    EXPECT_EQ(update_launcher(context, manifest(), {exe, false, &failing, nullptr}),
+              std::unexpected("The updated launcher did not start (No such file or directory). Start it again."));
+}
+
+}  // namespace
+}  // namespace larkspire

@@ -1,0 +1,96 @@
+#include "app/tray.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/records.h"
+#include "support/fake_platform.h"
+#include "support/realm_site.h"
+
+namespace larkspire {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string manifest_text(const std::string& hash) {
+    return nlohmann::json{{"format", 2}, {"address", "127.0.0.1"}, {"start", {{"exe", "Game.exe"}}},
+                          {"files", {{{"path", "Patch_D2.mpq"}, {"sha256", hash}, {"size", 1}, {"group", "realm"}}}}}
+        .dump();
+}
+
+// Waits until the condition holds, for at most ten seconds.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    return condition();
+}
+
+TEST(TrayWatcher, ShowsOneBalloonPerNewFileSetAndComesBackWhenTheGameEnds) {
+    testing::RealmSite site;
+    ASSERT_TRUE(site.start());
+    const std::string first(64, 'a'), second(64, 'b'), third(64, 'c');
+    site.set_manifest(manifest_text(first));
+    const std::string start = file_set_fingerprint(parse_manifest(manifest_text(first))->files);
+
+    testing::RecordingTray tray;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> closed{false};
+    TrayWatch watch;
+    watch.realm_name = "Winter";
+    watch.start_fingerprint = start;
+    watch.site = site.address();
+    watch.process = std::make_unique<testing::FakeGame>(ended);
+    watch.game_closed = [&] { closed = true; };
+    watch.interval = 20ms;
+    std::thread watcher([&] { watch_game(std::move(watch), tray); });
+
+    const auto polls = [&] { return site.server().paths_requested().size(); };
+    ASSERT_TRUE(eventually([&] { return polls() >= 3; }));
+    EXPECT_EQ(tray.balloon_count(), 0u) << "the same file set as when the game started";
+
+    site.set_manifest(manifest_text(second));
+    ASSERT_TRUE(eventually([&] { return tray.tooltip_count() >= 3; }));  // added, then two polls that saw it
+    EXPECT_EQ(tray.balloon_count(), 1u);
+    site.set_manifest(manifest_text(third));
+    ASSERT_TRUE(eventually([&] { return tray.balloon_count() == 2; }));
+
+    *ended = true;
+    watcher.join();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(tray.removed);
+    EXPECT_GE(tray.shown_window, 1);
+    EXPECT_EQ(tray.tooltips.front(), "Winter: the game is running");
+    EXPECT_EQ(tray.tooltips.back(), "Winter: an update is waiting for the game to close");
+    EXPECT_EQ(tray.balloons[0].title, "Winter: an update is out");
+    EXPECT_EQ(tray.balloons[0].text,
+              "Close the game when you are done. The launcher updates your files as soon as it closes.");
+}
+
+TEST(TrayWatcher, WithoutAnIconItOnlyWaitsForTheGame) {
+    class NoIcon : public testing::RecordingTray {
+    public:
+        bool add(std::string_view) override { return false; }
+    } tray;
+    auto ended = std::make_shared<std::atomic<bool>>(true);
+    bool closed = false;
+    TrayWatch watch;
+    watch.site = "http://127.0.0.1:1";
+    watch.process = std::make_unique<testing::FakeGame>(ended);
+    watch.game_closed = [&] { closed = true; };
+    watch_game(std::move(watch), tray);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(tray.removed);
+    EXPECT_EQ(tray.shown_window, 1);
+}
+
+TEST(TrayTooltip, IsCutToOneHundredAndTwentyCharacters) {
+    const std::string long_name(130, 'x');
+    EXPECT_EQ(tray_tooltip(long_name, false), std::string(120, 'x'));
+    const std::string accented = "\xC3\xA9" + std::string(125, 'y');
+    EXPECT_EQ(tray_tooltip(accented, true), "\xC3\xA9" + std::string(119, 'y'));
+}
+
+}  // namespace
+}  // namespace larkspire
