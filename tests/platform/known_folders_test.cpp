@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "support/scoped_environment.h"
 
 namespace larkspire::platform {
 namespace {
@@ -15,23 +16,10 @@ namespace {
 // Sets variables for one test and puts the old values back afterwards.
 class EnvironmentTest : public ::testing::Test {
 protected:
-    void set(const char* name, const char* value) {
-        if (!saved_.contains(name)) {
-            const char* old = getenv(name);
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-    }
+    void set(const char* name, const char* value) { environment_.set(name, value); }
 
 private:
-    std::map<std::string, std::optional<std::string>> saved_;
+    testing::ScopedEnvironment environment_;
 };
 
 TEST_F(EnvironmentTest, ProfileFoldersPreferTheWindowsVariables) {

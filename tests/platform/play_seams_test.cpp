@@ -1,0 +1,85 @@
+// The system side of Play here: the registry kept in a file, starting programs, and opening links.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "core/regfile.h"
+#include "core/text.h"
+#include "core/utf16.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
+
+namespace larkspire::platform {
+namespace {
+
+using testing::TempFolder;
+
+TEST(FileRegistry, KeepsValuesInARegistryEditorFileUnderTheBaseFolder) {
+    TempFolder profile;
+    testing::ScopedEnvironment environment;
+    environment.set("APPDATA", profile.path().c_str());
+    Registry& registry = system_registry();
+    const std::string_view key = "Software\\Blizzard Entertainment\\Diablo II";
+    EXPECT_EQ(registry.read_value(Hive::CurrentUser, key, "BNETIP"), std::nullopt);
+    EXPECT_FALSE(registry.write_value(Hive::CurrentUser, key, "BNETIP", {1, reg_string_data("x")})) << "no key yet";
+    ASSERT_TRUE(registry.create_key(Hive::CurrentUser, key));
+    ASSERT_TRUE(registry.write_value(Hive::CurrentUser, key, "BNETIP", {1, reg_string_data("play.example")}));
+    ASSERT_TRUE(registry.write_value(Hive::CurrentUser, key, "bnetip", {1, reg_string_data("other.example")}));
+    const auto read = registry.read_value(Hive::CurrentUser, "software\\blizzard entertainment\\diablo ii", "BNETIP");
+    ASSERT_TRUE(read && *read);
+    EXPECT_EQ(reg_string_text((*read)->bytes), "other.example");
+    EXPECT_EQ(registry.values(Hive::LocalMachine, key), std::nullopt);
+    ASSERT_TRUE(registry.values(Hive::CurrentUser, key));
+    EXPECT_EQ(registry.values(Hive::CurrentUser, key)->size(), 1u);
+
+    const auto file = profile / "Larkspire 2/registry.reg";
+    EXPECT_EQ(registry_file_path(), file);
+    const auto keys = parse_reg_file(testing::read_file(file));
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].path, "HKEY_CURRENT_USER\\Software\\Blizzard Entertainment\\Diablo II");
+
+    // A file that is there but cannot be read is never written over as if it were empty.
+    if (::geteuid() != 0) {
+        ::chmod(file.c_str(), 0);
+        EXPECT_FALSE(registry.write_value(Hive::CurrentUser, key, "BNETIP", {1, reg_string_data("x")}));
+        ::chmod(file.c_str(), 0644);
+    }
+}
+
+TEST(ProcessStarter, StartsWithArgumentsFolderAndEnvironmentAndNamesFailuresAsWindowsDoes) {
+    TempFolder folder;
+    testing::ScopedEnvironment environment;
+    environment.set("LARKSPIRE_TEST_GAME_RECORD", (folder / "record.txt").c_str());
+    auto started = system_process_starter().start(
+        {LARKSPIRE_TEST_GAME, {"-3dfx", "two words"}, folder.path(), {{"__COMPAT_LAYER", "RunAsInvoker"}}});
+    ASSERT_TRUE(started);
+    EXPECT_TRUE((*started)->wait(std::chrono::seconds(10)));
+    EXPECT_EQ(testing::read_file(folder / "record.txt"), "argument: -3dfx\nargument: two words\nfolder: " +
+                                                             folder.path().string() +
+                                                             "\n__COMPAT_LAYER: RunAsInvoker\n");
+
+    folder.write("not-a-program", "just text");
+    ::chmod((folder / "not-a-program").c_str(), 0755);
+    folder.write("not-runnable", "just text");
+    const std::pair<std::filesystem::path, std::uint32_t> failures[] = {
+        {folder / "missing", 2}, {folder / "not-a-program", 193}};
+    for (const auto& [program, code] : failures) {
+        const auto failed = system_process_starter().start({program, {}, {}, {}});
+        ASSERT_FALSE(failed) << program;
+        EXPECT_EQ(failed.error().code, code) << program;
+    }
+    EXPECT_EQ(system_process_starter().start({folder / "not-runnable", {}, {}, {}}).error().code, 5u);
+}
+
+TEST(OpenTarget, OpensOnlyWebLinksAndThingsThatExist) {
+    for (const char* target : {"file:///etc/passwd", "javascript:alert(1)", "calc.exe", "", "/no/such/file",
+                               "https://bad link.example", "ms-settings:"}) {
+        EXPECT_EQ(open_target(target), fill("Windows could not open {} (code 2).", target)) << target;
+    }
+}
+
+}  // namespace
+}  // namespace larkspire::platform
