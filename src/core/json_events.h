@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/utf16.h"
+
 namespace larkspire::json_events {
 
 
@@ -207,24 +209,6 @@ private:
         return true;
     }
 
-    void append_code_point(unsigned cp) {
-        if (cp < 0x80) {
-            buffer_ += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            buffer_ += static_cast<char>(0xC0 | (cp >> 6));
-            buffer_ += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            buffer_ += static_cast<char>(0xE0 | (cp >> 12));
-            buffer_ += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            buffer_ += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            buffer_ += static_cast<char>(0xF0 | (cp >> 18));
-            buffer_ += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            buffer_ += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            buffer_ += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     bool read_escape() {
         if (p_ == end_) return false;
         const char c = *p_++;
@@ -250,7 +234,7 @@ private:
             if (!read_code_unit(low) || low < 0xDC00 || low > 0xDFFF) return false;
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_code_point(unit);
+        append_utf8(buffer_, unit);
         return true;
     }
 

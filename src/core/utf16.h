@@ -7,6 +7,9 @@
 
 namespace larkspire {
 
+// Appends one code point as UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
+
 // Invalid UTF-8 bytes and lone surrogates become U+FFFD.
 std::u16string utf16_of(std::string_view utf8);
 std::string utf8_of_utf16(std::u16string_view utf16);

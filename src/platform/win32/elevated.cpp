@@ -1,5 +1,7 @@
 #include "platform/elevated.h"
 
+#include "platform/win32/wide.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -8,14 +10,6 @@
 namespace larkspire::platform {
 
 namespace {
-
-std::wstring wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
 
 class ShellRunner : public ElevatedRunner {
 public:

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/win32/wide.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -10,14 +12,6 @@
 namespace larkspire::platform {
 
 namespace {
-
-std::wstring wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
 
 // One argument as CommandLineToArgvW reads it back: quoted when it holds a space, a tab or a quote, with
 // backslashes doubled before a quote.

@@ -1,3 +1,5 @@
+#include "platform/win32/wide.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -11,11 +13,8 @@
 namespace larkspire::platform {
 
 std::optional<std::string> open_checked(std::string_view target) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, target.data(), static_cast<int>(target.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, target.data(), static_cast<int>(target.size()), wide.data(), size);
     const auto result = reinterpret_cast<std::intptr_t>(
-        ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        ShellExecuteW(nullptr, L"open", wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32) return fill("Windows could not open {} (code {}).", target, std::to_string(result));
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "platform/tray.h"
 
+#include "platform/win32/wide.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -12,14 +14,6 @@ namespace {
 
 constexpr UINT callback_message = WM_APP + 1;
 std::atomic<bool> show_requested{false};
-
-std::wstring wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
 
 // Copies at most capacity - 1 units and a NUL.
 template <std::size_t N>
