@@ -214,9 +214,11 @@ struct Request {
     std::uint64_t offset = 0;
     long timeout_seconds = 0;  // 0: the agent's body time-out
     std::uint64_t limit = 0;
+    const std::string* post = nullptr;  // a POST of these bytes, which outlive the transfer
+    std::vector<std::string> headers{};  // "Name: value"
 };
 
-// Starts a GET and waits for its status. A failure before any status gives the transport sentence.
+// Starts a GET (or a POST) and waits for its status. A failure before any status gives the transport sentence.
 std::expected<ResponseBody, std::string> start_get(SiteClient& client, const Request& request) {
     SiteClient::Agent& agent = client.agent();
     if (agent.busy) return std::unexpected(std::string("The site could not be reached (a request is still open)."));
@@ -233,10 +235,15 @@ std::expected<ResponseBody, std::string> start_get(SiteClient& client, const Req
     curl_easy_setopt(agent.easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(agent.easy, CURLOPT_WRITEFUNCTION, &ResponseBody::Transfer::on_body);
     curl_easy_setopt(agent.easy, CURLOPT_WRITEDATA, transfer.get());
-    if (request.offset > 0) {
-        transfer->headers = curl_slist_append(nullptr, ("Range: bytes=" + std::to_string(request.offset) + "-").c_str());
-        curl_easy_setopt(agent.easy, CURLOPT_HTTPHEADER, transfer->headers);
+    std::vector<std::string> headers = request.headers;
+    if (request.offset > 0) headers.push_back("Range: bytes=" + std::to_string(request.offset) + "-");
+    if (request.post) {
+        curl_easy_setopt(agent.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post->size()));
+        curl_easy_setopt(agent.easy, CURLOPT_POSTFIELDS, request.post->data());
+        headers.emplace_back("Expect:");  // send the body at once rather than ask first
     }
+    for (const auto& header : headers) transfer->headers = curl_slist_append(transfer->headers, header.c_str());
+    if (transfer->headers) curl_easy_setopt(agent.easy, CURLOPT_HTTPHEADER, transfer->headers);
     if (curl_multi_add_handle(agent.multi, agent.easy) != CURLM_OK)
         return std::unexpected(std::string("The site could not be reached (the HTTP agent refused the request)."));
     agent.busy = true;
@@ -300,8 +307,9 @@ long download_timeout_seconds(std::uint64_t size, long base_seconds) {
     return static_cast<long>(std::min<std::uint64_t>(static_cast<std::uint64_t>(base_seconds) + (size >> 15), 1ull << 30));
 }
 
-std::expected<SiteAnswer, std::string> get_site_path(SiteClient& client, std::string_view path, std::uint64_t limit) {
-    auto response = start_get(client, {.path = path, .limit = limit});
+namespace {
+
+std::expected<SiteAnswer, std::string> answer_of(std::expected<ResponseBody, std::string> response) {
     if (!response) return std::unexpected(response.error());
     SiteAnswer answer;
     answer.status = response->status();
@@ -315,6 +323,18 @@ std::expected<SiteAnswer, std::string> get_site_path(SiteClient& client, std::st
     }
     answer.body_complete = true;
     return answer;
+}
+
+}  // namespace
+
+std::expected<SiteAnswer, std::string> get_site_path(SiteClient& client, std::string_view path, std::uint64_t limit) {
+    return answer_of(start_get(client, {.path = path, .limit = limit}));
+}
+
+std::expected<SiteAnswer, std::string> post_site_path(SiteClient& client, std::string_view path,
+                                                      std::vector<std::string> headers, const std::string& body,
+                                                      std::uint64_t limit) {
+    return answer_of(start_get(client, {.path = path, .limit = limit, .post = &body, .headers = std::move(headers)}));
 }
 
 std::filesystem::path part_path(const std::filesystem::path& target) {

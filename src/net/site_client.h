@@ -88,6 +88,10 @@ struct SiteAnswer {
 };
 // A failure before any status gives the transport sentence.
 std::expected<SiteAnswer, std::string> get_site_path(SiteClient& client, std::string_view path, std::uint64_t limit);
+// A POST of the body with the headers ("Name: value") to a path of the site, its answer read up to a limit.
+std::expected<SiteAnswer, std::string> post_site_path(SiteClient& client, std::string_view path,
+                                                      std::vector<std::string> headers, const std::string& body,
+                                                      std::uint64_t limit);
 
 // Called with the number of bytes now in the .part file, after every piece written.
 using DownloadProgress = std::function<void(std::uint64_t bytes_in_part)>;
