@@ -174,20 +174,23 @@ std::optional<int> read_group(std::string_view text, std::size_t& i) {
     return value;
 }
 
-// Pass 4: private IPv4 addresses.
+// Pass 4: private IPv4 addresses. Every address has a dot within four bytes of its start, so the walk goes
+// from dot to dot (at memchr's speed) and reads an address from the start of the digits before each one.
 bool hide_private_addresses(std::string_view in, std::string& out) {
     Edits edits(in, out);
-    std::size_t i = 0;
-    while (i < in.size()) {
-        if (!is_digit(in[i])) {
-            ++i;
+    std::size_t from = 0;
+    while (from < in.size()) {
+        const void* found = std::memchr(in.data() + from, '.', in.size() - from);
+        if (!found) break;
+        const std::size_t dot = static_cast<std::size_t>(static_cast<const char*>(found) - in.data());
+        std::size_t start = dot;
+        while (start > 0 && dot - start < 4 && is_digit(in[start - 1])) --start;
+        // An address starts at a digit that follows neither a digit nor a dot, with one to three digits.
+        if (start == dot || dot - start > 3 || start < from || (start > 0 && (is_digit(in[start - 1]) || in[start - 1] == '.'))) {
+            from = dot + 1;
             continue;
         }
-        if (i > 0 && (is_digit(in[i - 1]) || in[i - 1] == '.')) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
+        std::size_t j = start;
         int groups[4] = {};
         bool address = true;
         for (int g = 0; g < 4 && address; ++g) {
@@ -202,13 +205,13 @@ bool hide_private_addresses(std::string_view in, std::string& out) {
         if (address && j < in.size() && (is_digit(in[j]) || (in[j] == '.' && j + 1 < in.size() && is_digit(in[j + 1]))))
             address = false;
         if (!address) {
-            ++i;
+            from = dot + 1;
             continue;
         }
         const int a = groups[0], b = groups[1];
         if (a == 10 || a == 127 || (a == 169 && b == 254) || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168))
-            edits.replace(i, j - i, "[local address]");
-        i = j;
+            edits.replace(start, j - start, "[local address]");
+        from = j;
     }
     return edits.finish();
 }
