@@ -40,6 +40,14 @@ struct FolderLook {
     bool operator==(const FolderLook&) const = default;
 };
 
+// One file of the gathered logs, as the send-logs page lists it.
+struct LogSummaryItem {
+    std::string name;
+    std::uint64_t size = 0;
+    bool dump = false;
+    bool operator==(const LogSummaryItem&) const = default;
+};
+
 // The members the window reads; a copy of them is one frame's snapshot.
 struct StatusData {
     bool busy = false;
@@ -57,6 +65,7 @@ struct StatusData {
     std::string settings_note;
     std::optional<FolderLook> folder_look;
     std::string logs_link;
+    std::vector<LogSummaryItem> log_summary;
     std::string gl_version;
     std::uint64_t art_generation = 0;
     std::uint64_t picture_generation = 0;

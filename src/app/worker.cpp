@@ -167,7 +167,9 @@ Outcome run_job(WorkerContext& context, const Job& job) {
             else if constexpr (std::is_same_v<Kind, Refresh>) return full_check(context, false);
             else if constexpr (std::is_same_v<Kind, TakeRealmCopy>) return take_realm_copy(context, kind);
             else if constexpr (std::is_same_v<Kind, LookAtFolder>) return look_at_folder(context, kind.folder);
-            else return run_install(context, kind.request);
+            else if constexpr (std::is_same_v<Kind, Install>) return run_install(context, kind.request);
+            else if constexpr (std::is_same_v<Kind, GatherLogs>) return gather_logs(context);
+            else return send_logs(context, kind.request);
         },
         job);
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <variant>
 
+#include "app/logs.h"
 #include "app/self_update.h"
 #include "app/status.h"
 #include "net/site_client.h"
@@ -40,7 +41,11 @@ struct InstallRequest {
 struct Install {
     InstallRequest request;
 };
-using Job = std::variant<FullCheck, Refresh, TakeRealmCopy, LookAtFolder, Install>;
+struct GatherLogs {};
+struct SendLogs {
+    SendLogsRequest request;
+};
+using Job = std::variant<FullCheck, Refresh, TakeRealmCopy, LookAtFolder, Install, GatherLogs, SendLogs>;
 
 // First in, first out, unbounded, for any number of senders. Closing it lets the worker finish what is queued.
 class JobQueue {
@@ -65,6 +70,7 @@ struct WorkerContext {
     RepaintCallback repaint;
     bool chosen_realm = false;
     std::optional<SelfUpdate> self_update;  // only in the launcher itself
+    LogPackage logs{};                      // the last gathered, kept for sending
 };
 
 struct WorkerSetup {

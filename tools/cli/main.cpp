@@ -8,6 +8,7 @@
 
 #include "app/fsops.h"
 #include "app/install.h"
+#include "app/logs.h"
 #include "app/play.h"
 #include "app/realm_list.h"
 #include "app/records.h"
@@ -21,6 +22,7 @@
 #include "core/install.h"
 #include "core/manifest.h"
 #include "core/names.h"
+#include "core/redact.h"
 #include "guarded_main.h"
 #include "net/site_client.h"
 #include "platform/environment.h"
@@ -37,6 +39,10 @@ constexpr const char* usage =
     "                              --game first records DIR as the realm's installed game folder\n"
     "  play [--wait]               start the game as the Play button does; --wait waits for it to close,\n"
     "                              then checks the files as the launcher does then\n"
+    "  logs [--send] [--account A] [--note N] [--dumps]\n"
+    "                              gather the logs for the realm's admins and show what was found; --send\n"
+    "                              sends them (crash dumps only with --dumps) and prints the link\n"
+    "  redact FILE                 FILE's bytes with personal data blanked out, as the logs are sent\n"
     "  realms                      the realms this site offers, the active one marked\n"
     "  art                         refresh the realm's art and pictures, then list what the cache holds\n"
     "  video [--game DIR] ACTION... the video page: show, set SECTION KEY VALUE, preset realm|lighter,\n"
@@ -142,10 +148,12 @@ int command_ini(int argc, char** argv) {
     return 0;
 }
 
-// Runs one job on the realm's worker as the window does, printing its progress as text lines, then the outcome's
-// text. `prepare` changes the state (and saves it) before the job starts. 1 when the job failed.
-int run_printing(const std::string& site, const std::filesystem::path& folder, larkspire::Job job,
-                 const std::function<void(larkspire::LauncherState&)>& prepare = {}) {
+// Runs jobs on the realm's worker as the window does, printing their progress as text lines, then the outcome's
+// text of the last. `prepare` changes the state (and saves it) before the jobs start; `on_change` sees the logs'
+// summary and link whenever the worker asks for a repaint. 1 when the last job failed.
+int run_printing(const std::string& site, const std::filesystem::path& folder, std::vector<larkspire::Job> jobs,
+                 const std::function<void(larkspire::LauncherState&)>& prepare = {},
+                 const std::function<void(const larkspire::StatusData&)>& on_change = {}) {
     auto status = std::make_shared<larkspire::SharedStatus>();
     auto queue = std::make_shared<larkspire::JobQueue>();
 
@@ -155,6 +163,16 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, l
     std::string last_title;
     auto last_print = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     const auto show_progress = [&] {
+        if (on_change) {
+            // A light copy (not the last manifest's text), taken under the lock and looked at outside it.
+            const larkspire::StatusData part = status->update([](larkspire::StatusData& data) {
+                larkspire::StatusData copy;
+                copy.log_summary = data.log_summary;
+                copy.logs_link = data.logs_link;
+                return copy;
+            });
+            on_change(part);
+        }
         const auto progress = status->update([](larkspire::StatusData& data) {
             return data.busy ? std::optional(data.progress) : std::nullopt;
         });
@@ -176,8 +194,16 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, l
         prepare(state);
         (void)larkspire::write_state(folder, state);
     }
-    status->update([&](larkspire::StatusData& data) { data.state = state; });
-    queue->push(std::move(job));
+    // What the launcher last heard from the realm, as the window would be showing it.
+    std::shared_ptr<const larkspire::Manifest> last;
+    if (state.last_manifest)
+        if (auto manifest = larkspire::parse_manifest(*state.last_manifest))
+            last = std::make_shared<const larkspire::Manifest>(std::move(*manifest));
+    status->update([&](larkspire::StatusData& data) {
+        data.state = state;
+        data.manifest = last;
+    });
+    for (auto& job : jobs) queue->push(std::move(job));
     queue->close();
     worker.join();
     const auto outcome = status->snapshot().outcome;
@@ -209,7 +235,7 @@ int command_check(int argc, char** argv) {
             state.game_dir = larkspire::utf8_of(*game);
             state.installed = true;
         };
-    return run_printing(site, folder, larkspire::FullCheck{}, record_game);
+    return run_printing(site, folder, {larkspire::FullCheck{}}, record_game);
 }
 
 // The install page's look at a folder: its problems, or that it is complete and what it has besides.
@@ -285,7 +311,7 @@ int command_install(int argc, char** argv) {
              larkspire::platform::environment_variable("LOCALAPPDATA")});
         request.target = suggested ? *suggested : *source;
     }
-    return run_printing(site, folder, larkspire::Install{request});
+    return run_printing(site, folder, {larkspire::Install{request}});
 }
 
 // Play as the button does, from what the launcher last heard from the realm; with --wait, the wait for the game
@@ -330,7 +356,76 @@ int command_play(int argc, char** argv) {
     watcher->join();
     std::printf("The game has closed.\n");
     if (!status->snapshot().check_requested) return 0;
-    return run_printing(site, folder, larkspire::FullCheck{});
+    return run_printing(site, folder, {larkspire::FullCheck{}});
+}
+
+// The blanked bytes of a file, as the log package would hold them.
+int command_redact(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const auto bytes = larkspire::read_file_bytes(larkspire::path_from_utf8(argv[2]));
+    if (!bytes) {
+        std::fprintf(stderr, "%s could not be read (%s).\n", argv[2], bytes.error().c_str());
+        return 1;
+    }
+    const std::string blanked = larkspire::redact(*bytes, larkspire::redaction_names());
+    std::fwrite(blanked.data(), 1, blanked.size(), stdout);
+    return 0;
+}
+
+// The send-logs page without its window: gather, show what was found, and with --send, send it.
+int command_logs(int argc, char** argv) {
+    larkspire::SendLogsRequest request;
+    bool send = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--send") send = true;
+        else if (option == "--dumps") request.include_dumps = true;
+        else if (option == "--account" && i + 1 < argc) request.account = argv[++i];
+        else if (option == "--note" && i + 1 < argc) request.note = argv[++i];
+        else {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+    }
+    const auto here = this_realm();
+    if (!here) return here.error();
+    const auto& [site, folder] = *here;
+
+    // Printed once, as soon as the gathering has stored its summary (before any sending starts).
+    bool shown = false;
+    std::string link;
+    const auto on_change = [&](const larkspire::StatusData& data) {
+        if (!data.logs_link.empty()) link = data.logs_link;
+        if (shown || data.log_summary.empty()) return;
+        shown = true;
+        std::uint64_t texts = 0, text_bytes = 0, dumps = 0, dump_bytes = 0;
+        for (const auto& item : data.log_summary) {
+            (item.dump ? dumps : texts) += 1;
+            (item.dump ? dump_bytes : text_bytes) += item.size;
+        }
+        std::printf("These go to the realm's admins. Your computer's name, your Windows user name and private network "
+                    "addresses are blanked out first.\n");
+        std::printf("%llu file%s, %s of text\n", static_cast<unsigned long long>(texts), texts == 1 ? "" : "s",
+                    larkspire::format_size(text_bytes).c_str());
+        if (dumps > 0) {
+            std::printf("[%c] Include %llu crash dump%s (%s)\n", request.include_dumps ? 'x' : ' ',
+                        static_cast<unsigned long long>(dumps), dumps == 1 ? "" : "s",
+                        larkspire::format_size(dump_bytes).c_str());
+            std::printf("Dumps can hold more than the logs show and cannot be blanked out.\n");
+        }
+        for (const auto& item : data.log_summary)
+            std::printf("  %-12s %s%s\n", larkspire::format_size(item.size).c_str(), item.name.c_str(),
+                        item.dump ? " (crash dump)" : "");
+        std::fflush(stdout);
+    };
+    std::vector<larkspire::Job> jobs{larkspire::GatherLogs{}};
+    if (send) jobs.emplace_back(larkspire::SendLogs{request});
+    const int code = run_printing(site, folder, std::move(jobs), {}, on_change);
+    if (!link.empty()) std::printf("%s\n", link.c_str());
+    return code;
 }
 
 // The realm list as the window keeps it: merged at start, then with what the site's manifest offers.
@@ -519,6 +614,8 @@ int run(int argc, char** argv) {
     if (command == "folder-check") return command_folder_check(argc, argv);
     if (command == "install") return command_install(argc, argv);
     if (command == "play") return command_play(argc, argv);
+    if (command == "redact") return command_redact(argc, argv);
+    if (command == "logs") return command_logs(argc, argv);
     if (command == "realms" && argc == 2) return command_realms();
     if (command == "art" && argc == 2) return command_art();
     if (command == "video") return command_video(argc, argv);

@@ -1,0 +1,340 @@
+#include "app/logs.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "app/play.h"
+#include "app/worker.h"
+#include "core/base.h"
+#include "core/files.h"
+#include "core/logs.h"
+#include "core/names.h"
+#include "core/play.h"
+#include "core/text.h"
+#include "core/utf16.h"
+#include "nlohmann/json.hpp"
+#include "platform/environment.h"
+#include "platform/identity.h"
+#include "platform/registry.h"
+
+namespace larkspire {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t MiB = 1 << 20;
+constexpr std::uint64_t TEXT_BUDGET = 22 * MiB;
+constexpr std::uint64_t LARGEST_DUMP = 16 * MiB;
+
+struct LogSource {
+    std::string name;
+    fs::path path;
+    std::uint64_t limit = 0;
+    bool dump = false;
+    bool from_utf16 = false;
+};
+
+struct Found {
+    fs::path path;
+    std::string name;
+    fs::file_time_type written;
+    std::uint64_t size = 0;
+};
+
+// The regular files (or folders) directly in a folder whose names pass the test, newest first, at most n.
+template <typename Test>
+std::vector<Found> newest(const fs::path& folder, Test test, std::size_t n, bool folders = false) {
+    std::vector<Found> found;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code entry_ec;
+        const bool wanted_kind = folders ? it->is_directory(entry_ec) : it->is_regular_file(entry_ec);
+        const std::string name = utf8_of(it->path().filename());
+        if (!wanted_kind || entry_ec || !test(name)) continue;
+        const auto written = it->last_write_time(entry_ec);
+        if (entry_ec) continue;
+        const std::uint64_t size = folders ? 0 : it->file_size(entry_ec);
+        if (entry_ec) continue;
+        found.push_back({it->path(), name, written, size});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.written > b.written; });
+    if (found.size() > n) found.resize(n);
+    return found;
+}
+
+// The last `limit` bytes of a file, or nothing when it cannot be opened or read.
+std::optional<std::string> read_tail(const fs::path& file, std::uint64_t limit) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    const std::streamoff length = in.tellg();
+    if (length < 0) return std::nullopt;
+    const std::uint64_t start = static_cast<std::uint64_t>(length) > limit ? static_cast<std::uint64_t>(length) - limit : 0;
+    in.seekg(static_cast<std::streamoff>(start));
+    std::string bytes(static_cast<std::size_t>(static_cast<std::uint64_t>(length) - start), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!in && !in.eof()) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// UTF-16LE to UTF-8; a last odd byte becomes U+FFFD like an unpaired surrogate.
+std::string from_utf16_le(std::string_view bytes) {
+    std::string text = utf8_of_utf16(utf16_from_le_bytes(bytes));
+    if (bytes.size() % 2 == 1) append_utf8(text, 0xFFFD);
+    return text;
+}
+
+std::vector<LogSource> game_sources(const fs::path& game) {
+    std::vector<LogSource> sources;
+    const auto add = [&](const std::vector<Found>& files, const std::string& prefix, std::uint64_t limit) {
+        for (const auto& file : files) sources.push_back({prefix + file.name, file.path, limit, false, false});
+    };
+    add(newest(game, is_daily_log, 3), "game/", 2 * MiB);
+    add(newest(game, is_loader_log, 2), "game/", 2 * MiB);
+    add(newest(game, is_other_log, 40), "game/", MiB);
+    add(newest(game / "plugin", is_other_log, 20), "game/plugin/", MiB);
+    return sources;
+}
+
+std::vector<LogSource> windows_sources() {
+    std::vector<LogSource> sources;
+    std::vector<fs::path> places;
+    for (const char* variable : {"LOCALAPPDATA", "ProgramData"}) {
+        const auto base = platform::environment_variable(variable);
+        if (!base) continue;
+        const fs::path wer = path_from_utf8(*base) / "Microsoft" / "Windows" / "WER";
+        places.push_back(wer / "ReportArchive");
+        places.push_back(wer / "ReportQueue");
+    }
+    std::vector<Found> folders;
+    for (const auto& place : places)
+        for (auto& folder : newest(place, is_crash_folder, SIZE_MAX, true)) folders.push_back(std::move(folder));
+    std::stable_sort(folders.begin(), folders.end(), [](const Found& a, const Found& b) { return a.written > b.written; });
+    if (folders.size() > 3) folders.resize(3);
+    for (const auto& folder : folders) {
+        const std::string part = safe_entry_part(folder.name);
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(folder.path, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            std::error_code entry_ec;
+            if (!it->is_regular_file(entry_ec)) continue;
+            const std::string name = utf8_of(it->path().filename());
+            if (iequals_ascii(name, "Report.wer")) {
+                sources.push_back({fill("{}.txt", fill("crash/{}/{}", part, name)), it->path(), 512 << 10, false, true});
+            } else if (is_report_dump(name)) {
+                const auto size = it->file_size(entry_ec);
+                if (!entry_ec && size <= LARGEST_DUMP) sources.push_back({fill("crash/{}/{}", part, name), it->path(), size, true, false});
+            }
+        }
+    }
+    if (const auto local = platform::environment_variable("LOCALAPPDATA"))
+        for (const auto& dump : newest(path_from_utf8(*local) / "CrashDumps", is_crash_dump, 4))
+            if (dump.size <= LARGEST_DUMP) sources.push_back({"crash/" + dump.name, dump.path, dump.size, true, false});
+    return sources;
+}
+
+std::string report(const StatusData& copy, std::uint64_t texts) {
+    const LauncherState& state = copy.state;
+    const Manifest* manifest = copy.manifest.get();
+    ReportFacts facts;
+    facts.version = std::string(LAUNCHER_VERSION);
+    facts.system = platform::system_description();
+    if (manifest) {
+        facts.realm = fill("{} at {}", manifest->realm, manifest->address);
+        facts.file_set = manifest->revision;
+    }
+    facts.game_folder = state.game_dir;
+    const fs::path game = path_from_utf8(state.game_dir);
+    const StartCommand start = manifest ? manifest->start : StartCommand{};
+    const bool wrapper = !state.game_dir.empty() && (find_in_folder(game, "glide3x.dll") || find_in_folder(game, "ddraw.dll"));
+    const LaunchCommand command = launch_command(start, state.windowed, wrapper, game);
+    facts.starts = utf8_of(command.program);
+    for (const auto& word : command.arguments) facts.starts += " " + word;
+    if (state.game_dir.empty()) {
+        facts.base_check = "no game folder yet";
+    } else {
+        const BaseCheck check = base::check(game);
+        if (check.complete) facts.base_check = "passed";
+        for (const auto& line : base::problem_lines(check.problems))
+            facts.base_check += (facts.base_check.empty() ? "" : " ") + line;
+    }
+    facts.opengl = copy.gl_version;
+    std::vector<std::string> layers;
+    if (!state.game_dir.empty()) layers = compatibility_settings(platform::system_registry(), game, {"Game.exe", start.exe});
+    for (const auto& layer : layers) facts.compatibility += (facts.compatibility.empty() ? "" : "; ") + layer;
+    if (facts.compatibility.empty()) facts.compatibility = "none";
+    facts.other_files = texts;
+    return report_header(facts);
+}
+
+std::vector<std::string> as_list(std::initializer_list<const char*> variables) {
+    std::vector<std::string> values;
+    for (const char* variable : variables)
+        if (auto value = platform::environment_variable(variable)) values.push_back(*value);
+    return values;
+}
+
+}  // namespace
+
+RedactionNames redaction_names() {
+    std::vector<std::string> computer = as_list({"COMPUTERNAME", "USERDOMAIN"});
+    for (auto& name : platform::computer_names()) computer.push_back(std::move(name));
+    std::vector<std::string> user = as_list({"USERNAME"});
+    if (const auto profile = platform::environment_variable("USERPROFILE")) {
+        std::string_view path = *profile;
+        while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
+        const std::size_t cut = path.find_last_of("\\/");
+        const std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
+        if (!last.empty()) user.emplace_back(last);
+    }
+    for (auto& name : platform::extra_user_names()) user.push_back(std::move(name));
+    return redaction_names_from(computer, user, platform::ansi_form);
+}
+
+Outcome gather_logs(WorkerContext& context) {
+    set_progress(context, "Gathering logs", "", 0, false);
+    const StatusData copy = context.status->update([](StatusData& data) {
+        StatusData part;
+        part.manifest = data.manifest;
+        part.state = data.state;
+        part.state.last_manifest.reset();  // not needed here, and large
+        part.gl_version = data.gl_version;
+        return part;
+    });
+    const RedactionNames names = redaction_names();
+
+    std::vector<LogSource> sources;
+    if (!copy.state.game_dir.empty()) sources = game_sources(path_from_utf8(copy.state.game_dir));
+    for (auto& source : windows_sources()) sources.push_back(std::move(source));
+
+    LogPackage package;
+    std::set<std::string> taken;
+    std::uint64_t total = 0, texts = 0;
+    for (const auto& source : sources) {
+        if (source.dump) {
+            package.push_back({unique_entry_name(source.name, taken), true, {}, source.path, source.limit});
+            continue;
+        }
+        const auto bytes = read_tail(source.path, source.limit);
+        if (!bytes) continue;
+        if (total + bytes->size() > TEXT_BUDGET) continue;  // a later, smaller file may still fit
+        total += bytes->size();
+        const std::string text = source.from_utf16 ? from_utf16_le(*bytes) : *bytes;
+        package.push_back({unique_entry_name(source.name, taken), false, redact(text, names), {}, 0});
+        ++texts;
+    }
+    package.push_back({"launcher.txt", false, redact(report(copy, texts), names), {}, 0});
+
+    std::vector<LogSummaryItem> summary;
+    for (const auto& entry : package)
+        summary.push_back({entry.name, entry.dump ? entry.size : entry.content.size(), entry.dump});
+    context.logs = std::move(package);
+    context.status->update([&](StatusData& data) {
+        data.log_summary = std::move(summary);
+        data.logs_link.clear();
+    });
+    if (context.repaint) context.repaint();
+    return {};
+}
+
+std::expected<std::string, std::string> pack_logs(const LogPackage& package, bool include_dumps) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!buffer) {
+        std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return std::unexpected(why);
+    }
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (!archive) {
+        std::string why = zip_error_strerror(&error);
+        zip_source_free(buffer);
+        zip_error_fini(&error);
+        return std::unexpected(why);
+    }
+    zip_error_fini(&error);
+    zip_source_keep(buffer);  // it holds the archive once closed
+    const auto fail = [&](std::string why) -> std::expected<std::string, std::string> {
+        zip_discard(archive);
+        zip_source_free(buffer);
+        return std::unexpected(std::move(why));
+    };
+
+    std::vector<std::string> dumps;  // read now, and kept until the archive is written
+    dumps.reserve(package.size());
+    for (const auto& entry : package) {
+        if (entry.dump && !include_dumps) continue;
+        if (entry.dump) {
+            auto bytes = read_file_bytes(entry.path);
+            if (!bytes) return fail(fill("{}: {}", entry.name, bytes.error()));
+            dumps.push_back(std::move(*bytes));
+        }
+        const std::string& data = entry.dump ? dumps.back() : entry.content;
+        zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+        if (!source) return fail(fill("{}: {}", entry.name, zip_strerror(archive)));
+        const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            return fail(fill("{}: {}", entry.name, zip_strerror(archive)));
+        }
+        const auto method = entry.dump ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, entry.dump ? 0 : 6) != 0)
+            return fail(zip_strerror(archive));
+    }
+    if (zip_close(archive) != 0) {
+        std::string why = zip_strerror(archive);
+        zip_discard(archive);
+        zip_source_free(buffer);
+        return std::unexpected(why);
+    }
+
+    std::string bytes;
+    if (zip_source_open(buffer) != 0) {
+        zip_source_free(buffer);
+        return std::unexpected(std::string("the archive could not be read back"));
+    }
+    char chunk[64 << 10];
+    zip_int64_t got = 0;
+    while ((got = zip_source_read(buffer, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    if (got < 0) return std::unexpected(std::string("the archive could not be read back"));
+    return bytes;
+}
+
+Outcome send_logs(WorkerContext& context, const SendLogsRequest& request) {
+    set_progress(context, "Packing the logs", "", 0, false);
+    const auto archive = pack_logs(context.logs, request.include_dumps);
+    if (!archive) return {OutcomeMark::Failed, fill("The logs could not be packed ({}).", archive.error())};
+
+    set_progress(context, "Sending the logs", format_size(archive->size()), 0, false);
+    const auto answer = post_site_path(context.client, "/api/launcher/logs",
+                                       {"X-Account: " + encode_header_value(request.account),
+                                        "X-Note: " + encode_header_value(request.note),
+                                        "Content-Type: application/octet-stream"},
+                                       *archive, 1 << 20);
+    if (!answer) return {OutcomeMark::Failed, answer.error()};
+
+    const auto json = nlohmann::json::parse(answer->body, nullptr, false);
+    const auto text_of = [&](const char* key) {
+        if (json.is_object() && json.contains(key) && json[key].is_string()) return json[key].get<std::string>();
+        return std::string();
+    };
+    const std::string url = text_of("url");
+    if (answer->status == 200 && !url.empty()) {
+        context.status->update([&](StatusData& data) {
+            data.logs_link = url;
+            data.log_summary.clear();
+        });
+        if (context.repaint) context.repaint();
+        return {OutcomeMark::Success, "The logs were sent. Share the link with the realm's admins."};
+    }
+    return {OutcomeMark::Failed, fill("The site did not keep the logs. {}", text_of("error"))};
+}
+
+}  // namespace larkspire
