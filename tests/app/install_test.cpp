@@ -11,14 +11,10 @@
 #include "realm/fake_game.h"
 #include "support/failing_file_system.h"
 #include "support/job_context.h"
+#include "support/printers.h"
 #include "support/realm_site.h"
 
 namespace larkspire {
-
-// So a failed comparison shows the sentence.
-void PrintTo(const Outcome& outcome, std::ostream* out) {
-    *out << "{mark " << static_cast<int>(outcome.mark) << ", \"" << outcome.text << "\"}";
-}
 
 namespace {
 
