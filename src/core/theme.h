@@ -1,0 +1,67 @@
+// The window's look that is arithmetic rather than drawing: the stone texture, how framed pictures are cut and
+// laid, how a picture covers a rectangle, the layout scale, fitting the window to its monitor, and telling an
+// OpenGL too old for the launcher's look.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace larkspire {
+
+// The three grids of random values behind the stone, in row order (8x8, 32x32, 128x128).
+std::vector<float> stone_grid(std::uint32_t seed, int size);
+
+// 256 by 256 RGBA pixels in row order, the same on every start.
+std::vector<std::uint8_t> make_stone_pixels();
+
+struct Rect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    float width() const { return right - left; }
+    float height() const { return bottom - top; }
+    bool operator==(const Rect&) const = default;
+};
+
+struct Margins {
+    float top = 0, right = 0, bottom = 0, left = 0;
+};
+
+struct NineSlice {
+    Margins source;  // pixels of the picture
+    Margins target;  // design points, times s
+    bool fill_centre = true;
+    bool tile_edges = false;
+};
+
+// One textured rectangle: where it goes and which part of the picture (0 ... 1) it shows.
+struct Quad {
+    Rect place;
+    Rect texture;
+    bool operator==(const Quad&) const = default;
+};
+
+// The cells of a framed picture of the given size laid over R at scale s, row by row, without the empty ones
+// (nor the middle one unless it is filled); middle rows and columns repeated when tile_edges is set.
+std::vector<Quad> nine_slice_quads(const NineSlice& slice, float picture_width, float picture_height, const Rect& r,
+                                   float s);
+
+// Texture coordinates that fill a rectangle with a picture without distortion, around the focus point.
+Rect cover_crop(float pw, float ph, float rw, float rh, float fx, float fy);
+
+// s for a window area: min(width / 1280, height / 720), held to 0.55 ... 2.0.
+float layout_scale(float width, float height);
+
+// Where a window too large for its monitor goes: its new inner size and position; nothing when it fits.
+struct WindowPlacement {
+    float width = 0, height = 0, x = 0, y = 0;
+};
+std::optional<WindowPlacement> fit_to_monitor(float outer_width, float outer_height, float monitor_width,
+                                              float monitor_height);
+
+// "2.1" for an OpenGL version text below 3.3; nothing for 3.3 and above, or a text with no version in it.
+std::optional<std::string> low_gl_version(std::string_view version);
+
+}  // namespace larkspire
