@@ -1,0 +1,172 @@
+#include "app/ui/theme.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+// The fonts are compiled in from the packages scripts/setup installs.
+extern const unsigned char font_cinzel[];
+extern const std::size_t font_cinzel_size;
+extern const unsigned char font_cormorant[];
+extern const std::size_t font_cormorant_size;
+extern const unsigned char font_cormorant_bold[];
+extern const std::size_t font_cormorant_bold_size;
+extern const unsigned char font_fallback[];
+extern const std::size_t font_fallback_size;
+
+namespace larkspire::ui {
+
+namespace {
+
+ImVec4 colour(ImU32 c, float alpha = -1) {
+    ImVec4 v = ImGui::ColorConvertU32ToFloat4(c);
+    if (alpha >= 0) v.w = alpha;
+    return v;
+}
+
+// A font from compiled-in bytes, with the fallback's glyphs for what it lacks (✔, arrows, dingbats).
+ImFont* add_font(const unsigned char* bytes, std::size_t size, float pixels) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;  // the bytes live in the program
+    ImFont* font = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes), static_cast<int>(size), pixels,
+                                                  &config, io.Fonts->GetGlyphRangesDefault());
+    static const ImWchar extra[] = {0x2010, 0x2027, 0x2190, 0x21FF, 0x2700, 0x27BF, 0};
+    ImFontConfig merge;
+    merge.FontDataOwnedByAtlas = false;
+    merge.MergeMode = true;
+    io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(font_fallback), static_cast<int>(font_fallback_size),
+                                   pixels, &merge, extra);
+    return font;
+}
+
+}  // namespace
+
+Fonts install_fonts() {
+    ImGui::GetIO().Fonts->Clear();
+    Fonts fonts;
+    fonts.body = add_font(font_cormorant, font_cormorant_size, 17);  // the toolkit's default: first added
+    fonts.heading = add_font(font_cinzel, font_cinzel_size, 26);
+    fonts.button = add_font(font_cinzel, font_cinzel_size, 14);
+    fonts.small = add_font(font_cormorant, font_cormorant_size, 15);
+    add_font(font_cormorant_bold, font_cormorant_bold_size, 17);
+    return fonts;
+}
+
+void apply_style() {
+    ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::StyleColorsDark(&style);  // the same look whatever the system's theme
+    ImVec4* c = style.Colors;
+    c[ImGuiCol_Text] = colour(PARCHMENT);
+    c[ImGuiCol_TextDisabled] = colour(rgb(107, 96, 76));
+    c[ImGuiCol_WindowBg] = colour(INK);
+    c[ImGuiCol_ChildBg] = colour(INK, 240 / 255.0f);
+    c[ImGuiCol_PopupBg] = colour(rgb(7, 6, 5));
+    c[ImGuiCol_Border] = colour(BRONZE);
+    c[ImGuiCol_FrameBg] = colour(rgb(7, 6, 5));
+    c[ImGuiCol_FrameBgHovered] = colour(rgb(33, 27, 20));
+    c[ImGuiCol_FrameBgActive] = colour(rgb(42, 34, 24));
+    c[ImGuiCol_Button] = colour(rgb(22, 19, 15));
+    c[ImGuiCol_ButtonHovered] = colour(rgb(33, 27, 20));
+    c[ImGuiCol_ButtonActive] = colour(rgb(42, 34, 24));
+    c[ImGuiCol_CheckMark] = colour(ACCENT);
+    c[ImGuiCol_SliderGrab] = colour(BRONZE);
+    c[ImGuiCol_SliderGrabActive] = colour(ACCENT);
+    c[ImGuiCol_TextSelectedBg] = colour(ACCENT, 90 / 255.0f);
+    c[ImGuiCol_ScrollbarBg] = colour(rgb(22, 19, 15));
+    c[ImGuiCol_ScrollbarGrab] = colour(rgb(33, 27, 20));
+    c[ImGuiCol_Separator] = colour(rgb(42, 36, 27));
+    c[ImGuiCol_Header] = colour(ACCENT, 90 / 255.0f);
+    c[ImGuiCol_HeaderHovered] = colour(rgb(33, 27, 20));
+    c[ImGuiCol_HeaderActive] = colour(rgb(42, 34, 24));
+    style.WindowRounding = style.ChildRounding = style.FrameRounding = style.PopupRounding = 0;
+    style.ScrollbarRounding = style.GrabRounding = style.TabRounding = 0;
+    style.WindowBorderSize = 1;
+    style.FrameBorderSize = 1;
+    style.ItemSpacing = ImVec2(10, 8);
+    style.FramePadding = ImVec2(14, 6);
+    style.ScrollbarSize = 10;
+    style.GrabMinSize = 12;
+}
+
+ImTextureID make_stone_texture() {
+    const auto pixels = make_stone_pixels();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (texture == 0) return ImTextureID{};
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture));
+}
+
+void draw_stone(ImDrawList* draw, ImTextureID stone, const Rect& r) {
+    draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), INK);
+    if (stone) draw->AddImage(stone, at(r.left, r.top), at(r.right, r.bottom), at(0, 0), at(r.width() / 256, r.height() / 256));
+    // The vignette: each side shaded from ink at 170/255 on the edge to nothing at an inner rectangle.
+    const float ix = 0.22f * r.width(), iy = 0.22f * r.height();
+    const ImVec2 outer[4] = {at(r.left, r.top), at(r.right, r.top), at(r.right, r.bottom), at(r.left, r.bottom)};
+    const ImVec2 inner[4] = {at(r.left + ix, r.top + iy), at(r.right - ix, r.top + iy), at(r.right - ix, r.bottom - iy),
+                             at(r.left + ix, r.bottom - iy)};
+    const ImU32 dark = rgb(0, 0, 0, 170), clear = rgb(0, 0, 0, 0);
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    for (int side = 0; side < 4; ++side) {
+        const int next = (side + 1) % 4;
+        draw->PrimReserve(6, 4);
+        draw->PrimWriteVtx(outer[side], uv, dark);
+        draw->PrimWriteVtx(outer[next], uv, dark);
+        draw->PrimWriteVtx(inner[next], uv, clear);
+        draw->PrimWriteVtx(inner[side], uv, clear);
+        const auto base = static_cast<ImDrawIdx>(draw->_VtxCurrentIdx - 4);
+        draw->PrimWriteIdx(base);
+        draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 1));
+        draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 2));
+        draw->PrimWriteIdx(base);
+        draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 2));
+        draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 3));
+    }
+}
+
+TitleBarActions draw_title_bar(ImDrawList* draw, const Rect& w, float s) {
+    TitleBarActions actions;
+    const float band = 66 * s;
+    // The rail band; the realm's rail pictures are not drawn yet, so the flat band and its line stand in.
+    draw->AddRectFilled(at(w.left, w.top), at(w.right, w.top + band), rgb(11, 10, 8));
+    draw->AddLine(at(w.left, w.top + 2 * s), at(w.right, w.top + 2 * s), BRONZE, 1);
+
+    const float bw = std::max(30.0f, 40 * s), bh = std::max(24.0f, 30 * s), k = std::max(4.0f, 5 * s);
+    const Rect close{w.right - bw, w.top, w.right, w.top + bh};
+    const Rect minimise{w.right - 2 * bw, w.top, w.right - bw, w.top + bh};
+    draw->AddRectFilled(at(minimise.left, minimise.top), at(close.right, close.bottom), rgb(0, 0, 0, 183));
+
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const auto inside = [&](const Rect& r) {
+        return mouse.x >= r.left && mouse.x < r.right && mouse.y >= r.top && mouse.y < r.bottom;
+    };
+    const bool over_close = inside(close), over_minimise = inside(minimise);
+    if (over_close) draw->AddRectFilled(at(close.left, close.top), at(close.right, close.bottom), rgb(150, 30, 18, 242));
+    if (over_minimise)
+        draw->AddRectFilled(at(minimise.left, minimise.top), at(minimise.right, minimise.bottom), rgb(233, 223, 166, 31));
+    const float cx = (close.left + close.right) / 2, cy = (close.top + close.bottom) / 2;
+    draw->AddLine(at(cx - k, cy - k), at(cx + k, cy + k), PARCHMENT, 1.2f);
+    draw->AddLine(at(cx - k, cy + k), at(cx + k, cy - k), PARCHMENT, 1.2f);
+    const float mx = (minimise.left + minimise.right) / 2, my = (minimise.top + minimise.bottom) / 2;
+    draw->AddLine(at(mx - k, my), at(mx + k, my), PARCHMENT, 1.2f);
+
+    const bool in_band = mouse.y >= w.top && mouse.y < w.top + band && mouse.x >= w.left && mouse.x < w.right;
+    if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
+        actions.close = over_close;
+        actions.minimise = over_minimise;
+    }
+    if (in_band && !over_close && !over_minimise && !ImGui::GetIO().WantCaptureMouse) {
+        if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) actions.toggle_maximise = true;
+        else if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) actions.drag_started = true;
+    }
+    return actions;
+}
+
+}  // namespace larkspire::ui

@@ -1,0 +1,52 @@
+// The launcher's look over Dear ImGui: its colours, fonts and style, the stone backdrop and the title bar.
+#pragma once
+
+#include <imgui.h>
+
+#include <cstdint>
+
+#include "core/theme.h"
+
+namespace larkspire::ui {
+
+// The palette (RGB; alpha 0 ... 255).
+constexpr ImU32 rgb(int r, int g, int b, int a = 255) { return IM_COL32(r, g, b, a); }
+inline constexpr ImU32 INK = rgb(0, 0, 0);
+inline constexpr ImU32 PARCHMENT = rgb(194, 181, 156);
+inline constexpr ImU32 BRIGHT = rgb(236, 228, 210);
+inline constexpr ImU32 MUTED = rgb(147, 135, 111);
+inline constexpr ImU32 GOLD = rgb(199, 179, 119);
+inline constexpr ImU32 PALE_GOLD = rgb(233, 223, 166);
+inline constexpr ImU32 ACCENT = rgb(243, 166, 64);
+inline constexpr ImU32 BRONZE = rgb(138, 122, 74);
+inline constexpr ImU32 AMBER = rgb(255, 163, 26);
+inline constexpr ImU32 GREEN = rgb(143, 191, 106);
+inline constexpr ImU32 RED = rgb(232, 96, 79);
+
+struct Fonts {
+    ImFont* body = nullptr;     // 17, proportional
+    ImFont* heading = nullptr;  // 26, display
+    ImFont* button = nullptr;   // 14, display
+    ImFont* small = nullptr;    // 15, proportional
+};
+
+// The built-in fonts (with a fallback for the glyphs they lack), as the toolkit's atlas.
+Fonts install_fonts();
+// The style, the same in the toolkit's dark and light variants.
+void apply_style();
+// The stone texture, made once; 0 when the driver would not take it.
+ImTextureID make_stone_texture();
+
+void draw_stone(ImDrawList* draw, ImTextureID stone, const Rect& r);
+
+// What the title bar asked of the window this frame.
+struct TitleBarActions {
+    bool close = false, minimise = false, toggle_maximise = false;
+    bool drag_started = false;
+};
+// The launcher's own title bar across the window's top (66 x s high): the rail band, minimise and close.
+TitleBarActions draw_title_bar(ImDrawList* draw, const Rect& window, float s);
+
+inline ImVec2 at(float x, float y) { return ImVec2(x, y); }
+
+}  // namespace larkspire::ui

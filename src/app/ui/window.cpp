@@ -1,0 +1,330 @@
+#include "app/ui/window.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/realm_list.h"
+#include "app/records.h"
+#include "app/self_update.h"
+#include "app/startup.h"
+#include "app/ui/theme.h"
+#include "app/worker.h"
+#include "core/names.h"
+#include "core/play.h"
+#include "core/text.h"
+#include "core/theme.h"
+#include "platform/environment.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+
+extern const unsigned char launcher_icon_png[];
+extern const std::size_t launcher_icon_png_size;
+
+namespace larkspire::ui {
+
+namespace {
+
+// One realm's running context: its status, its queue and the worker that serves it.
+struct RealmContext {
+    KnownRealm entry;
+    std::filesystem::path folder;
+    std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
+    std::shared_ptr<JobQueue> queue = std::make_shared<JobQueue>();
+    std::optional<Worker> worker;
+
+    bool test() const { return entry.kind == RealmKind::Test; }
+    ~RealmContext() {
+        if (queue) queue->close();  // the worker ends after the job it is running
+    }
+};
+
+struct LauncherApp {
+    GLFWwindow* window = nullptr;
+    Fonts fonts;
+    ImTextureID stone{};
+    std::string gl_version;
+    std::optional<std::string> low_gl;
+    std::vector<std::unique_ptr<RealmContext>> contexts;
+    std::size_t active = 0;
+    int first_frames = 0;
+    std::optional<std::string> last_title;
+    bool dragging = false;
+    double drag_x = 0, drag_y = 0;
+};
+
+std::unique_ptr<RealmContext> start_context(const KnownRealm& entry, const std::string& gl_version, bool chosen,
+                                            bool started_by_update) {
+    const auto folder = launcher_folder(entry.site);
+    if (!folder) return nullptr;
+    auto context = std::make_unique<RealmContext>();
+    context->entry = entry;
+    context->folder = *folder;
+    LauncherState state = read_state(*folder);
+    if (!state.installed)
+        if (const auto previous = read_previous_settings(entry.site)) {
+            std::error_code ec;
+            if (std::filesystem::is_directory(path_from_utf8(previous->game_dir), ec)) state.windowed = previous->windowed;
+        }
+    context->status->update([&](StatusData& data) {
+        data.state = std::move(state);
+        data.gl_version = gl_version;
+        if (data.state.last_manifest)
+            if (auto manifest = parse_manifest(*data.state.last_manifest))
+                data.manifest = std::make_shared<const Manifest>(std::move(*manifest));
+    });
+    WorkerSetup setup{entry.site, *folder, context->status, [] { glfwPostEmptyEvent(); }, chosen, context->queue, {}, {}};
+    if (chosen) setup.self_update = SelfUpdate{platform::running_executable(), started_by_update, nullptr, nullptr};
+    context->worker.emplace(start_worker(std::move(setup)));
+    return context;
+}
+
+void set_icon(GLFWwindow* window) {
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(launcher_icon_png, static_cast<int>(launcher_icon_png_size), &width,
+                                                  &height, &channels, 4);
+    std::vector<unsigned char> fallback;
+    if (!pixels || width != 128 || height != 128) {
+        // A gold frame and a gold diamond with a red core on near-black.
+        width = height = 64;
+        fallback.resize(64 * 64 * 4);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                unsigned char* p = &fallback[static_cast<std::size_t>((y * 64 + x) * 4)];
+                const float d = std::abs(static_cast<float>(x) - 31.5f) + std::abs(static_cast<float>(y) - 31.5f);
+                const bool frame = x < 3 || y < 3 || x >= 61 || y >= 61;
+                const ImU32 c = frame || (d >= 15 && d < 22) ? rgb(199, 179, 119) : d < 15 ? rgb(122, 30, 18) : rgb(11, 10, 8);
+                p[0] = static_cast<unsigned char>(c), p[1] = static_cast<unsigned char>(c >> 8);
+                p[2] = static_cast<unsigned char>(c >> 16), p[3] = 255;
+            }
+    }
+    GLFWimage image{width, height, pixels ? pixels : fallback.data()};
+    glfwSetWindowIcon(window, 1, &image);
+    if (pixels) stbi_image_free(pixels);
+}
+
+// Fits the window to its monitor once the monitor is known, during the first frames.
+void fit_to_screen(LauncherApp& app) {
+    if (app.first_frames >= 31) return;
+    ++app.first_frames;
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (!mode) return;
+    app.first_frames = 255;
+    int width = 0, height = 0;
+    glfwGetWindowSize(app.window, &width, &height);
+    const auto placement = fit_to_monitor(static_cast<float>(width), static_cast<float>(height),
+                                          static_cast<float>(mode->width), static_cast<float>(mode->height));
+    if (!placement) return;
+    glfwSetWindowSize(app.window, static_cast<int>(placement->width), static_cast<int>(placement->height));
+    glfwSetWindowPos(app.window, static_cast<int>(placement->x), static_cast<int>(placement->y));
+}
+
+ImU32 tone_colour(OutcomeMark mark) {
+    return mark == OutcomeMark::Success ? GREEN : mark == OutcomeMark::Failed ? RED : PARCHMENT;
+}
+
+void centred_text(ImDrawList* draw, ImFont* font, float size, float y, float width, ImU32 colour, const std::string& text) {
+    const ImVec2 extent = font->CalcTextSizeA(size, width - 40, width - 40, text.c_str());
+    draw->AddText(font, size, at(std::max(20.0f, (width - extent.x) / 2), y), colour, text.c_str(), nullptr, width - 40);
+}
+
+// One frame: flags, the snapshot, the title, and the window's face.
+void update(LauncherApp& app) {
+    fit_to_screen(app);
+    ImGuiIO& io = ImGui::GetIO();
+    const float width = io.DisplaySize.x, height = io.DisplaySize.y;
+    const float s = layout_scale(width, height);
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    draw_stone(draw, app.stone, {0, 0, width, height});
+    const TitleBarActions bar = draw_title_bar(draw, {0, 0, width, height}, s);
+    if (bar.close) glfwSetWindowShouldClose(app.window, GLFW_TRUE);
+    if (bar.minimise) glfwIconifyWindow(app.window);
+    if (bar.toggle_maximise) {
+        if (glfwGetWindowAttrib(app.window, GLFW_MAXIMIZED)) glfwRestoreWindow(app.window);
+        else glfwMaximizeWindow(app.window);
+    }
+    if (bar.drag_started) {
+        app.dragging = true;
+        glfwGetCursorPos(app.window, &app.drag_x, &app.drag_y);
+    }
+    if (app.dragging) {
+        if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+            app.dragging = false;
+        } else {
+            double x = 0, y = 0;
+            int wx = 0, wy = 0;
+            glfwGetCursorPos(app.window, &x, &y);
+            glfwGetWindowPos(app.window, &wx, &wy);
+            glfwSetWindowPos(app.window, wx + static_cast<int>(x - app.drag_x), wy + static_cast<int>(y - app.drag_y));
+        }
+    }
+
+    if (app.contexts.empty()) {
+        const StartupFailure failure = resolve_site() ? no_folder_failure() : no_site_failure();
+        centred_text(draw, app.fonts.heading, 26 * s, height * 0.38f, width, BRIGHT, failure.title);
+        centred_text(draw, app.fonts.body, 17 * s, height * 0.38f + 48 * s, width, PARCHMENT, failure.line);
+        return;
+    }
+
+    for (auto& context : app.contexts) {
+        const auto [quit, check] = context->status->update([](StatusData& data) {
+            const bool requested = data.check_requested;
+            data.check_requested = false;
+            return std::pair{data.quit, requested};
+        });
+        if (quit) {
+            glfwSetWindowShouldClose(app.window, GLFW_TRUE);
+            return;
+        }
+        if (check) context->queue->push(FullCheck{});
+    }
+
+    RealmContext& realm = *app.contexts[app.active];
+    const StatusData snapshot = realm.status->update([](StatusData& data) {
+        StatusData copy = data;
+        copy.state.last_manifest.reset();  // the frame never needs the text itself
+        return copy;
+    });
+    const std::string name = snapshot.manifest && !snapshot.manifest->realm.empty() ? snapshot.manifest->realm : realm.entry.name;
+    const std::string title = display_name(name, realm.test());
+    if (app.last_title != title) {
+        glfwSetWindowTitle(app.window, title.c_str());
+        app.last_title = title;
+    }
+
+    centred_text(draw, app.fonts.heading, 26 * s * 1.4f, height * 0.36f, width, BRIGHT, title);
+    std::string line;
+    ImU32 colour = PARCHMENT;
+    if (snapshot.busy && !snapshot.progress.title.empty()) {
+        line = snapshot.progress.title;
+        if (!snapshot.progress.detail.empty()) line += ": " + snapshot.progress.detail;
+        if (snapshot.progress.has_fraction)
+            line += fill("  {}%", std::to_string(static_cast<int>(snapshot.progress.fraction * 100)));
+        colour = AMBER;
+    } else if (!snapshot.outcome.text.empty()) {
+        line = snapshot.outcome.text;
+        colour = tone_colour(snapshot.outcome.mark);
+    } else if (snapshot.up_to_date) {
+        line = "Up to date.";
+    } else if (!snapshot.state.installed) {
+        line = "The realm's game is not installed yet.";
+    }
+    centred_text(draw, app.fonts.body, 17 * s * 1.2f, height * 0.36f + 64 * s, width, colour, line);
+    if (app.low_gl)
+        centred_text(draw, app.fonts.small, 15 * s * 1.2f, height * 0.36f + 110 * s, width, AMBER,
+                     fill("This computer offers OpenGL {}; the game's renderer needs 3.3 or later. Update the graphics "
+                          "card's driver from its maker's site.",
+                          *app.low_gl));
+}
+
+std::string window_failure() {
+    const char* description = nullptr;
+    glfwGetError(&description);
+    return description ? description : "the window system gave no reason";
+}
+
+}  // namespace
+
+int run_launcher(bool started_by_update) {
+    clear_aside_copies();
+    const auto site = resolve_site();
+    const auto fail = [](const std::string& why) {
+        platform::show_error("Larkspire", fill("The launcher's window could not open: {}", why));
+        return 0;
+    };
+    if (!glfwInit()) return fail(window_failure());
+    glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    GLFWwindow* window = glfwCreateWindow(1280, 720, "Larkspire", nullptr, nullptr);
+    if (!window) {
+        const std::string why = window_failure();
+        glfwTerminate();
+        return fail(why);
+    }
+    glfwSetWindowSizeLimits(window, 720, 405, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    set_icon(window);
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    LauncherApp app;
+    app.window = window;
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    app.gl_version = version ? version : "";
+    app.low_gl = low_gl_version(app.gl_version);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // nothing of the toolkit's is written beside the launcher
+    app.fonts = install_fonts();
+    apply_style();
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init(app.low_gl ? "#version 120" : "#version 130");
+    app.stone = make_stone_texture();
+
+    // The realm contexts, one per realm of the list; the chosen one is active and checks its files first.
+    if (site) {
+        const auto home = launcher_folder(*site);
+        RealmList list = merge_realms(*site, home ? read_realm_list(*home) : RealmList{}, std::nullopt, {});
+        for (const auto& entry : list.realms) {
+            const bool chosen = entry.site == list.active;
+            if (auto context = start_context(entry, app.gl_version, chosen, started_by_update)) {
+                if (chosen) app.active = app.contexts.size();
+                app.contexts.push_back(std::move(context));
+            }
+        }
+        for (std::size_t i = 0; i < app.contexts.size(); ++i) {
+            if (i == app.active) app.contexts[i]->queue->push(FullCheck{});
+            else app.contexts[i]->queue->push(Refresh{});
+        }
+        if (home) write_realm_list(*home, list);
+    }
+
+    // Frames only on demand: input, a worker's repaint, or the minute's timer; a few more after input so the
+    // toolkit settles hover and release.
+    const double idle_wait = std::min<double>(60, static_cast<double>(poll_interval(platform::environment_variable("LARKSPIRE_TRAY_POLL"))));
+    int settle = 3;
+    while (!glfwWindowShouldClose(window)) {
+        if (settle > 0) {
+            --settle;
+            glfwPollEvents();
+        } else {
+            glfwWaitEventsTimeout(idle_wait);
+            settle = 2;
+        }
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        ImGui::NewFrame();
+        update(app);
+        ImGui::Render();
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(window, &width, &height);
+        glViewport(0, 0, width, height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glfwSwapBuffers(window);
+        if (app.dragging) settle = 1;
+    }
+
+    app.contexts.clear();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return 0;
+}
+
+}  // namespace larkspire::ui
