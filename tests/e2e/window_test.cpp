@@ -1,0 +1,105 @@
+// The launcher's window under Xvfb, against a test site: its size and frame, its title, and what it shows. The
+// screenshots stay in the build folder as artifacts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "realm/publish.h"
+#include "realm/server.h"
+#include "support/process.h"
+#include "support/run_command.h"
+#include "support/temp_folder.h"
+
+namespace larkspire {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::run_command;
+using testing::shell_quote;
+
+// An X server of its own for one test, on a display number nobody else uses.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        for (int number = 90 + static_cast<int>(::getpid() % 60); number < 200 && pid_ < 0; ++number) {
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
+            name_ = ":" + std::to_string(number);
+            pid_ = testing::spawn_quietly({"/usr/bin/Xvfb", name_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"}, {});
+            for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
+                std::this_thread::sleep_for(50ms);
+        }
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) testing::kill_and_reap(pid_);
+    }
+    const std::string& name() const { return name_; }
+    bool ready() const { return pid_ > 0; }
+
+    // The pixel at (x, y) of the whole screen, "r,g,b".
+    std::string pixel(const std::string& screenshot, int x, int y) const {
+        const auto run = run_command("convert " + shell_quote(screenshot) + " -crop 1x1+" + std::to_string(x) + "+" +
+                                     std::to_string(y) + " -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:");
+        return run.output;
+    }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+};
+
+std::vector<int> rgb_of(const std::string& text) {
+    std::vector<int> values;
+    std::size_t start = 0;
+    for (std::size_t comma = 0; comma != std::string::npos; start = comma + 1) {
+        comma = text.find(',', start);
+        values.push_back(std::atoi(text.substr(start, comma - start).c_str()));
+    }
+    return values;
+}
+
+TEST(Window, OpensWithoutAFrameAndShowsTheRealmOverTheStone) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    folder.write("realm/Patch_D2.mpq", "the realm's patch");
+    realm::ManifestOptions options;
+    options.realm = "Winterhold";
+    options.address = "127.0.0.1";
+    ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));
+    realm::RealmServer server(folder / "site", {});
+    ASSERT_TRUE(server.start());
+
+    const pid_t launcher = testing::spawn_quietly(
+        {LARKSPIRE_WINDOW}, {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(),
+                             "LARKSPIRE_SITE=" + server.address()});
+    ASSERT_GT(launcher, 0);
+    // The first check asks the site for its file list; the window shows its outcome soon after.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (server.paths_requested().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(1500ms);
+
+    const std::string x = "DISPLAY=" + display.name() + " ";
+    const auto tree = run_command(x + "xwininfo -root -tree");
+    EXPECT_NE(tree.output.find("\"Winterhold\": (\"Larkspire\" \"Larkspire\")  1280x720+"), std::string::npos)
+        << tree.output;
+    const auto hints = run_command(x + "xprop -name Winterhold _MOTIF_WM_HINTS");
+    EXPECT_NE(hints.output.find("= 0x2, 0x0, 0x0"), std::string::npos) << "no decorations asked for: " << hints.output;
+
+    const std::filesystem::path shot = std::filesystem::path(LARKSPIRE_ARTIFACTS) / "window-first-start.png";
+    std::filesystem::create_directories(shot.parent_path());
+    ASSERT_EQ(run_command(x + "import -window root " + shell_quote(shot.string())).exit_code, 0);
+    testing::kill_and_reap(launcher);
+
+    EXPECT_EQ(display.pixel(shot.string(), 300, 30), "11,10,8") << "the title bar's band";
+    EXPECT_EQ(display.pixel(shot.string(), 300, 2), "138,122,74") << "its bronze line";
+    const auto stone = rgb_of(display.pixel(shot.string(), 640, 500));
+    ASSERT_EQ(stone.size(), 3u);
+    EXPECT_GT(stone[0], 3);   // dark, warm stone: red over green over blue
+    EXPECT_LT(stone[0], 40);
+    EXPECT_GE(stone[0], stone[1]);
+    EXPECT_GE(stone[1], stone[2]);
+}
+
+}  // namespace
+}  // namespace larkspire
