@@ -58,6 +58,14 @@ std::vector<int> rgb_of(const std::string& text) {
     return values;
 }
 
+// The share (0 ... 1) of a screen region's pixels that are amber (the colour of advice), text edges and all.
+double amber_share(const std::string& screenshot, const std::string& region) {
+    const auto run = run_command("convert " + shell_quote(screenshot) + " -crop " + region +
+                                 " +repage -fx '(r>0.5 && g>0.3 && g<0.75 && b<0.3) ? 1 : 0' -colorspace gray "
+                                 "-format '%[fx:mean]' info:");
+    return std::atof(run.output.c_str());
+}
+
 TEST(Window, OpensWithoutAFrameAndShowsTheRealmOverTheStone) {
     VirtualDisplay display;
     ASSERT_TRUE(display.ready());
@@ -99,6 +107,27 @@ TEST(Window, OpensWithoutAFrameAndShowsTheRealmOverTheStone) {
     EXPECT_LT(stone[0], 40);
     EXPECT_GE(stone[0], stone[1]);
     EXPECT_GE(stone[1], stone[2]);
+    EXPECT_EQ(amber_share(shot.string(), "1000x30+140+364"), 0) << "no OpenGL note on a driver that is new enough";
+}
+
+TEST(Window, NamesAnOpenGlTooOldForTheGame) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    const pid_t launcher = testing::spawn_quietly(
+        {LARKSPIRE_WINDOW}, {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(),
+                             "LARKSPIRE_SITE=http://127.0.0.1:9", "MESA_GL_VERSION_OVERRIDE=2.1"});
+    ASSERT_GT(launcher, 0);
+    const std::string x = "DISPLAY=" + display.name() + " ";
+    for (int i = 0; i < 100 && run_command(x + "xwininfo -root -tree").output.find("1280x720") == std::string::npos; ++i)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(1500ms);
+    const std::filesystem::path shot = std::filesystem::path(LARKSPIRE_ARTIFACTS) / "window-opengl-2.1.png";
+    std::filesystem::create_directories(shot.parent_path());
+    ASSERT_EQ(run_command(x + "import -window root " + shell_quote(shot.string())).exit_code, 0);
+    testing::kill_and_reap(launcher);
+    // The amber line "This computer offers OpenGL 2.1; ..." under the realm's status.
+    EXPECT_GT(amber_share(shot.string(), "1000x30+140+364"), 0.01);
 }
 
 }  // namespace

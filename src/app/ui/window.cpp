@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl2.h>
 #include <imgui_impl_opengl3.h>
 #include <stb_image.h>
 
@@ -270,7 +271,22 @@ int run_launcher(bool started_by_update) {
     app.fonts = install_fonts();
     apply_style();
     ImGui_ImplGlfw_InitForOpenGL(window, true);
-    ImGui_ImplOpenGL3_Init(app.low_gl ? "#version 120" : "#version 130");
+    // A driver below OpenGL 3 still gets the window (and the note that the game needs more), drawn the old way.
+    const bool legacy = !app.gl_version.empty() && app.gl_version[0] < '3';
+    struct Renderer {
+        void (*new_frame)();
+        void (*render)(ImDrawData*);
+        void (*shutdown)();
+    };
+    const Renderer renderer = legacy ? Renderer{ImGui_ImplOpenGL2_NewFrame, ImGui_ImplOpenGL2_RenderDrawData, ImGui_ImplOpenGL2_Shutdown}
+                                     : Renderer{ImGui_ImplOpenGL3_NewFrame, ImGui_ImplOpenGL3_RenderDrawData, ImGui_ImplOpenGL3_Shutdown};
+    if (!(legacy ? ImGui_ImplOpenGL2_Init() : ImGui_ImplOpenGL3_Init("#version 130"))) {
+        ImGui_ImplGlfw_Shutdown();
+        ImGui::DestroyContext();
+        glfwDestroyWindow(window);
+        glfwTerminate();
+        return fail(fill("OpenGL {} could not be used for drawing", app.gl_version));
+    }
     app.stone = make_stone_texture();
 
     // The realm contexts, one per realm of the list; the chosen one is active and checks its files first.
@@ -303,7 +319,7 @@ int run_launcher(bool started_by_update) {
             glfwWaitEventsTimeout(idle_wait);
             settle = 2;
         }
-        ImGui_ImplOpenGL3_NewFrame();
+        renderer.new_frame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
         update(app);
@@ -313,13 +329,13 @@ int run_launcher(bool started_by_update) {
         glViewport(0, 0, width, height);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        renderer.render(ImGui::GetDrawData());
         glfwSwapBuffers(window);
         if (app.dragging) settle = 1;
     }
 
     app.contexts.clear();
-    ImGui_ImplOpenGL3_Shutdown();
+    renderer.shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
     glfwDestroyWindow(window);
