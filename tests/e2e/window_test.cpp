@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "realm/demo.h"
 #include "realm/publish.h"
 #include "realm/server.h"
 #include "support/process.h"
@@ -128,6 +129,39 @@ TEST(Window, NamesAnOpenGlTooOldForTheGame) {
     testing::kill_and_reap(launcher);
     // The amber line "This computer offers OpenGL 2.1; ..." under the realm's status.
     EXPECT_GT(amber_share(shot.string(), "1000x30+140+364"), 0.01);
+}
+
+TEST(Window, ASecondStartDrawsTheRealmsArt) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    const auto demo = realm::make_demo_realm(folder / "realm", 1, 2);
+    ASSERT_TRUE(demo) << demo.error();
+    realm::RealmServer server(demo->live_site, {});
+    ASSERT_TRUE(server.start());
+    const std::string x = "DISPLAY=" + display.name() + " ";
+    const auto start = [&](const std::string& shot) {
+        const pid_t launcher = testing::spawn_quietly(
+            {LARKSPIRE_WINDOW}, {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(),
+                                 "LARKSPIRE_SITE=" + server.address()});
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto art_asked = [&] {
+            for (const auto& path : server.paths_requested())
+                if (path.starts_with("/art/")) return true;
+            return false;
+        };
+        while (!art_asked() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(1500ms);
+        const auto file = (std::filesystem::path(LARKSPIRE_ARTIFACTS) / shot).string();
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        EXPECT_EQ(run_command(x + "import -window root " + shell_quote(file)).exit_code, 0);
+        testing::kill_and_reap(launcher);
+        return file;
+    };
+    start("window-art-first-start.png");
+    const std::string second = start("window-art-second-start.png");
+    // The demo realm's rail pictures are one solid colour: the band shows it instead of its flat stand-in.
+    EXPECT_EQ(display.pixel(second, 300, 30), "58,46,34");
 }
 
 }  // namespace

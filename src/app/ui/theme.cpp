@@ -1,8 +1,12 @@
 #include "app/ui/theme.h"
 
 #include <GL/gl.h>
+#include <stb_image.h>
 
 #include <algorithm>
+
+#include "core/art.h"
+#include "core/files.h"
 
 // The fonts are compiled in from the packages scripts/setup installs.
 extern const unsigned char font_cinzel[];
@@ -131,12 +135,129 @@ void draw_stone(ImDrawList* draw, ImTextureID stone, const Rect& r) {
     }
 }
 
-TitleBarActions draw_title_bar(ImDrawList* draw, const Rect& w, float s) {
+namespace {
+
+ImTextureID upload(const unsigned char* rgba, int width, int height, bool repeat) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (texture == 0) return ImTextureID{};
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint wrap = repeat ? GL_REPEAT : 0x812F;  // GL_CLAMP_TO_EDGE
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture));
+}
+
+void release(ImTextureID texture) {
+    const auto name = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture));
+    if (name != 0) glDeleteTextures(1, &name);
+}
+
+// A border of the given width drawn inside R.
+void inner_border(ImDrawList* draw, const Rect& r, float width, ImU32 colour) {
+    const float half = width / 2;
+    draw->AddRect(at(r.left + half, r.top + half), at(r.right - half, r.bottom - half), colour, 0, 0, width);
+}
+
+}  // namespace
+
+ArtSet::~ArtSet() {
+    for (auto& [id, picture] : pictures) release(picture.texture);
+}
+
+const ArtTexture* ArtSet::find(std::string_view id) const {
+    const auto found = pictures.find(id);
+    return found == pictures.end() ? nullptr : &found->second;
+}
+
+void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std::uint64_t generation) {
+    if (art.loaded && art.generation == generation) return;
+    art.loaded = true;
+    art.generation = generation;
+    for (const auto& entry : ART_ENTRIES) {
+        if (entry.font) continue;
+        const auto bytes = read_file_bytes(art_path(launcher_folder, entry.file));
+        if (!bytes) continue;
+        int width = 0, height = 0, channels = 0;
+        unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
+                                                      static_cast<int>(bytes->size()), &width, &height, &channels, 4);
+        if (!pixels) continue;
+        if (width > 0 && height > 0 && width <= 4096 && height <= 4096) {
+            const ImTextureID texture = upload(pixels, width, height, false);
+            auto& slot = art.pictures[std::string(entry.id)];
+            release(slot.texture);
+            slot = {texture, static_cast<float>(width), static_cast<float>(height)};
+        }
+        stbi_image_free(pixels);
+    }
+}
+
+void draw_nine_slice(ImDrawList* draw, const ArtSet& art, std::string_view id, const NineSlice& slice, const Rect& r,
+                     float s) {
+    const ArtTexture* picture = art.find(id);
+    if (!picture) {
+        const auto border = [&](float width, ImU32 colour) { inner_border(draw, r, std::max(1.0f, width * s), colour); };
+        if (id == "panel") {
+            draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), INK);
+            border(11, rgb(58, 49, 34));
+        } else if (id == "button") {
+            draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), rgb(109, 102, 92));
+            border(4, rgb(90, 81, 70));
+        } else if (id == "titlebar") {
+            draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), rgb(42, 38, 32));
+        } else if (id == "still-frame") {
+            border(13, rgb(43, 36, 26));
+        } else {
+            draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), rgb(11, 10, 8));
+            border(1, BRONZE);
+        }
+        return;
+    }
+    for (const Quad& quad : nine_slice_quads(slice, picture->width, picture->height, r, s))
+        draw->AddImage(picture->texture, at(quad.place.left, quad.place.top), at(quad.place.right, quad.place.bottom),
+                       at(quad.texture.left, quad.texture.top), at(quad.texture.right, quad.texture.bottom));
+}
+
+void draw_rails(ImDrawList* draw, const ArtSet& art, const Rect& r, float s, bool upright) {
+    const float band = 66 * s;
+    const Rect area{r.left, r.top, r.right, r.top + band};
+    const ArtTexture* left = art.find("rail-l");
+    const ArtTexture* centre = art.find("rail-c");
+    const ArtTexture* right = art.find("rail-r");
+    const ArtTexture* middle = art.find("rail-m");
+    if (!left || !centre || !right || !middle) {
+        draw->AddRectFilled(at(area.left, area.top), at(area.right, area.bottom), rgb(11, 10, 8));
+        const float y = upright ? area.top + 2 * s : area.bottom - 2 * s;
+        draw->AddLine(at(area.left, y), at(area.right, y), BRONZE, 1);
+        return;
+    }
+    draw->AddRectFilled(at(area.left, area.top), at(area.right, area.bottom), INK);
+    draw->PushClipRect(at(area.left, area.top), at(area.right, area.bottom), true);
+    // Every piece hangs from the band's top; mirrored, it stands on the band's bottom instead.
+    const auto piece = [&](const ArtTexture& picture, float x, float width_used) {
+        const float w = picture.width * s, h = picture.height * s;
+        const float used = width_used < 0 ? w : width_used;
+        const float u = w > 0 ? used / w : 1;
+        const float top = upright ? area.top : area.bottom - h;
+        draw->AddImage(picture.texture, at(x, top), at(x + used, top + h), at(0, upright ? 0 : 1), at(u, upright ? 1 : 0));
+    };
+    const float tile = middle->width * s;
+    if (tile > 0)
+        for (float x = area.left; x < area.right; x += tile) piece(*middle, x, std::min(tile, area.right - x));
+    piece(*centre, (area.left + area.right - centre->width * s) / 2, -1);
+    piece(*right, area.right - right->width * s, -1);
+    piece(*left, area.left, -1);
+    draw->PopClipRect();
+}
+
+TitleBarActions draw_title_bar(ImDrawList* draw, const ArtSet& art, const Rect& w, float s) {
     TitleBarActions actions;
     const float band = 66 * s;
-    // The rail band; the realm's rail pictures are not drawn yet, so the flat band and its line stand in.
-    draw->AddRectFilled(at(w.left, w.top), at(w.right, w.top + band), rgb(11, 10, 8));
-    draw->AddLine(at(w.left, w.top + 2 * s), at(w.right, w.top + 2 * s), BRONZE, 1);
+    draw_rails(draw, art, w, s, true);
 
     const float bw = std::max(30.0f, 40 * s), bh = std::max(24.0f, 30 * s), k = std::max(4.0f, 5 * s);
     const Rect close{w.right - bw, w.top, w.right, w.top + bh};

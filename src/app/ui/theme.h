@@ -4,6 +4,10 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
 
 #include "core/theme.h"
 
@@ -39,13 +43,37 @@ ImTextureID make_stone_texture();
 
 void draw_stone(ImDrawList* draw, ImTextureID stone, const Rect& r);
 
+struct ArtTexture {
+    ImTextureID texture{};
+    float width = 0, height = 0;
+};
+
+// The realm's art pictures as textures, loaded again when the art cache says they changed.
+struct ArtSet {
+    std::map<std::string, ArtTexture, std::less<>> pictures;
+    bool loaded = false;
+    std::uint64_t generation = 0;
+    ~ArtSet();
+    const ArtTexture* find(std::string_view id) const;
+};
+
+// Loads the art cache's pictures unless the set was loaded for this generation already.
+void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std::uint64_t generation);
+
+// An art picture stretched into R by its nine-slice settings, or the picture's flat stand-in when it is missing.
+void draw_nine_slice(ImDrawList* draw, const ArtSet& art, std::string_view id, const NineSlice& slice, const Rect& r,
+                     float s);
+
+// The rail band across R's top (66 x s high), mirrored top to bottom when not upright.
+void draw_rails(ImDrawList* draw, const ArtSet& art, const Rect& r, float s, bool upright);
+
 // What the title bar asked of the window this frame.
 struct TitleBarActions {
     bool close = false, minimise = false, toggle_maximise = false;
     bool drag_started = false;
 };
 // The launcher's own title bar across the window's top (66 x s high): the rail band, minimise and close.
-TitleBarActions draw_title_bar(ImDrawList* draw, const Rect& window, float s);
+TitleBarActions draw_title_bar(ImDrawList* draw, const ArtSet& art, const Rect& window, float s);
 
 inline ImVec2 at(float x, float y) { return ImVec2(x, y); }
 

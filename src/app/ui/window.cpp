@@ -44,6 +44,7 @@ struct RealmContext {
     std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
     std::shared_ptr<JobQueue> queue = std::make_shared<JobQueue>();
     std::optional<Worker> worker;
+    ArtSet art;
 
     bool test() const { return entry.kind == RealmKind::Test; }
     ~RealmContext() {
@@ -149,7 +150,9 @@ void update(LauncherApp& app) {
     const float s = layout_scale(width, height);
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     draw_stone(draw, app.stone, {0, 0, width, height});
-    const TitleBarActions bar = draw_title_bar(draw, {0, 0, width, height}, s);
+    static const ArtSet no_art;
+    const ArtSet& art = app.contexts.empty() ? no_art : app.contexts[app.active]->art;
+    const TitleBarActions bar = draw_title_bar(draw, art, {0, 0, width, height}, s);
     if (bar.close) glfwSetWindowShouldClose(app.window, GLFW_TRUE);
     if (bar.minimise) glfwIconifyWindow(app.window);
     if (bar.toggle_maximise) {
@@ -198,6 +201,8 @@ void update(LauncherApp& app) {
         copy.state.last_manifest.reset();  // the frame never needs the text itself
         return copy;
     });
+    // The art drawn from the next frame on (this frame's title bar is already laid).
+    load_art_set(realm.art, realm.folder, snapshot.art_generation);
     const std::string name = snapshot.manifest && !snapshot.manifest->realm.empty() ? snapshot.manifest->realm : realm.entry.name;
     const std::string title = display_name(name, realm.test());
     if (app.last_title != title) {
