@@ -10,6 +10,9 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "app/realm_list.h"
+#include "app/records.h"
 #include "app/records.h"
 #include "app/self_update.h"
 #include "app/startup.h"
@@ -64,6 +68,30 @@ struct LauncherApp {
     std::optional<std::string> last_title;
     bool dragging = false;
     double drag_x = 0, drag_y = 0;
+
+    // The realm list applied, and the realm entries last taken from the home realm's manifest.
+    std::string home_site;
+    std::filesystem::path home_folder;
+    RealmList realms;
+    std::vector<KnownRealm> taken_from_manifest;
+    bool started_by_update = false;
+
+    // The quiet poll: one thread at a time, its answer left in a slot of its own.
+    struct PollResult {
+        std::string site;
+        std::string fingerprint;
+        std::string revision;
+    };
+    struct PollSlot {
+        std::atomic<bool> busy{false};
+        std::mutex mutex;
+        std::optional<PollResult> result;
+    };
+    std::shared_ptr<PollSlot> poll = std::make_shared<PollSlot>();
+    // Realm contexts dropped from the list: their queues are closed and their workers end after the job they run;
+    // kept here so the window never waits for that.
+    std::vector<std::unique_ptr<RealmContext>> retired;
+    std::optional<std::int64_t> last_poll;
 };
 
 std::unique_ptr<RealmContext> start_context(const KnownRealm& entry, const std::string& gl_version, bool chosen,
@@ -124,13 +152,18 @@ void fit_to_screen(LauncherApp& app) {
     const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
     if (!mode) return;
     app.first_frames = 255;
-    int width = 0, height = 0;
+    // The monitor's work area (the screen less its panels) when the system gives one, else the whole monitor.
+    int area_x = 0, area_y = 0, area_width = 0, area_height = 0;
+    glfwGetMonitorWorkarea(monitor, &area_x, &area_y, &area_width, &area_height);
+    if (area_width <= 0 || area_height <= 0) area_x = area_y = 0, area_width = mode->width, area_height = mode->height;
+    int width = 0, height = 0, left = 0, top = 0, right = 0, bottom = 0;
     glfwGetWindowSize(app.window, &width, &height);
-    const auto placement = fit_to_monitor(static_cast<float>(width), static_cast<float>(height),
-                                          static_cast<float>(mode->width), static_cast<float>(mode->height));
+    glfwGetWindowFrameSize(app.window, &left, &top, &right, &bottom);
+    const auto placement = fit_to_monitor(static_cast<float>(width + left + right), static_cast<float>(height + top + bottom),
+                                          static_cast<float>(area_width), static_cast<float>(area_height));
     if (!placement) return;
     glfwSetWindowSize(app.window, static_cast<int>(placement->width), static_cast<int>(placement->height));
-    glfwSetWindowPos(app.window, static_cast<int>(placement->x), static_cast<int>(placement->y));
+    glfwSetWindowPos(app.window, area_x + static_cast<int>(placement->x), area_y + static_cast<int>(placement->y));
 }
 
 ImU32 tone_colour(OutcomeMark mark) {
@@ -140,6 +173,75 @@ ImU32 tone_colour(OutcomeMark mark) {
 void centred_text(ImDrawList* draw, ImFont* font, float size, float y, float width, ImU32 colour, const std::string& text) {
     const ImVec2 extent = font->CalcTextSizeA(size, width - 40, width - 40, text.c_str());
     draw->AddText(font, size, at(std::max(20.0f, (width - extent.x) / 2), y), colour, text.c_str(), nullptr, width - 40);
+}
+
+std::int64_t now_seconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Keeps the realm contexts in line with the realm list the home realm's manifest carries.
+void follow_realm_list(LauncherApp& app) {
+    RealmContext* home = nullptr;
+    for (auto& context : app.contexts)
+        if (context->entry.site == app.home_site) home = context.get();
+    if (!home) return;
+    const auto manifest = home->status->update([](StatusData& data) { return data.manifest; });
+    if (!manifest || manifest->realms.empty() || manifest->realms == app.taken_from_manifest) return;
+    app.taken_from_manifest = manifest->realms;
+    RealmList list = merge_realms(app.home_site, app.realms, manifest->realms, installed_sites(app.realms));
+    if (list == app.realms) return;
+    const std::string was_active = app.contexts.empty() ? std::string() : app.contexts[app.active]->entry.site;
+    std::vector<std::unique_ptr<RealmContext>> kept;
+    for (const auto& entry : list.realms) {
+        std::unique_ptr<RealmContext> context;
+        for (auto& existing : app.contexts)
+            if (existing && existing->entry.site == entry.site) context = std::move(existing);
+        if (!context) {
+            context = start_context(entry, app.gl_version, entry.site == list.active, app.started_by_update);
+            if (context) context->queue->push(Refresh{});
+        }
+        if (context) kept.push_back(std::move(context));
+    }
+    for (auto& dropped : app.contexts)
+        if (dropped) {
+            dropped->queue->close();
+            app.retired.push_back(std::move(dropped));
+        }
+    app.contexts = std::move(kept);
+    app.realms = list;
+    app.active = 0;
+    for (std::size_t i = 0; i < app.contexts.size(); ++i)
+        if (app.contexts[i]->entry.site == list.active) app.active = i;
+    if (!app.contexts.empty() && app.contexts[app.active]->entry.site != was_active)
+        app.contexts[app.active]->queue->push(FullCheck{});
+    write_realm_list(app.home_folder, list);
+}
+
+// Asks the site now and then, while the launcher sits idle, whether the realm's files changed.
+void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& snapshot) {
+    if (snapshot.busy || snapshot.game_running) {
+        app.last_poll = now_seconds();
+        return;
+    }
+    if (!snapshot.state.installed) return;
+    const auto interval = static_cast<std::int64_t>(poll_interval(platform::environment_variable("LARKSPIRE_TRAY_POLL")));
+    if (app.last_poll && now_seconds() < *app.last_poll + interval) return;
+    if (app.poll->busy.exchange(true)) return;
+    app.last_poll = now_seconds();
+    std::thread([slot = app.poll, site = realm.entry.site] {
+        try {
+            auto client = make_site_client(site);
+            if (const auto text = get_manifest_text(client))
+                if (const auto manifest = parse_manifest(*text)) {
+                    std::lock_guard lock(slot->mutex);
+                    slot->result = LauncherApp::PollResult{site, file_set_fingerprint(manifest->files), manifest->revision};
+                }
+        } catch (...) {
+            // A failed poll shows nothing; the next comes after the interval.
+        }
+        slot->busy.store(false);
+        glfwPostEmptyEvent();
+    }).detach();
 }
 
 // One frame: flags, the snapshot, the title, and the window's face.
@@ -195,12 +297,20 @@ void update(LauncherApp& app) {
         if (check) context->queue->push(FullCheck{});
     }
 
+    follow_realm_list(app);
+    if (app.contexts.empty()) return;
     RealmContext& realm = *app.contexts[app.active];
     const StatusData snapshot = realm.status->update([](StatusData& data) {
         StatusData copy = data;
         copy.state.last_manifest.reset();  // the frame never needs the text itself
         return copy;
     });
+    quiet_poll(app, realm, snapshot);
+    std::optional<LauncherApp::PollResult> polled;
+    {
+        std::lock_guard lock(app.poll->mutex);
+        polled = app.poll->result;
+    }
     // The art drawn from the next frame on (this frame's title bar is already laid).
     load_art_set(realm.art, realm.folder, snapshot.art_generation);
     const std::string name = snapshot.manifest && !snapshot.manifest->realm.empty() ? snapshot.manifest->realm : realm.entry.name;
@@ -218,6 +328,11 @@ void update(LauncherApp& app) {
         if (!snapshot.progress.detail.empty()) line += ": " + snapshot.progress.detail;
         if (snapshot.progress.has_fraction)
             line += fill("  {}%", std::to_string(static_cast<int>(snapshot.progress.fraction * 100)));
+        colour = AMBER;
+    } else if (polled && polled->site == realm.entry.site && snapshot.state.installed && !snapshot.game_running &&
+               polled->fingerprint != snapshot.verified_fingerprint) {
+        line = fill("An update is out. The realm has sent {} since the last check.",
+                    polled->revision.empty() ? std::string("new files") : "patch " + polled->revision);
         colour = AMBER;
     } else if (!snapshot.outcome.text.empty()) {
         line = snapshot.outcome.text;
@@ -298,6 +413,10 @@ int run_launcher(bool started_by_update) {
     if (site) {
         const auto home = launcher_folder(*site);
         RealmList list = merge_realms(*site, home ? read_realm_list(*home) : RealmList{}, std::nullopt, {});
+        app.home_site = *site;
+        if (home) app.home_folder = *home;
+        app.realms = list;
+        app.started_by_update = started_by_update;
         for (const auto& entry : list.realms) {
             const bool chosen = entry.site == list.active;
             if (auto context = start_context(entry, app.gl_version, chosen, started_by_update)) {
@@ -340,6 +459,7 @@ int run_launcher(bool started_by_update) {
     }
 
     app.contexts.clear();
+    app.retired.clear();
     renderer.shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
