@@ -4,6 +4,8 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 #include "core/art.h"
 #include "core/files.h"
@@ -28,32 +30,54 @@ ImVec4 colour(ImU32 c, float alpha = -1) {
     return v;
 }
 
-// A font from compiled-in bytes, with the fallback's glyphs for what it lacks (✔, arrows, dingbats).
-ImFont* add_font(const unsigned char* bytes, std::size_t size, float pixels) {
-    ImGuiIO& io = ImGui::GetIO();
-    ImFontConfig config;
-    config.FontDataOwnedByAtlas = false;  // the bytes live in the program
-    ImFont* font = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes), static_cast<int>(size), pixels,
-                                                  &config, io.Fonts->GetGlyphRangesDefault());
+const ImWchar* extra_ranges() {
     static const ImWchar extra[] = {0x2010, 0x2027, 0x2190, 0x21FF, 0x2700, 0x27BF, 0};
+    return extra;
+}
+
+// A family at one size: its first font, then (merged, for the glyphs it lacks) the rest of its list and the
+// symbol fallback.
+ImFont* add_family(std::initializer_list<std::pair<const unsigned char*, std::size_t>> list, float pixels) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImFont* font = nullptr;
+    for (const auto& [bytes, size] : list) {
+        ImFontConfig config;
+        config.FontDataOwnedByAtlas = false;  // the bytes live in the program or in the art set
+        config.MergeMode = font != nullptr;
+        ImFont* added = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes), static_cast<int>(size), pixels,
+                                                       &config, io.Fonts->GetGlyphRangesDefault());
+        if (!font) font = added;
+    }
     ImFontConfig merge;
     merge.FontDataOwnedByAtlas = false;
     merge.MergeMode = true;
     io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(font_fallback), static_cast<int>(font_fallback_size),
-                                   pixels, &merge, extra);
+                                   pixels, &merge, extra_ranges());
     return font;
 }
 
 }  // namespace
 
-Fonts install_fonts() {
+Fonts install_fonts(const std::string* exocet, const std::string* formal) {
     ImGui::GetIO().Fonts->Clear();
+    using Bytes = std::pair<const unsigned char*, std::size_t>;
+    const Bytes cinzel{font_cinzel, font_cinzel_size}, cormorant{font_cormorant, font_cormorant_size};
+    const Bytes bold{font_cormorant_bold, font_cormorant_bold_size};
+    const auto bytes = [](const std::string* font) {
+        return Bytes{reinterpret_cast<const unsigned char*>(font->data()), font->size()};
+    };
+    const auto proportional = [&](float pixels) {
+        return formal ? add_family({bytes(formal), cormorant}, pixels) : add_family({cormorant}, pixels);
+    };
+    const auto display = [&](float pixels) {
+        return exocet ? add_family({bytes(exocet), cinzel}, pixels) : add_family({cinzel}, pixels);
+    };
     Fonts fonts;
-    fonts.body = add_font(font_cormorant, font_cormorant_size, 17);  // the toolkit's default: first added
-    fonts.heading = add_font(font_cinzel, font_cinzel_size, 26);
-    fonts.button = add_font(font_cinzel, font_cinzel_size, 14);
-    fonts.small = add_font(font_cormorant, font_cormorant_size, 15);
-    add_font(font_cormorant_bold, font_cormorant_bold_size, 17);
+    fonts.body = proportional(17);  // the toolkit's default: the first added
+    fonts.heading = display(26);
+    fonts.button = display(14);
+    fonts.small = proportional(15);
+    fonts.strong = add_family({bold}, 17);
     return fonts;
 }
 
@@ -194,6 +218,19 @@ void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std
         }
         stbi_image_free(pixels);
     }
+    // The realm's two fonts: used only when they look like fonts; kept as they are when neither is there.
+    const auto font = [&](std::string_view file) -> std::optional<std::string> {
+        auto bytes = read_file_bytes(art_path(launcher_folder, file));
+        if (!bytes || !content_looks_right(*bytes, true)) return std::nullopt;
+        return std::move(*bytes);
+    };
+    auto exocet = font("exocet.otf"), formal = font("formal.ttf");
+    if (!exocet && !formal) return;
+    if (exocet != art.exocet || formal != art.formal) {
+        art.exocet = std::move(exocet);
+        art.formal = std::move(formal);
+        art.fonts_changed = true;
+    }
 }
 
 void draw_nine_slice(ImDrawList* draw, const ArtSet& art, std::string_view id, const NineSlice& slice, const Rect& r,
@@ -252,6 +289,60 @@ void draw_rails(ImDrawList* draw, const ArtSet& art, const Rect& r, float s, boo
     piece(*right, area.right - right->width * s, -1);
     piece(*left, area.left, -1);
     draw->PopClipRect();
+}
+
+void draw_button(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const Rect& r, const std::string& label,
+                 float size, ButtonState state) {
+    draw_nine_slice(draw, art, "button", {{4, 4, 4, 4}, {4, 4, 4, 4}, true, false}, r, 1);
+    ImU32 colour = rgb(10, 8, 6);
+    if (state == ButtonState::Disabled) {
+        draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), rgb(0, 0, 0, 110));
+        colour = rgb(42, 38, 32);
+    } else if (state == ButtonState::Hovered) {
+        draw->AddRectFilled(at(r.left + 2, r.top + 2), at(r.right - 2, r.bottom - 2), rgb(255, 235, 206, 26));
+    }
+    const ImVec2 extent = fonts.button->CalcTextSizeA(size, FLT_MAX, 0, label.c_str());
+    const ImVec2 place = at(std::round((r.left + r.right) / 2 - extent.x / 2 + 0.07f * size),
+                            std::round((r.top + r.bottom) / 2 - extent.y / 2));
+    const auto text = [&](float dx, float dy, ImU32 c) {
+        draw->AddText(fonts.button, size, at(place.x + dx, place.y + dy), c, label.c_str());
+    };
+    if (state == ButtonState::Selected) {
+        for (const auto& [dx, dy] : {std::pair{-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 1.0f}})
+            text(dx, dy, rgb(67, 36, 8, 70));
+        text(0, 1, INK);
+        text(0, 0, ACCENT);
+    } else {
+        text(0, 1, rgb(255, 255, 255, 90));
+        text(0, 0, colour);
+    }
+}
+
+void draw_plate(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const Rect& r, const std::string& label, float s) {
+    draw_nine_slice(draw, art, "titlebar", {{0, 44, 0, 44}, {0, 44, 0, 44}, true, true}, r, s);
+    const float size = std::max(11.0f, 14 * s);
+    const ImVec2 extent = fonts.button->CalcTextSizeA(size, FLT_MAX, 0, label.c_str());
+    const ImVec2 place = at((r.left + r.right - extent.x) / 2, (r.top + r.bottom - extent.y) / 2);
+    draw->AddText(fonts.button, size, at(place.x, place.y + 1), INK, label.c_str());
+    draw->AddText(fonts.button, size, place, rgb(221, 212, 189), label.c_str());
+}
+
+void draw_tick(ImDrawList* draw, const Rect& q, bool ticked, bool hovered) {
+    draw->AddRectFilled(at(q.left, q.top), at(q.right, q.bottom), INK);
+    inner_border(draw, q, 1, hovered ? PALE_GOLD : BRONZE);
+    if (ticked) draw->AddCircleFilled(at((q.left + q.right) / 2, (q.top + q.bottom) / 2), 0.22f * q.width(), ACCENT);
+}
+
+bool draw_link(ImDrawList* draw, ImFont* font, float size, ImVec2 position, const std::string& text) {
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const bool hovered = mouse.x >= position.x && mouse.x < position.x + extent.x && mouse.y >= position.y &&
+                         mouse.y < position.y + extent.y + 2;
+    draw->AddText(font, size, position, hovered ? rgb(255, 246, 207) : PALE_GOLD, text.c_str());
+    const float y = position.y + extent.y + 1;
+    draw->AddLine(at(position.x, y), at(position.x + extent.x, y), rgb(233, 223, 166, hovered ? 200 : 115), 1);
+    if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    return hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
 }
 
 TitleBarActions draw_title_bar(ImDrawList* draw, const ArtSet& art, const Rect& w, float s) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,10 +33,12 @@ struct Fonts {
     ImFont* heading = nullptr;  // 26, display
     ImFont* button = nullptr;   // 14, display
     ImFont* small = nullptr;    // 15, proportional
+    ImFont* strong = nullptr;   // 17, strong
 };
 
-// The built-in fonts (with a fallback for the glyphs they lack), as the toolkit's atlas.
-Fonts install_fonts();
+// The fonts as the toolkit's atlas: the realm's downloaded display (exocet) and text (formal) fonts when given,
+// each backed by the built-in one of its family, and a fallback for the glyphs they all lack.
+Fonts install_fonts(const std::string* exocet = nullptr, const std::string* formal = nullptr);
 // The style, the same in the toolkit's dark and light variants.
 void apply_style();
 // The stone texture, made once; 0 when the driver would not take it.
@@ -53,6 +56,8 @@ struct ArtSet {
     std::map<std::string, ArtTexture, std::less<>> pictures;
     bool loaded = false;
     std::uint64_t generation = 0;
+    std::optional<std::string> exocet, formal;  // the downloaded fonts' bytes, when usable
+    bool fonts_changed = false;                 // they differ from the ones installed
     ~ArtSet();
     const ArtTexture* find(std::string_view id) const;
 };
@@ -63,6 +68,15 @@ void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std
 // An art picture stretched into R by its nine-slice settings, or the picture's flat stand-in when it is missing.
 void draw_nine_slice(ImDrawList* draw, const ArtSet& art, std::string_view id, const NineSlice& slice, const Rect& r,
                      float s);
+
+enum class ButtonState { Normal, Hovered, Selected, Disabled };
+
+void draw_button(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const Rect& r, const std::string& label,
+                 float size, ButtonState state);
+void draw_plate(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const Rect& r, const std::string& label, float s);
+void draw_tick(ImDrawList* draw, const Rect& q, bool ticked, bool hovered);
+// The link's text and underline; true when it was clicked.
+bool draw_link(ImDrawList* draw, ImFont* font, float size, ImVec2 position, const std::string& text);
 
 // The rail band across R's top (66 x s high), mirrored top to bottom when not upright.
 void draw_rails(ImDrawList* draw, const ArtSet& art, const Rect& r, float s, bool upright);

@@ -26,6 +26,7 @@
 #include "app/startup.h"
 #include "app/ui/theme.h"
 #include "app/worker.h"
+#include "core/art.h"
 #include "core/names.h"
 #include "core/play.h"
 #include "core/text.h"
@@ -442,6 +443,19 @@ int run_launcher(bool started_by_update) {
         } else {
             glfwWaitEventsTimeout(idle_wait);
             settle = 2;
+        }
+        // The realm's fonts arrived or changed: the atlas is rebuilt between frames, never inside one.
+        if (!app.contexts.empty() && app.contexts[app.active]->art.fonts_changed) {
+            ArtSet& art = app.contexts[app.active]->art;
+            art.fonts_changed = false;
+            app.fonts = install_fonts(art.exocet ? &*art.exocet : nullptr, art.formal ? &*art.formal : nullptr);
+            if (legacy) {
+                ImGui_ImplOpenGL2_DestroyFontsTexture();
+                ImGui_ImplOpenGL2_CreateFontsTexture();
+            } else {
+                ImGui_ImplOpenGL3_DestroyFontsTexture();
+                ImGui_ImplOpenGL3_CreateFontsTexture();
+            }
         }
         renderer.new_frame();
         ImGui_ImplGlfw_NewFrame();
