@@ -117,48 +117,6 @@ void apply_style() {
     style.GrabMinSize = 12;
 }
 
-ImTextureID make_stone_texture() {
-    const auto pixels = make_stone_pixels();
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    if (texture == 0) return ImTextureID{};
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture));
-}
-
-void draw_stone(ImDrawList* draw, ImTextureID stone, const Rect& r) {
-    draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), INK);
-    if (stone) draw->AddImage(stone, at(r.left, r.top), at(r.right, r.bottom), at(0, 0), at(r.width() / 256, r.height() / 256));
-    // The vignette: each side shaded from ink at 170/255 on the edge to nothing at an inner rectangle.
-    const float ix = 0.22f * r.width(), iy = 0.22f * r.height();
-    const ImVec2 outer[4] = {at(r.left, r.top), at(r.right, r.top), at(r.right, r.bottom), at(r.left, r.bottom)};
-    const ImVec2 inner[4] = {at(r.left + ix, r.top + iy), at(r.right - ix, r.top + iy), at(r.right - ix, r.bottom - iy),
-                             at(r.left + ix, r.bottom - iy)};
-    const ImU32 dark = rgb(0, 0, 0, 170), clear = rgb(0, 0, 0, 0);
-    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
-    for (int side = 0; side < 4; ++side) {
-        const int next = (side + 1) % 4;
-        draw->PrimReserve(6, 4);
-        draw->PrimWriteVtx(outer[side], uv, dark);
-        draw->PrimWriteVtx(outer[next], uv, dark);
-        draw->PrimWriteVtx(inner[next], uv, clear);
-        draw->PrimWriteVtx(inner[side], uv, clear);
-        const auto base = static_cast<ImDrawIdx>(draw->_VtxCurrentIdx - 4);
-        draw->PrimWriteIdx(base);
-        draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 1));
-        draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 2));
-        draw->PrimWriteIdx(base);
-        draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 2));
-        draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 3));
-    }
-}
-
 namespace {
 
 ImTextureID upload(const unsigned char* rgba, int width, int height, bool repeat) {
@@ -188,6 +146,38 @@ void inner_border(ImDrawList* draw, const Rect& r, float width, ImU32 colour) {
 }
 
 }  // namespace
+
+ImTextureID make_stone_texture() {
+    const auto pixels = make_stone_pixels();
+    return upload(pixels.data(), 256, 256, true);
+}
+
+void draw_stone(ImDrawList* draw, ImTextureID stone, const Rect& r) {
+    draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), INK);
+    if (stone) draw->AddImage(stone, at(r.left, r.top), at(r.right, r.bottom), at(0, 0), at(r.width() / 256, r.height() / 256));
+    // The vignette: each side shaded from ink at 170/255 on the edge to nothing at an inner rectangle.
+    const float ix = 0.22f * r.width(), iy = 0.22f * r.height();
+    const ImVec2 outer[4] = {at(r.left, r.top), at(r.right, r.top), at(r.right, r.bottom), at(r.left, r.bottom)};
+    const ImVec2 inner[4] = {at(r.left + ix, r.top + iy), at(r.right - ix, r.top + iy), at(r.right - ix, r.bottom - iy),
+                             at(r.left + ix, r.bottom - iy)};
+    const ImU32 dark = rgb(0, 0, 0, 170), clear = rgb(0, 0, 0, 0);
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    for (int side = 0; side < 4; ++side) {
+        const int next = (side + 1) % 4;
+        draw->PrimReserve(6, 4);
+        draw->PrimWriteVtx(outer[side], uv, dark);
+        draw->PrimWriteVtx(outer[next], uv, dark);
+        draw->PrimWriteVtx(inner[next], uv, clear);
+        draw->PrimWriteVtx(inner[side], uv, clear);
+        const auto base = static_cast<ImDrawIdx>(draw->_VtxCurrentIdx - 4);
+        draw->PrimWriteIdx(base);
+        draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 1));
+        draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 2));
+        draw->PrimWriteIdx(base);
+        draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 2));
+        draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 3));
+    }
+}
 
 ArtSet::~ArtSet() {
     for (auto& [id, picture] : pictures) release(picture.texture);
