@@ -335,6 +335,119 @@ bool draw_link(ImDrawList* draw, ImFont* font, float size, ImVec2 position, cons
     return hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
 }
 
+bool draw_choice_card(ImDrawList* draw, const Fonts& fonts, const Rect& r, const std::string& title,
+                      const std::string& description, bool chosen, bool enabled) {
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const bool hovered = mouse.x >= r.left && mouse.x < r.right && mouse.y >= r.top && mouse.y < r.bottom;
+    const ImU32 fill = chosen ? rgb(243, 166, 64, 20) : (enabled && hovered) ? rgb(199, 179, 119, 18) : rgb(7, 6, 5);
+    draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), fill);
+    if (chosen) inner_border(draw, r, 1.5f, ACCENT);
+    else inner_border(draw, r, 1, hovered ? BRONZE : rgb(75, 63, 42));
+    const ImU32 title_colour = chosen ? ACCENT : enabled ? BRIGHT : rgb(107, 96, 76);
+    draw->AddText(fonts.strong, 17, at(r.left + 16, r.top + 16), title_colour, title.c_str());
+    const float title_height = fonts.strong->CalcTextSizeA(17, FLT_MAX, 0, title.c_str()).y;
+    draw->AddText(fonts.small, 14, at(r.left + 16, r.top + 16 + title_height + 6), MUTED, description.c_str(), nullptr,
+                  r.width() - 32);
+    if (chosen) {
+        const ImVec2 check[3] = {at(r.right - 27.12f, r.top + 24.32f), at(r.right - 23.6f, r.top + 27.84f),
+                                 at(r.right - 16.56f, r.top + 20.48f)};
+        draw->AddPolyline(check, 3, AMBER, 0, 1.8f);
+    }
+    if (enabled && hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    return enabled && hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+}
+
+void draw_logo_glow(ImDrawList* draw, ImVec2 centre, float radius_x, float radius_y) {
+    constexpr int segments = 48;
+    const ImU32 full = rgb(196, 72, 18, 92), clear = rgb(196, 72, 18, 0);
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    // The inner ellipse at full strength, then a ring fading from 0.55 of the radii to the rim.
+    draw->PrimReserve(segments * 9, segments * 2 + 1);
+    const auto base = static_cast<ImDrawIdx>(draw->_VtxCurrentIdx);
+    draw->PrimWriteVtx(centre, uv, full);
+    for (int i = 0; i < segments; ++i) {
+        const float angle = 2 * 3.14159265f * static_cast<float>(i) / segments;
+        const float cx = std::cos(angle), cy = std::sin(angle);
+        draw->PrimWriteVtx(at(centre.x + 0.55f * radius_x * cx, centre.y + 0.55f * radius_y * cy), uv, full);
+        draw->PrimWriteVtx(at(centre.x + radius_x * cx, centre.y + radius_y * cy), uv, clear);
+    }
+    for (int i = 0; i < segments; ++i) {
+        const auto inner = static_cast<ImDrawIdx>(base + 1 + 2 * i), outer = static_cast<ImDrawIdx>(inner + 1);
+        const auto next_inner = static_cast<ImDrawIdx>(base + 1 + 2 * ((i + 1) % segments));
+        const auto next_outer = static_cast<ImDrawIdx>(next_inner + 1);
+        draw->PrimWriteIdx(base), draw->PrimWriteIdx(inner), draw->PrimWriteIdx(next_inner);
+        draw->PrimWriteIdx(inner), draw->PrimWriteIdx(outer), draw->PrimWriteIdx(next_outer);
+        draw->PrimWriteIdx(inner), draw->PrimWriteIdx(next_outer), draw->PrimWriteIdx(next_inner);
+    }
+}
+
+int draw_navigation(ImDrawList* draw, const Fonts& fonts, float centre_x, float top, float s,
+                    const std::vector<std::string>& items, int current) {
+    const float size = std::max(12.5f, 14 * s), room = 11 * s;
+    float total = 0;
+    std::vector<float> widths;
+    for (const auto& item : items) {
+        widths.push_back(fonts.button->CalcTextSizeA(size, FLT_MAX, 0, item.c_str()).x);
+        total += widths.back() + 2 * room;
+    }
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    int clicked = -1;
+    float x = centre_x - total / 2;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) draw->AddLine(at(x, top), at(x, top + size), BRONZE, 1);
+        const float left = x + room, right = left + widths[i];
+        const bool hovered = mouse.x >= left && mouse.x < right && mouse.y >= top && mouse.y < top + size + 2 * s;
+        const bool shown = static_cast<int>(i) == current;
+        const ImU32 colour = shown ? rgb(168, 168, 168) : hovered ? rgb(255, 246, 207) : PALE_GOLD;
+        draw->AddText(fonts.button, size, at(left, top), colour, items[i].c_str());
+        if (!shown) {
+            const float y = top + size + 2 * s;
+            draw->AddLine(at(left, y), at(right, y), rgb(233, 223, 166, hovered ? 204 : 115), 1);
+            if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left)) clicked = static_cast<int>(i);
+        }
+        x = right + room;
+    }
+    return clicked;
+}
+
+SubPage draw_sub_page(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const Rect& w, float s,
+                      const std::string& title, const std::string& heading, const std::string& subtitle,
+                      const SubPageNote& note, const std::string& link) {
+    SubPage page;  // the caller has filled W with ink and drawn the title bar
+    page.home_clicked = draw_navigation(draw, fonts, (w.left + w.right) / 2, w.top + 72 * s, s, {"HOME", title}, 1) == 0;
+
+    const float width = std::min(1080.0f, w.width() - 2 * std::max(16.0f, 48 * s));
+    const Rect panel{(w.left + w.right - width) / 2, std::max(w.top + 98 * s, w.top + 84), (w.left + w.right + width) / 2,
+                     w.bottom - 46};
+    draw_nine_slice(draw, art, "panel", {{80, 80, 80, 80}, {40, 40, 40, 40}, true, false}, panel, s);
+    const Rect plate{panel.left + 19, panel.top + 17, panel.right - 19, panel.top + 49};
+    draw_plate(draw, art, fonts, plate, heading, s);
+    float body_top = plate.bottom + 12;
+    if (!subtitle.empty()) {
+        const ImVec2 extent = fonts.small->CalcTextSizeA(15, FLT_MAX, 0, subtitle.c_str());
+        draw->AddText(fonts.small, 15, at((panel.left + panel.right - extent.x) / 2, plate.bottom + 10), MUTED,
+                      subtitle.c_str());
+        body_top = plate.bottom + 10 + extent.y + 6;
+    }
+    page.body = {panel.left + 26, body_top, panel.right - 26, panel.bottom - 70};
+    draw->AddLine(at(panel.left + 26, panel.bottom - 64), at(panel.right - 26, panel.bottom - 64), rgb(42, 36, 27), 1);
+    page.footer = {panel.left + 26, panel.bottom - 64, panel.right - 26, panel.bottom - 12};
+
+    // The strip under the panel: the note at its left, the link (when there is one) at its right.
+    const float strip = panel.bottom + 12;
+    float note_right = panel.right;
+    if (!link.empty()) {
+        const float link_width = fonts.small->CalcTextSizeA(15, FLT_MAX, 0, link.c_str()).x;
+        note_right = panel.right - link_width - 16;
+        page.link_clicked = draw_link(draw, fonts.small, 15, at(panel.right - link_width, strip), link);
+    }
+    draw->PushClipRect(at(panel.left + 4, strip), at(note_right, strip + 24), true);
+    draw->AddText(fonts.small, 14, at(panel.left + 4, strip), note.colour, note.text.c_str());
+    draw->PopClipRect();
+    return page;
+}
+
 TitleBarActions draw_title_bar(ImDrawList* draw, const ArtSet& art, const Rect& w, float s) {
     TitleBarActions actions;
     const float band = 66 * s;

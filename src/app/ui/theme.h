@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/theme.h"
 
@@ -77,6 +78,33 @@ void draw_plate(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const R
 void draw_tick(ImDrawList* draw, const Rect& q, bool ticked, bool hovered);
 // The link's text and underline; true when it was clicked.
 bool draw_link(ImDrawList* draw, ImFont* font, float size, ImVec2 position, const std::string& text);
+
+// A "Start from" card; true when an enabled card was clicked.
+bool draw_choice_card(ImDrawList* draw, const Fonts& fonts, const Rect& r, const std::string& title,
+                      const std::string& description, bool chosen, bool enabled);
+
+// The soft glow under the logo: full to 0.55 of the radii, fading to nothing at the rim.
+void draw_logo_glow(ImDrawList* draw, ImVec2 centre, float radius_x, float radius_y);
+
+// The navigation row, centred at the given top; the index of the item clicked, or -1. `current` is the page shown.
+int draw_navigation(ImDrawList* draw, const Fonts& fonts, float centre_x, float top, float s,
+                    const std::vector<std::string>& items, int current);
+
+// The frame of the install, video and send-logs pages, over a window already filled with ink and carrying the
+// title bar: the navigation row, the panel and its plate, the footer's rule and the strip under the panel.
+struct SubPage {
+    Rect body;    // the page's own content
+    Rect footer;  // its buttons
+    bool home_clicked = false;
+    bool link_clicked = false;
+};
+struct SubPageNote {
+    std::string text;
+    ImU32 colour = PARCHMENT;
+};
+SubPage draw_sub_page(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const Rect& window, float s,
+                      const std::string& title, const std::string& heading, const std::string& subtitle,
+                      const SubPageNote& note, const std::string& link);
 
 // The rail band across R's top (66 x s high), mirrored top to bottom when not upright.
 void draw_rails(ImDrawList* draw, const ArtSet& art, const Rect& r, float s, bool upright);
