@@ -150,7 +150,7 @@ std::string report(const StatusData& copy, std::uint64_t texts) {
     facts.game_folder = state.game_dir;
     const fs::path game = path_from_utf8(state.game_dir);
     const StartCommand start = manifest ? manifest->start : StartCommand{};
-    const bool wrapper = !state.game_dir.empty() && (find_in_folder(game, "glide3x.dll") || find_in_folder(game, "ddraw.dll"));
+    const bool wrapper = !state.game_dir.empty() && has_renderer_wrapper(game);
     const LaunchCommand command = launch_command(start, state.windowed, wrapper, game);
     facts.starts = utf8_of(command.program);
     for (const auto& word : command.arguments) facts.starts += " " + word;

@@ -101,6 +101,10 @@ void start_watcher(TrayWatch watch) {
 
 }  // namespace
 
+bool has_renderer_wrapper(const std::filesystem::path& game_folder) {
+    return find_in_folder(game_folder, "glide3x.dll") || find_in_folder(game_folder, "ddraw.dll");
+}
+
 std::vector<std::string> compatibility_settings(platform::Registry& registry, const std::filesystem::path& game_folder,
                                                 const std::vector<std::string>& programs) {
     std::vector<std::string> found;
@@ -172,8 +176,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
         }
     }
 
-    const bool wrapper = find_in_folder(game, "glide3x.dll") || find_in_folder(game, "ddraw.dll");
-    const LaunchCommand command = launch_command(manifest.start, state.windowed, wrapper, game);
+    const LaunchCommand command = launch_command(manifest.start, state.windowed, has_renderer_wrapper(game), game);
     auto started = starter.start({command.program, command.arguments, command.folder, command.environment});
     if (!started) {
         const auto& error = started.error();

@@ -53,6 +53,9 @@ struct PlaySeams {
 
 void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams = {});
 
+// Whether the game folder has a renderer wrapper (glide3x.dll or ddraw.dll), which draws the window itself.
+bool has_renderer_wrapper(const std::filesystem::path& game_folder);
+
 // The compatibility settings Windows applies to these programs of the game folder, in the words of the
 // Compatibility tab; both hives, duplicates kept.
 std::vector<std::string> compatibility_settings(platform::Registry& registry, const std::filesystem::path& game_folder,

@@ -12,6 +12,12 @@ LauncherState read_state(const std::filesystem::path& launcher_folder) {
     return text ? parse_state(*text) : LauncherState{};
 }
 
+std::shared_ptr<const Manifest> last_heard_manifest(const LauncherState& state) {
+    if (!state.last_manifest) return nullptr;
+    auto manifest = parse_manifest(*state.last_manifest);
+    return manifest ? std::make_shared<const Manifest>(std::move(*manifest)) : nullptr;
+}
+
 std::expected<void, platform::SystemError> write_state(const std::filesystem::path& launcher_folder,
                                                        const LauncherState& state, platform::FileSystem& fs) {
     return write_replacing(launcher_folder / STATE_FILE, state_text(state), fs);

@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 namespace larkspire {
 
 // Missing, unreadable or damaged: the defaults.
+// The manifest the state keeps from the realm's last answer, when it still reads; nothing otherwise.
+std::shared_ptr<const Manifest> last_heard_manifest(const LauncherState& state);
+
 LauncherState read_state(const std::filesystem::path& launcher_folder);
 std::expected<void, platform::SystemError> write_state(const std::filesystem::path& launcher_folder,
                                                        const LauncherState& state,

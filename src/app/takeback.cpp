@@ -40,8 +40,7 @@ std::optional<std::set<std::string>> other_realms_files(const TakeBackInput& inp
         if (!it->is_directory(ec) || it->path().filename() == input.launcher_folder.filename()) continue;
         const LauncherState state = read_state(it->path());
         if (state.game_dir.empty() || state.game_dir != utf8_of(input.game_folder)) continue;
-        if (!state.last_manifest) return std::nullopt;
-        const auto manifest = parse_manifest(*state.last_manifest);
+        const auto manifest = last_heard_manifest(state);
         if (!manifest) return std::nullopt;
         for (const auto& file : manifest->files) keys.insert(file.key);
     }

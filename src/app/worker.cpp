@@ -198,15 +198,13 @@ std::expected<std::shared_ptr<const Manifest>, std::string> fetch_manifest(Worke
     // Keep showing what the realm last said, when nothing newer has been shown yet.
     const LauncherState state = copy_state(context);
     const bool has_manifest = context.status->update([](StatusData& data) { return data.manifest != nullptr; });
-    if (state.last_manifest && !has_manifest) {
-        if (auto older = parse_manifest(*state.last_manifest)) {
-            auto manifest = std::make_shared<const Manifest>(std::move(*older));
+    if (!has_manifest)
+        if (auto older = last_heard_manifest(state)) {
             context.status->update([&](StatusData& data) {
-                if (!data.manifest) data.manifest = manifest;
+                if (!data.manifest) data.manifest = older;
             });
             repaint(context);
         }
-    }
     return std::unexpected(parsed.error());
 }
 

@@ -195,10 +195,7 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
         (void)larkspire::write_state(folder, state);
     }
     // What the launcher last heard from the realm, as the window would be showing it.
-    std::shared_ptr<const larkspire::Manifest> last;
-    if (state.last_manifest)
-        if (auto manifest = larkspire::parse_manifest(*state.last_manifest))
-            last = std::make_shared<const larkspire::Manifest>(std::move(*manifest));
+    const auto last = larkspire::last_heard_manifest(state);
     status->update([&](larkspire::StatusData& data) {
         data.state = state;
         data.manifest = last;
@@ -329,13 +326,12 @@ int command_play(int argc, char** argv) {
         entry_of(larkspire::merge_realms(site, larkspire::read_realm_list(folder), std::nullopt, {}), site);
 
     auto status = std::make_shared<larkspire::SharedStatus>();
+    larkspire::LauncherState state = larkspire::read_state(folder);
+    const auto last = larkspire::last_heard_manifest(state);
     status->update([&](larkspire::StatusData& data) {
-        data.state = larkspire::read_state(folder);
-        if (data.state.last_manifest)
-            if (auto manifest = larkspire::parse_manifest(*data.state.last_manifest)) {
-                data.verified_fingerprint = larkspire::file_set_fingerprint(manifest->files);
-                data.manifest = std::make_shared<const larkspire::Manifest>(std::move(*manifest));
-            }
+        data.state = std::move(state);
+        data.manifest = last;
+        if (last) data.verified_fingerprint = larkspire::file_set_fingerprint(last->files);
     });
     std::optional<std::thread> watcher;
     larkspire::PlaySeams seams;

@@ -21,7 +21,6 @@
 
 #include "app/realm_list.h"
 #include "app/records.h"
-#include "app/records.h"
 #include "app/self_update.h"
 #include "app/startup.h"
 #include "app/ui/theme.h"
@@ -93,6 +92,7 @@ struct LauncherApp {
     // kept here so the window never waits for that.
     std::vector<std::unique_ptr<RealmContext>> retired;
     std::optional<std::int64_t> last_poll;
+    std::int64_t poll_seconds = 300;  // LARKSPIRE_TRAY_POLL, read once at start
 };
 
 std::unique_ptr<RealmContext> start_context(const KnownRealm& entry, const std::string& gl_version, bool chosen,
@@ -108,12 +108,11 @@ std::unique_ptr<RealmContext> start_context(const KnownRealm& entry, const std::
             std::error_code ec;
             if (std::filesystem::is_directory(path_from_utf8(previous->game_dir), ec)) state.windowed = previous->windowed;
         }
+    const auto last = last_heard_manifest(state);  // read before the lock is taken
     context->status->update([&](StatusData& data) {
         data.state = std::move(state);
         data.gl_version = gl_version;
-        if (data.state.last_manifest)
-            if (auto manifest = parse_manifest(*data.state.last_manifest))
-                data.manifest = std::make_shared<const Manifest>(std::move(*manifest));
+        data.manifest = last;
     });
     WorkerSetup setup{entry.site, *folder, context->status, [] { glfwPostEmptyEvent(); }, chosen, context->queue, {}, {}};
     if (chosen) setup.self_update = SelfUpdate{platform::running_executable(), started_by_update, nullptr, nullptr};
@@ -225,8 +224,7 @@ void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& s
         return;
     }
     if (!snapshot.state.installed) return;
-    const auto interval = static_cast<std::int64_t>(poll_interval(platform::environment_variable("LARKSPIRE_TRAY_POLL")));
-    if (app.last_poll && now_seconds() < *app.last_poll + interval) return;
+    if (app.last_poll && now_seconds() < *app.last_poll + app.poll_seconds) return;
     if (app.poll->busy.exchange(true)) return;
     app.last_poll = now_seconds();
     std::thread([slot = app.poll, site = realm.entry.site] {
@@ -393,7 +391,7 @@ int run_launcher(bool started_by_update) {
     apply_style();
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     // A driver below OpenGL 3 still gets the window (and the note that the game needs more), drawn the old way.
-    const bool legacy = !app.gl_version.empty() && app.gl_version[0] < '3';
+    const bool legacy = app.low_gl && app.low_gl->front() < '3';  // the major number, as low_gl_version read it
     struct Renderer {
         void (*new_frame)();
         void (*render)(ImDrawData*);
@@ -434,7 +432,8 @@ int run_launcher(bool started_by_update) {
 
     // Frames only on demand: input, a worker's repaint, or the minute's timer; a few more after input so the
     // toolkit settles hover and release.
-    const double idle_wait = std::min<double>(60, static_cast<double>(poll_interval(platform::environment_variable("LARKSPIRE_TRAY_POLL"))));
+    app.poll_seconds = static_cast<std::int64_t>(poll_interval(platform::environment_variable("LARKSPIRE_TRAY_POLL")));
+    const double idle_wait = std::min<double>(60, static_cast<double>(app.poll_seconds));
     int settle = 3;
     while (!glfwWindowShouldClose(window)) {
         if (settle > 0) {
