@@ -1,0 +1,145 @@
+#include "app/screens.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/play.h"
+#include "core/text.h"
+
+namespace larkspire {
+
+bool update_is_out(const StatusData& snapshot, const std::optional<PollResult>& poll, std::string_view site) {
+    return poll && poll->site == site && snapshot.state.installed && !snapshot.game_running && !snapshot.busy &&
+           poll->fingerprint != snapshot.verified_fingerprint;
+}
+
+HomeStatus home_status(const StatusData& snapshot, const std::optional<PollResult>& poll, std::string_view site) {
+    if (update_is_out(snapshot, poll, site)) {
+        const std::string sent = poll->revision.empty() ? std::string("new files") : fill("patch {}", poll->revision);
+        return {"An update is out", Colour::Amber,
+                fill("The realm has sent {} since the last check. Check for updates brings them down.", sent)};
+    }
+    if (snapshot.game_running) return {"The game is running", Colour::Muted, "The launcher checks the files when it closes."};
+    if (snapshot.busy) {
+        const Progress& p = snapshot.progress;
+        return {p.detail.empty() ? p.title : fill("{}: {}", p.title, p.detail), Colour::Amber, {}};
+    }
+    if (!snapshot.state.installed) return {"Not installed on this computer", Colour::Muted, {}};
+    if (snapshot.up_to_date) return {"Up to date", Colour::Green, {}};
+    if (snapshot.outcome.mark == OutcomeMark::Failed) return {"The last check did not finish", Colour::Red, {}};
+    return {"Not checked against the realm yet", Colour::Muted, {}};
+}
+
+std::string_view busy_caption(std::string_view title) {
+    struct Group {
+        std::array<std::string_view, 4> prefixes;
+        std::string_view caption;
+    };
+    // "Asking Windows" comes before "Asking": the Windows Security question belongs to the install.
+    static constexpr std::array<Group, 3> groups{{
+        {{"Downloading", "Updating", "Adding", "Keeping"}, "UPDATING"},
+        {{"Copying", "Looking", "Asking Windows", ""}, "INSTALLING"},
+        {{"Checking", "Asking", "", ""}, "CHECKING"},
+    }};
+    for (const auto& group : groups)
+        for (const auto prefix : group.prefixes)
+            if (!prefix.empty() && title.starts_with(prefix)) return group.caption;
+    return "WORKING";
+}
+
+std::string main_button_caption(const StatusData& snapshot) {
+    if (snapshot.busy) {
+        const std::string caption(busy_caption(snapshot.progress.title));
+        if (!snapshot.progress.has_fraction) return caption;
+        const float fraction = std::clamp(snapshot.progress.fraction, 0.0f, 1.0f);
+        return fill("{} {}%", caption, std::to_string(static_cast<int>(fraction * 100)));
+    }
+    return snapshot.state.installed ? "PLAY" : "INSTALL";
+}
+
+OptionsMenu options_menu(bool busy, bool game_running, bool installed) {
+    if (busy) return {false, false, false, installed, false};
+    if (game_running) return {false, installed, true, installed, false};
+    return {installed, installed, true, installed, true};
+}
+
+std::string realm_state_line(const StatusData& snapshot, bool update_out) {
+    std::string word;
+    if (snapshot.game_running) {
+        word = "Playing";
+    } else if (snapshot.busy) {
+        const std::string_view caption = busy_caption(snapshot.progress.title);
+        word = caption.substr(0, 1);
+        for (const char c : caption.substr(1)) word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    } else if (update_out) {
+        word = "An update is out";
+    } else if (snapshot.up_to_date) {
+        word = "Up to date";
+    } else {
+        word = snapshot.state.installed ? "Installed" : "Not installed";
+    }
+    if (snapshot.manifest && snapshot.manifest->home.patch)
+        return fill("{} · {}", word, fill("Patch {}", snapshot.manifest->home.patch->version));
+    return word;
+}
+
+std::vector<NavigationItem> navigation_items(std::string_view site, const std::optional<PatchNote>& patch) {
+    std::vector<NavigationItem> items{{"HOME", {}}};
+    if (patch && !patch->url.empty()) items.push_back({"PATCH NOTES", patch->url});
+    items.push_back({"COMPENDIUM", fill("{}/compendium", site)});
+    items.push_back({"LADDER", fill("{}/ladder", site)});
+    items.push_back({"REALM SITE", std::string(site)});
+    return items;
+}
+
+std::vector<PlayerNote> player_notes(const NoteSources& sources) {
+    std::vector<PlayerNote> notes;
+    const StatusData& snapshot = *sources.snapshot;
+    if (snapshot.manifest) {
+        const auto& announcements = snapshot.manifest->announcements;
+        for (std::size_t i = 0; i < announcements.size() && i < 2; ++i)
+            notes.push_back({announcements[i].text, announcements[i].warn ? Colour::Amber : Colour::Gold, {}, {}});
+    }
+    if (sources.notice && *sources.notice) {
+        const Notice& notice = **sources.notice;
+        const Colour colour = notice.tone == OutcomeMark::Success  ? Colour::Green
+                              : notice.tone == OutcomeMark::Failed ? Colour::Red
+                                                                   : Colour::Gold;
+        PlayerNote note{notice.text, colour, {}, {}};
+        if (!sources.gateway_file_link.empty()) note.link_text = "Get the gateway file", note.link = sources.gateway_file_link;
+        notes.push_back(std::move(note));
+    }
+    if (!snapshot.kept_notes.empty()) {
+        std::string joined;
+        for (const auto& kept : snapshot.kept_notes) joined += (joined.empty() ? "" : "\n") + kept;
+        notes.push_back({joined, Colour::Amber, {}, {}});
+    }
+    if (!snapshot.settings_note.empty()) notes.push_back({snapshot.settings_note, Colour::Amber, {}, {}});
+    if (sources.low_gl)
+        notes.push_back({fill("This computer offers OpenGL {}; the game's renderer needs 3.3 or later. Update the "
+                              "graphics card's driver from its maker's site.",
+                              *sources.low_gl),
+                         Colour::Amber, {}, {}});
+    if (snapshot.state.installed && snapshot.state.played == false)
+        notes.push_back({sources.test_realm ? "The game logs in with an account from the site. Your live account works "
+                                              "here with its live password; an account made on the PTR's site is for "
+                                              "the PTR only."
+                                            : "The game logs in with an account from the site. Make one there before you "
+                                              "press Play, if you have not yet.",
+                         Colour::Gold, "Make an account", account_page(sources.site)});
+    return notes;
+}
+
+std::optional<std::string> listed_pick(std::string_view list, std::size_t call) {
+    std::size_t index = 0;
+    while (true) {
+        const auto end = list.find(';');
+        const std::string_view piece = list.substr(0, end);
+        if (index == call) return piece.empty() ? std::nullopt : std::optional<std::string>(piece);
+        if (end == std::string_view::npos) return std::nullopt;
+        list.remove_prefix(end + 1);
+        ++index;
+    }
+}
+
+}  // namespace larkspire

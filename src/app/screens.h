@@ -1,0 +1,97 @@
+// What the window's screens say and offer, worked out from one frame's snapshot: the home status line, the busy
+// button, the options menu, the realm list's state lines and the notes meant for the player. No drawing here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/status.h"
+#include "core/home.h"
+
+namespace larkspire {
+
+enum class Screen : std::uint8_t { Home = 0, Install = 1, Video = 2, SendLogs = 3 };
+
+enum class Colour : std::uint8_t { Muted, Amber, Green, Red, Gold, Parchment };
+
+// What the quiet poll found: the site asked, the fingerprint of the realm's files, the manifest's revision.
+struct PollResult {
+    std::string site;
+    std::string fingerprint;
+    std::string revision;
+};
+
+struct HomeStatus {
+    std::string text;
+    Colour colour = Colour::Muted;
+    std::string hint;
+    bool operator==(const HomeStatus&) const = default;
+};
+
+// The quiet poll saw files the last completed check did not, and nothing runs that would make that moot.
+bool update_is_out(const StatusData& snapshot, const std::optional<PollResult>& poll, std::string_view site);
+
+HomeStatus home_status(const StatusData& snapshot, const std::optional<PollResult>& poll, std::string_view site);
+
+// The busy main button's caption for a progress title.
+std::string_view busy_caption(std::string_view title);
+
+// The main button's words: the busy caption (with the whole percent when the job gives one), else PLAY or INSTALL.
+std::string main_button_caption(const StatusData& snapshot);
+
+// Which of the options menu's five entries carry their action.
+struct OptionsMenu {
+    bool check_files = false, video = false, send_logs = false, open_folder = false, install_again = false;
+    bool operator==(const OptionsMenu&) const = default;
+};
+OptionsMenu options_menu(bool busy, bool game_running, bool installed);
+
+// A realm's line in the realm list: its state word, and its patch when it has one.
+std::string realm_state_line(const StatusData& snapshot, bool update_out);
+
+// A home-page action the player triggered, carried out after the page is drawn.
+struct HomeAction {
+    enum class Kind : std::uint8_t { Play, Install, CheckForUpdates, VideoOptions, SendLogs, OpenGameFolder, OpenLink, ChooseRealm };
+    Kind kind = Kind::Play;
+    std::string link;        // OpenLink
+    std::size_t realm = 0;   // ChooseRealm
+};
+
+struct NavigationItem {
+    std::string label;
+    std::string link;  // empty: this page
+};
+std::vector<NavigationItem> navigation_items(std::string_view site, const std::optional<PatchNote>& patch);
+
+struct Notice {
+    OutcomeMark tone = OutcomeMark::Plain;
+    std::string text;
+};
+
+// One note of the "For you" panel, with its link when it has one.
+struct PlayerNote {
+    std::string text;
+    Colour colour = Colour::Gold;
+    std::string link_text;
+    std::string link;
+    bool operator==(const PlayerNote&) const = default;
+};
+
+struct NoteSources {
+    const StatusData* snapshot = nullptr;
+    const std::optional<Notice>* notice = nullptr;
+    std::string gateway_file_link;
+    std::optional<std::string> low_gl;  // the short OpenGL version when below 3.3
+    std::string site;
+    bool test_realm = false;
+};
+std::vector<PlayerNote> player_notes(const NoteSources& sources);
+
+// The folder the n-th pick (counting from 0) answers when LARKSPIRE_PICK lists them; nothing means cancelled.
+std::optional<std::string> listed_pick(std::string_view list, std::size_t call);
+
+}  // namespace larkspire

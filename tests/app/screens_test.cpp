@@ -1,0 +1,165 @@
+#include "app/screens.h"
+
+#include <gtest/gtest.h>
+
+namespace larkspire {
+namespace {
+
+StatusData installed_realm() {
+    StatusData data;
+    data.state.installed = true;
+    data.verified_fingerprint = "checked";
+    return data;
+}
+
+TEST(HomeStatus, TakesTheFirstRuleThatApplies) {
+    const std::optional<PollResult> newer = PollResult{"https://realm.test", "newer", "1.4"};
+    const std::optional<PollResult> none;
+    struct Case {
+        const char* name;
+        StatusData data;
+        std::optional<PollResult> poll;
+        HomeStatus expected;
+    };
+    StatusData running = installed_realm();
+    running.game_running = true;
+    StatusData downloading = installed_realm();
+    downloading.busy = true;
+    downloading.progress = {"Downloading", "Patch_D2.mpq", 0.4f, true};
+    StatusData title_only = downloading;
+    title_only.progress.detail.clear();
+    StatusData fresh;
+    StatusData up_to_date = installed_realm();
+    up_to_date.up_to_date = true;
+    StatusData failed = installed_realm();
+    failed.outcome = {OutcomeMark::Failed, "The site did not answer."};
+    StatusData same_files = installed_realm();
+    same_files.verified_fingerprint = "newer";
+    StatusData no_revision_poll = installed_realm();
+
+    const std::vector<Case> cases{
+        {"update out", installed_realm(), newer,
+         {"An update is out", Colour::Amber,
+          "The realm has sent patch 1.4 since the last check. Check for updates brings them down."}},
+        {"update out without a revision", no_revision_poll, PollResult{"https://realm.test", "newer", ""},
+         {"An update is out", Colour::Amber,
+          "The realm has sent new files since the last check. Check for updates brings them down."}},
+        {"another realm's poll", installed_realm(), PollResult{"https://other.test", "newer", "1.4"},
+         {"Not checked against the realm yet", Colour::Muted, ""}},
+        {"poll saw the checked files", same_files, newer, {"Not checked against the realm yet", Colour::Muted, ""}},
+        {"game running hides an update", running, newer,
+         {"The game is running", Colour::Muted, "The launcher checks the files when it closes."}},
+        {"downloading", downloading, newer, {"Downloading: Patch_D2.mpq", Colour::Amber, ""}},
+        {"title alone", title_only, none, {"Downloading", Colour::Amber, ""}},
+        {"not installed", fresh, none, {"Not installed on this computer", Colour::Muted, ""}},
+        {"up to date", up_to_date, none, {"Up to date", Colour::Green, ""}},
+        {"failed check", failed, none, {"The last check did not finish", Colour::Red, ""}},
+        {"never checked", installed_realm(), none, {"Not checked against the realm yet", Colour::Muted, ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(home_status(c.data, c.poll, "https://realm.test"), c.expected) << c.name;
+}
+
+TEST(BusyCaption, FirstMatchingPrefixGroupDecides) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Downloading the realm's files", "UPDATING"}, {"Updating settings", "UPDATING"}, {"Adding", "UPDATING"},
+        {"Keeping your settings", "UPDATING"},         {"Copying the game", "INSTALLING"}, {"Looking at the folder", "INSTALLING"},
+        {"Asking Windows Security", "INSTALLING"},     {"Asking the realm what is current", "CHECKING"},
+        {"Checking the files", "CHECKING"},           {"Packing the logs", "WORKING"},     {"", "WORKING"},
+        {"downloading", "WORKING"},
+    };
+    for (const auto& [title, caption] : cases) EXPECT_EQ(busy_caption(title), caption) << title;
+
+    StatusData data;
+    EXPECT_EQ(main_button_caption(data), "INSTALL");
+    data.state.installed = true;
+    EXPECT_EQ(main_button_caption(data), "PLAY");
+    data.busy = true;
+    data.progress = {"Downloading", "", 0.456f, true};
+    EXPECT_EQ(main_button_caption(data), "UPDATING 45%");
+    data.progress.has_fraction = false;
+    EXPECT_EQ(main_button_caption(data), "UPDATING");
+}
+
+TEST(OptionsMenu, FollowsTheStateTable) {
+    EXPECT_EQ(options_menu(false, false, true), (OptionsMenu{true, true, true, true, true}));
+    EXPECT_EQ(options_menu(false, false, false), (OptionsMenu{false, false, true, false, true}));
+    EXPECT_EQ(options_menu(false, true, true), (OptionsMenu{false, true, true, true, false}));
+    EXPECT_EQ(options_menu(true, false, true), (OptionsMenu{false, false, false, true, false}));
+    EXPECT_EQ(options_menu(true, true, false), (OptionsMenu{false, false, false, false, false}));
+    EXPECT_EQ(options_menu(false, true, false), (OptionsMenu{false, false, true, false, false}));
+}
+
+TEST(RealmStateLine, GivesTheFirstStateWordAndThePatch) {
+    StatusData data;
+    EXPECT_EQ(realm_state_line(data, false), "Not installed");
+    data.state.installed = true;
+    EXPECT_EQ(realm_state_line(data, false), "Installed");
+    data.up_to_date = true;
+    EXPECT_EQ(realm_state_line(data, false), "Up to date");
+    EXPECT_EQ(realm_state_line(data, true), "An update is out");
+    data.busy = true;
+    data.progress.title = "Copying the game";
+    EXPECT_EQ(realm_state_line(data, true), "Installing");
+    data.game_running = true;
+    auto manifest = std::make_shared<Manifest>();
+    manifest->home.patch = PatchNote{"1.4b", "", "Patch 1.4b", ""};
+    data.manifest = manifest;
+    EXPECT_EQ(realm_state_line(data, false), "Playing · Patch 1.4b");
+}
+
+TEST(NavigationItems, ShowPatchNotesOnlyWithALink) {
+    const auto labels = [](const std::vector<NavigationItem>& items) {
+        std::string joined;
+        for (const auto& item : items) joined += item.label + "|" + item.link + ";";
+        return joined;
+    };
+    EXPECT_EQ(labels(navigation_items("https://r.test", std::nullopt)),
+              "HOME|;COMPENDIUM|https://r.test/compendium;LADDER|https://r.test/ladder;REALM SITE|https://r.test;");
+    EXPECT_EQ(labels(navigation_items("https://r.test", PatchNote{"2", "https://r.test/p", "", ""})).substr(0, 35),
+              "HOME|;PATCH NOTES|https://r.test/p;");
+    EXPECT_EQ(navigation_items("https://r.test", PatchNote{"2", "", "", ""}).size(), 4u);
+}
+
+TEST(PlayerNotes, ComeInOrderWithTheirColoursAndLinks) {
+    StatusData data = installed_realm();
+    data.state.played = false;
+    auto manifest = std::make_shared<Manifest>();
+    manifest->announcements = {{"Ladder resets Friday", "a", false}, {"Server move tonight", "b", true}, {"Third", "c", false}};
+    data.manifest = manifest;
+    data.kept_notes = {"Kept yours: d2gl.ini", "Kept yours: D2Mod.ini"};
+    data.settings_note = "Two settings need a look.";
+    const std::optional<Notice> notice = Notice{OutcomeMark::Failed, "The game could not start."};
+    NoteSources sources{&data, &notice, "https://r.test/gateway.reg", "2.1", "https://r.test", false};
+
+    const auto notes = player_notes(sources);
+    ASSERT_EQ(notes.size(), 7u);
+    EXPECT_EQ(notes[0], (PlayerNote{"Ladder resets Friday", Colour::Gold, "", ""}));
+    EXPECT_EQ(notes[1].colour, Colour::Amber);
+    EXPECT_EQ(notes[2], (PlayerNote{"The game could not start.", Colour::Red, "Get the gateway file", "https://r.test/gateway.reg"}));
+    EXPECT_EQ(notes[3], (PlayerNote{"Kept yours: d2gl.ini\nKept yours: D2Mod.ini", Colour::Amber, "", ""}));
+    EXPECT_EQ(notes[4].text, "Two settings need a look.");
+    EXPECT_TRUE(notes[5].text.starts_with("This computer offers OpenGL 2.1;"));
+    EXPECT_EQ(notes[6].link_text, "Make an account");
+    EXPECT_TRUE(notes[6].text.ends_with("before you press Play, if you have not yet."));
+
+    sources.test_realm = true;
+    EXPECT_TRUE(player_notes(sources).back().text.ends_with("an account made on the PTR's site is for the PTR only."));
+    data.state.played.reset();  // not known: no account note
+    sources.low_gl.reset();
+    const std::optional<Notice> none;
+    sources.notice = &none;
+    data.kept_notes.clear();
+    data.settings_note.clear();
+    EXPECT_EQ(player_notes(sources).size(), 2u);
+}
+
+TEST(ListedPick, AnswersEachCallWithItsPiece) {
+    EXPECT_EQ(listed_pick("/games/d2;/games/new", 0), "/games/d2");
+    EXPECT_EQ(listed_pick("/games/d2;/games/new", 1), "/games/new");
+    EXPECT_EQ(listed_pick("/games/d2;/games/new", 2), std::nullopt);
+    EXPECT_EQ(listed_pick(";/games/new", 0), std::nullopt);
+    EXPECT_EQ(listed_pick("", 0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace larkspire
