@@ -51,6 +51,10 @@ std::vector<std::string> ResolutionSettings::choices() const {
     return list;
 }
 
+bool ResolutionSettings::resolution_is_set() const {
+    return mechanism_ != ResolutionMechanism::FreeRes || (freeres_read_ && freeres_read_->current);
+}
+
 std::string ResolutionSettings::current_resolution() const {
     if (mechanism_ == ResolutionMechanism::ResolutionDll && chosen_ < sizes_.size()) return size_text(sizes_[chosen_]);
     if (mechanism_ == ResolutionMechanism::FreeRes && freeres_read_ && freeres_read_->current) return *freeres_read_->current;

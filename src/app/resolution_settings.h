@@ -23,6 +23,8 @@ public:
     // The sizes the page lists; empty for a FreeRes file that cannot be used.
     std::vector<std::string> choices() const;
     std::string current_resolution() const;
+    // False for SGD2FreeRes's file when it names no usable mode (the page shows "not set").
+    bool resolution_is_set() const;
     bool windowed() const { return windowed_; }
     bool unsaved_changes() const;
 

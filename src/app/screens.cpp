@@ -102,9 +102,7 @@ std::vector<PlayerNote> player_notes(const NoteSources& sources) {
     }
     if (sources.notice && *sources.notice) {
         const Notice& notice = **sources.notice;
-        const Colour colour = notice.tone == OutcomeMark::Success  ? Colour::Green
-                              : notice.tone == OutcomeMark::Failed ? Colour::Red
-                                                                   : Colour::Gold;
+        const Colour colour = notice.tone == 1 ? Colour::Green : notice.tone == 2 ? Colour::Red : Colour::Gold;
         PlayerNote note{notice.text, colour, {}, {}};
         if (!sources.gateway_file_link.empty()) note.link_text = "Get the gateway file", note.link = sources.gateway_file_link;
         notes.push_back(std::move(note));

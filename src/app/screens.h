@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/play.h"
 #include "app/status.h"
 #include "core/home.h"
 
@@ -66,11 +67,6 @@ struct NavigationItem {
     std::string link;  // empty: this page
 };
 std::vector<NavigationItem> navigation_items(std::string_view site, const std::optional<PatchNote>& patch);
-
-struct Notice {
-    OutcomeMark tone = OutcomeMark::Plain;
-    std::string text;
-};
 
 // One note of the "For you" panel, with its link when it has one.
 struct PlayerNote {

@@ -128,7 +128,7 @@ TEST(PlayerNotes, ComeInOrderWithTheirColoursAndLinks) {
     data.manifest = manifest;
     data.kept_notes = {"Kept yours: d2gl.ini", "Kept yours: D2Mod.ini"};
     data.settings_note = "Two settings need a look.";
-    const std::optional<Notice> notice = Notice{OutcomeMark::Failed, "The game could not start."};
+    const std::optional<Notice> notice = Notice{2, "The game could not start."};
     NoteSources sources{&data, &notice, "https://r.test/gateway.reg", "2.1", "https://r.test", false};
 
     const auto notes = player_notes(sources);

@@ -9,6 +9,10 @@
 
 #include "core/art.h"
 #include "core/files.h"
+#include "core/names.h"
+#include "core/text.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
 
 // The fonts are compiled in from the packages scripts/setup installs.
 extern const unsigned char font_cinzel[];
@@ -147,6 +151,42 @@ void inner_border(ImDrawList* draw, const Rect& r, float width, ImU32 colour) {
 
 }  // namespace
 
+ImVec2 pointer() {
+    if (ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow) ||
+        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
+        return ImVec2(-FLT_MAX, -FLT_MAX);
+    return ImGui::GetIO().MousePos;
+}
+
+bool pointer_in(const Rect& r) {
+    const ImVec2 p = pointer();
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+bool clicked_in(const Rect& r) {
+    if (!pointer_in(r) || !ImGui::IsMouseReleased(ImGuiMouseButton_Left)) return false;
+    const ImVec2 p = ImGui::GetIO().MouseClickedPos[ImGuiMouseButton_Left];
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+namespace {
+std::string controls_now, controls_written;
+}
+
+void note_control(std::string_view id, const Rect& r) {
+    controls_now += fill("{} {} {} {} {}\n", id, std::to_string(static_cast<int>(r.left)), std::to_string(static_cast<int>(r.top)),
+                         std::to_string(static_cast<int>(r.right)), std::to_string(static_cast<int>(r.bottom)));
+}
+
+void write_controls() {
+    static const auto target = platform::environment_variable("LARKSPIRE_UI_MAP");
+    if (target && controls_now != controls_written) {
+        (void)platform::write_replacing(path_from_utf8(*target), controls_now);
+        controls_written = controls_now;
+    }
+    controls_now.clear();
+}
+
 ImTextureID make_stone_texture() {
     const auto pixels = make_stone_pixels();
     return upload(pixels.data(), 256, 256, true);
@@ -220,6 +260,42 @@ void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std
         art.exocet = std::move(exocet);
         art.formal = std::move(formal);
         art.fonts_changed = true;
+    }
+}
+
+HomePictures::~HomePictures() {
+    for (auto& [hash, picture] : textures) release(picture.texture);
+}
+
+const ArtTexture* HomePictures::find(std::string_view sha256) const {
+    const auto found = textures.find(sha256);
+    return found == textures.end() ? nullptr : &found->second;
+}
+
+void load_home_pictures(HomePictures& pictures, const std::filesystem::path& launcher_folder, std::uint64_t generation,
+                        const std::vector<std::string>& hashes) {
+    if (pictures.generation != generation) {
+        pictures.generation = generation;
+        pictures.failed.clear();  // the cache may hold them now
+    }
+    for (const auto& hash : hashes) {
+        if (pictures.textures.contains(hash) || pictures.failed.contains(hash)) continue;
+        const auto bytes = read_file_bytes(picture_path(launcher_folder, hash));
+        if (!bytes) {
+            pictures.failed.insert(hash);
+            continue;
+        }
+        int width = 0, height = 0, channels = 0;
+        unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
+                                                      static_cast<int>(bytes->size()), &width, &height, &channels, 4);
+        // A picture that does not decode stays without a texture (and is tried again next frame only if it
+        // changed, which a hash-named file never does), so remember it with the unreadable ones.
+        if (pixels && width > 0 && height > 0 && width <= 8192 && height <= 8192) {
+            pictures.textures[hash] = {upload(pixels, width, height, false), static_cast<float>(width), static_cast<float>(height)};
+        } else {
+            pictures.failed.insert(hash);
+        }
+        if (pixels) stbi_image_free(pixels);
     }
 }
 
@@ -325,20 +401,19 @@ void draw_tick(ImDrawList* draw, const Rect& q, bool ticked, bool hovered) {
 
 bool draw_link(ImDrawList* draw, ImFont* font, float size, ImVec2 position, const std::string& text) {
     const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
-    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const ImVec2 mouse = pointer();
     const bool hovered = mouse.x >= position.x && mouse.x < position.x + extent.x && mouse.y >= position.y &&
                          mouse.y < position.y + extent.y + 2;
     draw->AddText(font, size, position, hovered ? rgb(255, 246, 207) : PALE_GOLD, text.c_str());
     const float y = position.y + extent.y + 1;
     draw->AddLine(at(position.x, y), at(position.x + extent.x, y), rgb(233, 223, 166, hovered ? 200 : 115), 1);
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    return hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+    return clicked_in({position.x, position.y, position.x + extent.x, position.y + extent.y + 2});
 }
 
 bool draw_choice_card(ImDrawList* draw, const Fonts& fonts, const Rect& r, const std::string& title,
                       const std::string& description, bool chosen, bool enabled) {
-    const ImVec2 mouse = ImGui::GetIO().MousePos;
-    const bool hovered = mouse.x >= r.left && mouse.x < r.right && mouse.y >= r.top && mouse.y < r.bottom;
+    const bool hovered = pointer_in(r);
     const ImU32 fill = chosen ? rgb(243, 166, 64, 20) : (enabled && hovered) ? rgb(199, 179, 119, 18) : rgb(7, 6, 5);
     draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), fill);
     if (chosen) inner_border(draw, r, 1.5f, ACCENT);
@@ -354,7 +429,7 @@ bool draw_choice_card(ImDrawList* draw, const Fonts& fonts, const Rect& r, const
         draw->AddPolyline(check, 3, AMBER, 0, 1.8f);
     }
     if (enabled && hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    return enabled && hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+    return enabled && clicked_in(r);
 }
 
 void draw_logo_glow(ImDrawList* draw, ImVec2 centre, float radius_x, float radius_y) {
@@ -390,7 +465,7 @@ int draw_navigation(ImDrawList* draw, const Fonts& fonts, float centre_x, float 
         widths.push_back(fonts.button->CalcTextSizeA(size, FLT_MAX, 0, item.c_str()).x);
         total += widths.back() + 2 * room;
     }
-    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const ImVec2 mouse = pointer();
     int clicked = -1;
     float x = centre_x - total / 2;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -404,7 +479,9 @@ int draw_navigation(ImDrawList* draw, const Fonts& fonts, float centre_x, float 
             const float y = top + size + 2 * s;
             draw->AddLine(at(left, y), at(right, y), rgb(233, 223, 166, hovered ? 204 : 115), 1);
             if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left)) clicked = static_cast<int>(i);
+            const Rect item{left, top, right, top + size + 2 * s};
+            note_control(fill("nav-{}", items[i]), item);
+            if (clicked_in(item)) clicked = static_cast<int>(i);
         }
         x = right + room;
     }
@@ -441,6 +518,7 @@ SubPage draw_sub_page(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, c
         const float link_width = fonts.small->CalcTextSizeA(15, FLT_MAX, 0, link.c_str()).x;
         note_right = panel.right - link_width - 16;
         page.link_clicked = draw_link(draw, fonts.small, 15, at(panel.right - link_width, strip), link);
+        note_control("strip-link", {panel.right - link_width, strip, panel.right, strip + 18});
     }
     draw->PushClipRect(at(panel.left + 4, strip), at(note_right, strip + 24), true);
     draw->AddText(fonts.small, 14, at(panel.left + 4, strip), note.colour, note.text.c_str());
@@ -463,6 +541,8 @@ TitleBarActions draw_title_bar(ImDrawList* draw, const ArtSet& art, const Rect& 
         return mouse.x >= r.left && mouse.x < r.right && mouse.y >= r.top && mouse.y < r.bottom;
     };
     const bool over_close = inside(close), over_minimise = inside(minimise);
+    note_control("close", close);
+    note_control("minimise", minimise);
     if (over_close) draw->AddRectFilled(at(close.left, close.top), at(close.right, close.bottom), rgb(150, 30, 18, 242));
     if (over_minimise)
         draw->AddRectFilled(at(minimise.left, minimise.top), at(minimise.right, minimise.bottom), rgb(233, 223, 166, 31));

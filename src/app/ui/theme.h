@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,20 @@ struct ArtSet {
 // Loads the art cache's pictures unless the set was loaded for this generation already.
 void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std::uint64_t generation);
 
+// The home page's pictures (the hero and the news cards' images) as textures by their hash. A hash whose file
+// could not be read is not tried again until the art cache says it stored new pictures.
+struct HomePictures {
+    std::map<std::string, ArtTexture, std::less<>> textures;
+    std::set<std::string, std::less<>> failed;
+    std::optional<std::uint64_t> generation;
+    ~HomePictures();
+    const ArtTexture* find(std::string_view sha256) const;
+};
+
+// Loads the listed pictures that have no texture yet (PNG or JPEG, at most 8192 on a side).
+void load_home_pictures(HomePictures& pictures, const std::filesystem::path& launcher_folder, std::uint64_t generation,
+                        const std::vector<std::string>& hashes);
+
 // An art picture stretched into R by its nine-slice settings, or the picture's flat stand-in when it is missing.
 void draw_nine_slice(ImDrawList* draw, const ArtSet& art, std::string_view id, const NineSlice& slice, const Rect& r,
                      float s);
@@ -118,5 +133,17 @@ struct TitleBarActions {
 TitleBarActions draw_title_bar(ImDrawList* draw, const ArtSet& art, const Rect& window, float s);
 
 inline ImVec2 at(float x, float y) { return ImVec2(x, y); }
+
+// Where the pointer is for the launcher's own controls: nowhere while it is over one of the toolkit's windows or a
+// popup is open, so a click there never reaches what lies under it.
+ImVec2 pointer();
+bool pointer_in(const Rect& r);
+// A click on R: pressed and released inside it.
+bool clicked_in(const Rect& r);
+
+// Names the controls of the frame with their places; when LARKSPIRE_UI_MAP names a file, the list is written
+// there whenever it changes, so scripted players can find them.
+void note_control(std::string_view id, const Rect& r);
+void write_controls();
 
 }  // namespace larkspire::ui

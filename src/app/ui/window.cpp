@@ -2,6 +2,10 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#ifdef _WIN32
+#define GLFW_EXPOSE_NATIVE_WIN32
+#include <GLFW/glfw3native.h>
+#endif
 #include <GL/gl.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
@@ -23,6 +27,7 @@
 #include "app/records.h"
 #include "app/self_update.h"
 #include "app/startup.h"
+#include "app/ui/app.h"
 #include "app/ui/theme.h"
 #include "app/worker.h"
 #include "core/art.h"
@@ -40,60 +45,6 @@ extern const std::size_t launcher_icon_png_size;
 namespace larkspire::ui {
 
 namespace {
-
-// One realm's running context: its status, its queue and the worker that serves it.
-struct RealmContext {
-    KnownRealm entry;
-    std::filesystem::path folder;
-    std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
-    std::shared_ptr<JobQueue> queue = std::make_shared<JobQueue>();
-    std::optional<Worker> worker;
-    ArtSet art;
-
-    bool test() const { return entry.kind == RealmKind::Test; }
-    ~RealmContext() {
-        if (queue) queue->close();  // the worker ends after the job it is running
-    }
-};
-
-struct LauncherApp {
-    GLFWwindow* window = nullptr;
-    Fonts fonts;
-    ImTextureID stone{};
-    std::string gl_version;
-    std::optional<std::string> low_gl;
-    std::vector<std::unique_ptr<RealmContext>> contexts;
-    std::size_t active = 0;
-    int first_frames = 0;
-    std::optional<std::string> last_title;
-    bool dragging = false;
-    double drag_x = 0, drag_y = 0;
-
-    // The realm list applied, and the realm entries last taken from the home realm's manifest.
-    std::string home_site;
-    std::filesystem::path home_folder;
-    RealmList realms;
-    std::vector<KnownRealm> taken_from_manifest;
-    bool started_by_update = false;
-
-    // The quiet poll: one thread at a time, its answer left in a slot of its own.
-    struct PollResult {
-        std::string site;
-        std::string fingerprint;
-        std::string revision;
-    };
-    struct PollSlot {
-        std::atomic<bool> busy{false};
-        std::mutex mutex;
-        std::optional<PollResult> result;
-    };
-    std::shared_ptr<PollSlot> poll = std::make_shared<PollSlot>();
-    // Realm contexts dropped from the list: their queues are closed and their workers end after the job they run;
-    // kept here so the window never waits for that.
-    std::vector<std::unique_ptr<RealmContext>> retired;
-    std::optional<std::int64_t> last_poll;
-    std::int64_t poll_seconds = 300;  // LARKSPIRE_TRAY_POLL, read once at start
-};
 
 std::unique_ptr<RealmContext> start_context(const KnownRealm& entry, const std::string& gl_version, bool chosen,
                                             bool started_by_update) {
@@ -166,10 +117,6 @@ void fit_to_screen(LauncherApp& app) {
     glfwSetWindowPos(app.window, area_x + static_cast<int>(placement->x), area_y + static_cast<int>(placement->y));
 }
 
-ImU32 tone_colour(OutcomeMark mark) {
-    return mark == OutcomeMark::Success ? GREEN : mark == OutcomeMark::Failed ? RED : PARCHMENT;
-}
-
 void centred_text(ImDrawList* draw, ImFont* font, float size, float y, float width, ImU32 colour, const std::string& text) {
     const ImVec2 extent = font->CalcTextSizeA(size, width - 40, width - 40, text.c_str());
     draw->AddText(font, size, at(std::max(20.0f, (width - extent.x) / 2), y), colour, text.c_str(), nullptr, width - 40);
@@ -209,11 +156,14 @@ void follow_realm_list(LauncherApp& app) {
         }
     app.contexts = std::move(kept);
     app.realms = list;
-    app.active = 0;
+    std::size_t chosen = 0;
     for (std::size_t i = 0; i < app.contexts.size(); ++i)
-        if (app.contexts[i]->entry.site == list.active) app.active = i;
-    if (!app.contexts.empty() && app.contexts[app.active]->entry.site != was_active)
-        app.contexts[app.active]->queue->push(FullCheck{});
+        if (app.contexts[i]->entry.site == list.active) chosen = i;
+    if (!app.contexts.empty() && app.contexts[chosen]->entry.site != was_active) {
+        select_realm(app, chosen);
+        return;
+    }
+    app.active = chosen;
     write_realm_list(app.home_folder, list);
 }
 
@@ -233,7 +183,7 @@ void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& s
             if (const auto text = get_manifest_text(client))
                 if (const auto manifest = parse_manifest(*text)) {
                     std::lock_guard lock(slot->mutex);
-                    slot->result = LauncherApp::PollResult{site, file_set_fingerprint(manifest->files), manifest->revision};
+                    slot->result = PollResult{site, file_set_fingerprint(manifest->files), manifest->revision};
                 }
         } catch (...) {
             // A failed poll shows nothing; the next comes after the interval.
@@ -243,17 +193,101 @@ void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& s
     }).detach();
 }
 
-// One frame: flags, the snapshot, the title, and the window's face.
+// One frame: flags, the realm list, the snapshot, the pages' follow-ups, art and title, then the screen.
 void update(LauncherApp& app) {
     fit_to_screen(app);
     ImGuiIO& io = ImGui::GetIO();
     const float width = io.DisplaySize.x, height = io.DisplaySize.y;
     const float s = layout_scale(width, height);
-    ImDrawList* draw = ImGui::GetBackgroundDrawList();
-    draw_stone(draw, app.stone, {0, 0, width, height});
-    static const ArtSet no_art;
-    const ArtSet& art = app.contexts.empty() ? no_art : app.contexts[app.active]->art;
-    const TitleBarActions bar = draw_title_bar(draw, art, {0, 0, width, height}, s);
+
+    if (app.contexts.empty()) {
+        // A launcher that does not know its realm: the page that says which of the two cases it is.
+        static const ArtSet no_art;
+        ImDrawList* draw = ImGui::GetBackgroundDrawList();
+        draw_stone(draw, app.stone, {0, 0, width, height});
+        title_bar(app, no_art, {0, 0, width, height}, s);
+        const StartupFailure failure = resolve_site() ? no_folder_failure() : no_site_failure();
+        centred_text(draw, app.fonts.heading, 26 * s, height * 0.38f, width, BRIGHT, failure.title);
+        centred_text(draw, app.fonts.body, 17 * s, height * 0.38f + 48 * s, width, PARCHMENT, failure.line);
+        return;
+    }
+
+    for (std::size_t i = 0; i < app.contexts.size(); ++i) {
+        RealmContext& context = *app.contexts[i];
+        const auto [quit, check] = context.status->update([](StatusData& data) {
+            const bool requested = data.check_requested;
+            data.check_requested = false;
+            return std::pair{data.quit, requested};
+        });
+        if (quit) {
+            glfwSetWindowShouldClose(app.window, GLFW_TRUE);
+            return;
+        }
+        if (check) {
+            context.queue->push(FullCheck{});
+            if (i == app.active) app.play = {};
+        }
+    }
+
+    follow_realm_list(app);
+    if (app.contexts.empty()) return;
+    RealmContext& realm = *app.contexts[app.active];
+    StatusData snapshot = realm.status->update([](StatusData& data) {
+        StatusData copy = data;
+        copy.state.last_manifest.reset();  // the frame never needs the text itself
+        return copy;
+    });
+    if (app.screen == Screen::Home) quiet_poll(app, realm, snapshot);
+    else if (snapshot.busy || snapshot.game_running) app.last_poll = now_seconds();
+    std::optional<PollResult> polled;
+    {
+        std::lock_guard lock(app.poll->mutex);
+        polled = app.poll->result;
+    }
+
+    // An install started on the install page has ended: back home once the realm is installed.
+    if (app.screen == Screen::Install && app.install_started && !snapshot.busy && !snapshot.state.game_dir.empty()) {
+        app.install_started = false;
+        if (snapshot.state.installed) {
+            app.install = {};
+            app.screen = Screen::Home;
+        }
+    }
+    // The realm's d2gl.ini came down (the realm's-settings preset): the video page reads it again.
+    if (snapshot.changed_files.contains("d2gl.ini") && app.video) {
+        realm.status->update([](StatusData& data) { data.changed_files.erase("d2gl.ini"); });
+        app.video = VideoPage::load(path_from_utf8(snapshot.state.game_dir), app.video->resolution().windowed());
+    }
+
+    load_art_set(realm.art, realm.folder, snapshot.art_generation);
+    if (snapshot.manifest) {
+        std::vector<std::string> hashes;
+        const HomeContent& home = snapshot.manifest->home;
+        if (home.art) hashes.push_back(home.art->sha256);
+        for (const auto& card : home.cards)
+            if (card.image) hashes.push_back(card.image->sha256);
+        load_home_pictures(realm.pictures, realm.folder, snapshot.picture_generation, hashes);
+    }
+    const std::string name = snapshot.manifest && !snapshot.manifest->realm.empty() ? snapshot.manifest->realm : realm.entry.name;
+    const std::string title = display_name(name, realm.test());
+    if (app.last_title != title) {
+        glfwSetWindowTitle(app.window, title.c_str());
+        app.last_title = title;
+    }
+
+    draw_screen(app, realm, snapshot, polled);
+}
+
+std::string window_failure() {
+    const char* description = nullptr;
+    glfwGetError(&description);
+    return description ? description : "the window system gave no reason";
+}
+
+}  // namespace
+
+void title_bar(LauncherApp& app, const ArtSet& art, const Rect& window, float s) {
+    const TitleBarActions bar = draw_title_bar(ImGui::GetBackgroundDrawList(), art, window, s);
     if (bar.close) glfwSetWindowShouldClose(app.window, GLFW_TRUE);
     if (bar.minimise) glfwIconifyWindow(app.window);
     if (bar.toggle_maximise) {
@@ -275,87 +309,32 @@ void update(LauncherApp& app) {
             glfwSetWindowPos(app.window, wx + static_cast<int>(x - app.drag_x), wy + static_cast<int>(y - app.drag_y));
         }
     }
-
-    if (app.contexts.empty()) {
-        const StartupFailure failure = resolve_site() ? no_folder_failure() : no_site_failure();
-        centred_text(draw, app.fonts.heading, 26 * s, height * 0.38f, width, BRIGHT, failure.title);
-        centred_text(draw, app.fonts.body, 17 * s, height * 0.38f + 48 * s, width, PARCHMENT, failure.line);
-        return;
-    }
-
-    for (auto& context : app.contexts) {
-        const auto [quit, check] = context->status->update([](StatusData& data) {
-            const bool requested = data.check_requested;
-            data.check_requested = false;
-            return std::pair{data.quit, requested};
-        });
-        if (quit) {
-            glfwSetWindowShouldClose(app.window, GLFW_TRUE);
-            return;
-        }
-        if (check) context->queue->push(FullCheck{});
-    }
-
-    follow_realm_list(app);
-    if (app.contexts.empty()) return;
-    RealmContext& realm = *app.contexts[app.active];
-    const StatusData snapshot = realm.status->update([](StatusData& data) {
-        StatusData copy = data;
-        copy.state.last_manifest.reset();  // the frame never needs the text itself
-        return copy;
-    });
-    quiet_poll(app, realm, snapshot);
-    std::optional<LauncherApp::PollResult> polled;
-    {
-        std::lock_guard lock(app.poll->mutex);
-        polled = app.poll->result;
-    }
-    // The art drawn from the next frame on (this frame's title bar is already laid).
-    load_art_set(realm.art, realm.folder, snapshot.art_generation);
-    const std::string name = snapshot.manifest && !snapshot.manifest->realm.empty() ? snapshot.manifest->realm : realm.entry.name;
-    const std::string title = display_name(name, realm.test());
-    if (app.last_title != title) {
-        glfwSetWindowTitle(app.window, title.c_str());
-        app.last_title = title;
-    }
-
-    centred_text(draw, app.fonts.heading, 26 * s * 1.4f, height * 0.36f, width, BRIGHT, title);
-    std::string line;
-    ImU32 colour = PARCHMENT;
-    if (snapshot.busy && !snapshot.progress.title.empty()) {
-        line = snapshot.progress.title;
-        if (!snapshot.progress.detail.empty()) line += ": " + snapshot.progress.detail;
-        if (snapshot.progress.has_fraction)
-            line += fill("  {}%", std::to_string(static_cast<int>(snapshot.progress.fraction * 100)));
-        colour = AMBER;
-    } else if (polled && polled->site == realm.entry.site && snapshot.state.installed && !snapshot.game_running &&
-               polled->fingerprint != snapshot.verified_fingerprint) {
-        line = fill("An update is out. The realm has sent {} since the last check.",
-                    polled->revision.empty() ? std::string("new files") : "patch " + polled->revision);
-        colour = AMBER;
-    } else if (!snapshot.outcome.text.empty()) {
-        line = snapshot.outcome.text;
-        colour = tone_colour(snapshot.outcome.mark);
-    } else if (snapshot.up_to_date) {
-        line = "Up to date.";
-    } else if (!snapshot.state.installed) {
-        line = "The realm's game is not installed yet.";
-    }
-    centred_text(draw, app.fonts.body, 17 * s * 1.2f, height * 0.36f + 64 * s, width, colour, line);
-    if (app.low_gl)
-        centred_text(draw, app.fonts.small, 15 * s * 1.2f, height * 0.36f + 110 * s, width, AMBER,
-                     fill("This computer offers OpenGL {}; the game's renderer needs 3.3 or later. Update the graphics "
-                          "card's driver from its maker's site.",
-                          *app.low_gl));
 }
 
-std::string window_failure() {
-    const char* description = nullptr;
-    glfwGetError(&description);
-    return description ? description : "the window system gave no reason";
+void select_realm(LauncherApp& app, std::size_t index) {
+    if (index >= app.contexts.size()) return;
+    app.active = index;
+    RealmContext& realm = *app.contexts[index];
+    app.realms.active = realm.entry.site;
+    write_realm_list(app.home_folder, app.realms);
+    app.play = {};
+    app.video.reset();
+    app.leave_question = false;
+    app.install = {};
+    app.install_started = false;
+    app.screen = Screen::Home;
+    const bool running = realm.status->update([](StatusData& data) { return data.game_running; });
+    if (!running) realm.queue->push(FullCheck{});
 }
 
-}  // namespace
+std::uintptr_t native_window(GLFWwindow* window) {
+#ifdef _WIN32
+    return reinterpret_cast<std::uintptr_t>(glfwGetWin32Window(window));
+#else
+    (void)window;
+    return 0;
+#endif
+}
 
 int run_launcher(bool started_by_update) {
     clear_aside_copies();
@@ -460,6 +439,7 @@ int run_launcher(bool started_by_update) {
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
         update(app);
+        write_controls();
         ImGui::Render();
         int width = 0, height = 0;
         glfwGetFramebufferSize(window, &width, &height);

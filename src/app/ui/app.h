@@ -1,0 +1,113 @@
+// The window's state: one running context per realm, the screen shown and the pages' own fields. Owned by the
+// window thread; workers reach it only through each context's shared status and job queue.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/play.h"
+#include "app/realm_list.h"
+#include "app/screens.h"
+#include "app/ui/theme.h"
+#include "app/video_page.h"
+#include "app/worker.h"
+#include "core/site.h"
+
+struct GLFWwindow;
+
+namespace larkspire::ui {
+
+struct RealmContext {
+    KnownRealm entry;
+    std::filesystem::path folder;
+    std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
+    std::shared_ptr<JobQueue> queue = std::make_shared<JobQueue>();
+    std::optional<Worker> worker;
+    ArtSet art;
+    HomePictures pictures;
+
+    bool test() const { return entry.kind == RealmKind::Test; }
+    ~RealmContext() {
+        if (queue) queue->close();  // the worker ends after the job it is running
+    }
+};
+
+struct InstallPage {
+    enum class Way : std::uint8_t { None, Clean, CopyPrevious, PlayInPlace };
+    Way way = Way::None;
+    std::optional<PreviousSettings> previous;           // the previous launcher's game, when its folder exists
+    std::optional<std::filesystem::path> clean_folder;  // the 1.10f folder the player picked
+    std::optional<std::filesystem::path> picked_target;
+    bool install_here = false;  // "Install into this folder"
+    bool leave_alone = false;   // "Leave the game folder alone"
+};
+
+struct LogsPage {
+    std::string account, note;
+    bool include_dumps = false;
+};
+
+struct LauncherApp {
+    GLFWwindow* window = nullptr;
+    Fonts fonts;
+    ImTextureID stone{};
+    std::string gl_version;
+    std::optional<std::string> low_gl;
+    std::vector<std::unique_ptr<RealmContext>> contexts;
+    std::size_t active = 0;
+    int first_frames = 0;
+    std::optional<std::string> last_title;
+    bool dragging = false;
+    double drag_x = 0, drag_y = 0;
+
+    // The realm list applied, and the realm entries last taken from the home realm's manifest.
+    std::string home_site;
+    std::filesystem::path home_folder;
+    RealmList realms;
+    std::vector<KnownRealm> taken_from_manifest;
+    bool started_by_update = false;
+
+    // The quiet poll: one thread at a time, its answer left in a slot of its own.
+    struct PollSlot {
+        std::atomic<bool> busy{false};
+        std::mutex mutex;
+        std::optional<PollResult> result;
+    };
+    std::shared_ptr<PollSlot> poll = std::make_shared<PollSlot>();
+    // Realm contexts dropped from the list: their queues are closed and their workers end after the job they run;
+    // kept here so the window never waits for that.
+    std::vector<std::unique_ptr<RealmContext>> retired;
+    std::optional<std::int64_t> last_poll;
+    std::int64_t poll_seconds = 300;  // LARKSPIRE_TRAY_POLL, read once at start
+
+    Screen screen = Screen::Home;
+    PlayWindow play;  // the home page's notice and the gateway file's link
+    bool install_started = false;
+    InstallPage install;
+    std::optional<VideoPage> video;
+    bool leave_question = false;
+    LogsPage logs;
+    bool realm_list_open = false;
+    bool options_open = false;
+};
+
+// Makes the realm at `index` the one the window shows, and checks it unless its game is running.
+void select_realm(LauncherApp& app, std::size_t index);
+
+// Draws the current screen over the whole window from the frame's snapshot, and carries out what the player did.
+void draw_screen(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const std::optional<PollResult>& poll);
+
+// The launcher's own title bar over the window's top, and what it asks of the window (move, maximise, minimise,
+// close).
+void title_bar(LauncherApp& app, const ArtSet& art, const Rect& window, float s);
+
+// The window's native handle (a window's HWND on Windows), for the dialogs it owns.
+std::uintptr_t native_window(GLFWwindow* window);
+
+}  // namespace larkspire::ui
