@@ -63,7 +63,7 @@ float draw_wrapped(ImDrawList* draw, ImFont* font, float size, ImVec2 at_, float
 // An art button with its name in the control list; true when clicked while enabled.
 bool art_button(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, std::string_view id, const Rect& r,
                 const std::string& label, float size, bool enabled, bool selected = false) {
-    note_control(id, r);
+    note_control(id, r, enabled);
     const bool hovered = enabled && pointer_in(r);
     const ButtonState state = !enabled ? ButtonState::Disabled : selected ? ButtonState::Selected
                               : hovered ? ButtonState::Hovered : ButtonState::Normal;
@@ -172,6 +172,7 @@ const NineSlice STILL_FRAME{{13, 13, 13, 13}, {13, 13, 13, 13}, false, false};
 std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const StatusData& snapshot,
                                   const std::optional<PollResult>& poll, const Rect& w, float s) {
     std::vector<HomeAction> actions;
+    note_value("screen", "home");
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     const ArtSet& art = realm.art;
     const Fonts& fonts = app.fonts;
@@ -298,6 +299,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         ImGui::PopStyleVar();
     }
     const HomeStatus status = home_status(snapshot, poll, site);
+    note_value("status", status.text);
     float line_top = panel.top + 96 * s;
     line_top += draw_wrapped(draw, fonts.strong, 17 * s, at(inner_left, line_top), inner_right - inner_left,
                              colour_of(status.colour), status.text);
@@ -506,6 +508,7 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
     const Fonts& fonts = app.fonts;
     const ArtSet& art = realm.art;
     InstallPage& page = app.install;
+    note_value("screen", "install");
     const SubPage frame = draw_sub_page(draw, art, fonts, w, s, fill("Install {}", realm_title(realm, snapshot)), "INSTALL",
                                         "Its own copy of the game, kept up to date", strip_note(app, snapshot),
                                         app.play.gateway_file_link ? "Get the gateway file" : "");
@@ -537,7 +540,7 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const Rect r{body.left + static_cast<float>(i) * (card_width + gap), top,
                      body.left + static_cast<float>(i) * (card_width + gap) + card_width, top + 100 * s};
-        note_control(fill("card-{}", std::to_string(static_cast<int>(cards[i].way))), r);
+        note_control(fill("way-{}", std::to_string(static_cast<int>(cards[i].way))), r, !snapshot.busy);
         if (draw_choice_card(draw, fonts, r, cards[i].title, cards[i].description, page.way == cards[i].way, !snapshot.busy)) {
             page.way = cards[i].way;
             if (cards[i].way == InstallPage::Way::Clean)
@@ -654,6 +657,7 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     const Fonts& fonts = app.fonts;
     const ArtSet& art = realm.art;
+    note_value("screen", "video");
     const SubPage frame = draw_sub_page(draw, art, fonts, w, s, "Video", "VIDEO", "", strip_note(app, snapshot),
                                         app.play.gateway_file_link ? "Get the gateway file" : "");
     if (frame.link_clicked && app.play.gateway_file_link) open_quietly(*app.play.gateway_file_link);
@@ -817,6 +821,7 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
         !snapshot.busy)
         if (page.preset_realm() == RendererSettings::RealmPreset::NeedsRealmCopy) realm.queue->push(TakeRealmCopy{"d2gl.ini"});
     const bool back = art_button(draw, art, fonts, "back", footer_slot(footer, fonts, "Back"), "Back", 14 * s, true);
+    note_value("video-message", page.message().text);
     if (!page.message().text.empty())
         draw_wrapped(draw, fonts.small, 15 * s, at(footer.x + 8 * s, frame.footer.top + 12 * s), frame.footer.right - footer.x - 8 * s,
                      page.message().error ? RED : GREEN, page.message().text);
@@ -856,6 +861,7 @@ void draw_send_logs(LauncherApp& app, RealmContext& realm, const StatusData& sna
     const ArtSet& art = realm.art;
     SubPageNote note;
     if (!snapshot.outcome.text.empty()) note = {snapshot.outcome.text, tone_colour(static_cast<std::uint8_t>(snapshot.outcome.mark))};
+    note_value("screen", "send-logs");
     const SubPage frame = draw_sub_page(draw, art, fonts, w, s, "Send logs", "SEND LOGS",
                                         "To the realm's admins, when the game crashes or misbehaves", note, "");
     const Rect body = frame.body;

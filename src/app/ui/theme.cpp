@@ -173,8 +173,12 @@ namespace {
 std::string controls_now, controls_written;
 }
 
-void note_control(std::string_view id, const Rect& r) {
-    controls_now += fill("{} {} {} {} {}\n", id, std::to_string(static_cast<int>(r.left)), std::to_string(static_cast<int>(r.top)),
+void note_value(std::string_view id, std::string_view text) {
+    controls_now += fill("{} = {}\n", id, text);
+}
+
+void note_control(std::string_view id, const Rect& r, bool enabled) {
+    controls_now += fill(enabled ? "{} {} {} {} {}\n" : "{} {} {} {} {} off\n", id, std::to_string(static_cast<int>(r.left)), std::to_string(static_cast<int>(r.top)),
                          std::to_string(static_cast<int>(r.right)), std::to_string(static_cast<int>(r.bottom)));
 }
 
@@ -512,6 +516,7 @@ SubPage draw_sub_page(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, c
     page.footer = {panel.left + 26, panel.bottom - 64, panel.right - 26, panel.bottom - 12};
 
     // The strip under the panel: the note at its left, the link (when there is one) at its right.
+    note_value("strip", note.text);
     const float strip = panel.bottom + 12;
     float note_right = panel.right;
     if (!link.empty()) {

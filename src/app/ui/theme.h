@@ -143,7 +143,9 @@ bool clicked_in(const Rect& r);
 
 // Names the controls of the frame with their places; when LARKSPIRE_UI_MAP names a file, the list is written
 // there whenever it changes, so scripted players can find them.
-void note_control(std::string_view id, const Rect& r);
+void note_control(std::string_view id, const Rect& r, bool enabled = true);
+// A text the screen shows, listed the same way ("id = text").
+void note_value(std::string_view id, std::string_view text);
 void write_controls();
 
 }  // namespace larkspire::ui

@@ -1,0 +1,225 @@
+// A player's first evening with the launcher, driven through the window under Xvfb with xdotool: the first start,
+// the install from a clean 1.10f folder, the video page, Play, the check after the game, and sending the logs.
+// The window lists its controls in LARKSPIRE_UI_MAP, so the clicks land where the controls are drawn.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "realm/demo.h"
+#include "realm/fake_game.h"
+#include "realm/server.h"
+#include "support/process.h"
+#include "support/run_command.h"
+#include "support/temp_folder.h"
+
+namespace larkspire {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::run_command;
+using testing::shell_quote;
+
+class Xvfb {
+public:
+    Xvfb() {
+        for (int number = 150 + static_cast<int>(::getpid() % 40); number < 240 && pid_ < 0; ++number) {
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
+            name_ = ":" + std::to_string(number);
+            pid_ = testing::spawn_quietly({"/usr/bin/Xvfb", name_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"}, {});
+            for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
+                std::this_thread::sleep_for(50ms);
+        }
+    }
+    ~Xvfb() {
+        if (pid_ > 0) testing::kill_and_reap(pid_);
+    }
+    const std::string& name() const { return name_; }
+    bool ready() const { return pid_ > 0; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+};
+
+struct Control {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool enabled = true;
+};
+
+// The window's list of controls and texts, as it last wrote it.
+struct UiMap {
+    std::map<std::string, Control> controls;
+    std::map<std::string, std::string> values;
+};
+
+UiMap read_map(const std::filesystem::path& file) {
+    UiMap map;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto equals = line.find(" = ");
+        if (equals != std::string::npos) {
+            map.values[line.substr(0, equals)] = line.substr(equals + 3);
+            continue;
+        }
+        std::istringstream words(line);
+        std::string id, off;
+        Control c;
+        if (words >> id >> c.left >> c.top >> c.right >> c.bottom) {
+            c.enabled = !(words >> off && off == "off");
+            map.controls[id] = c;
+        }
+    }
+    return map;
+}
+
+class Player {
+public:
+    Player(const Xvfb& display, std::filesystem::path map) : x_("DISPLAY=" + display.name() + " "), map_(std::move(map)) {}
+
+    // Waits until the window's list satisfies the condition; gives the list.
+    template <typename Condition>
+    UiMap wait_for(Condition condition, std::chrono::seconds limit = 60s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        UiMap map = read_map(map_);
+        while (!condition(map) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            map = read_map(map_);
+        }
+        return map;
+    }
+    bool shows(const std::string& key, const std::string& value, std::chrono::seconds limit = 60s) {
+        const auto map = wait_for([&](const UiMap& m) { return m.values.contains(key) && m.values.at(key) == value; }, limit);
+        return map.values.contains(key) && map.values.at(key) == value;
+    }
+    // Clicks the middle of a control once it is there and enabled.
+    bool click(const std::string& id, std::chrono::seconds limit = 60s) {
+        const auto map = wait_for([&](const UiMap& m) { return m.controls.contains(id) && m.controls.at(id).enabled; }, limit);
+        if (!map.controls.contains(id) || !map.controls.at(id).enabled) return false;
+        const Control& c = map.controls.at(id);
+        const int x = (c.left + c.right) / 2, y = (c.top + c.bottom) / 2;
+        const auto run = run_command(x_ + "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                                     " sleep 0.15 mousedown 1 sleep 0.1 mouseup 1 sleep 0.2 mousemove 5 890");
+        std::this_thread::sleep_for(300ms);
+        return run.exit_code == 0;
+    }
+    void type(const std::string& text) { run_command(x_ + "xdotool type --delay 40 " + shell_quote(text)); }
+    void screenshot(const std::string& name) {
+        const auto file = std::filesystem::path(LARKSPIRE_ARTIFACTS) / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::this_thread::sleep_for(400ms);
+        EXPECT_EQ(run_command(x_ + "import -window root " + shell_quote(file.string())).exit_code, 0) << name;
+    }
+
+private:
+    std::string x_;
+    std::filesystem::path map_;
+};
+
+TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
+    Xvfb display;
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    const int live_port = testing::free_port(), test_port = testing::free_port();
+    const auto demo = realm::make_demo_realm(folder / "realm", live_port, test_port);
+    ASSERT_TRUE(demo) << demo.error();
+    realm::ServerOptions live_options;
+    live_options.port = live_port;
+    realm::RealmServer live(demo->live_site, live_options);
+    ASSERT_TRUE(live.start());
+    realm::ServerOptions test_options;
+    test_options.port = test_port;
+    realm::RealmServer ptr(demo->test_site, test_options);
+    ASSERT_TRUE(ptr.start());
+    const auto clean = folder / "Diablo II";
+    ASSERT_TRUE(realm::make_fake_game(clean));
+
+    const auto map = folder / "ui-map.txt";
+    const auto record = folder / "record.txt";
+    const auto target = folder / "Winterhold game";
+    const pid_t launcher = testing::spawn_quietly(
+        {LARKSPIRE_WINDOW},
+        {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(), "LOCALAPPDATA=" + (folder / "local").string(),
+         "LARKSPIRE_SITE=" + live.address(), "LARKSPIRE_UI_MAP=" + map.string(),
+         "LARKSPIRE_PICK=" + clean.string() + ";" + target.string(), "LARKSPIRE_TEST_GAME_RECORD=" + record.string(),
+         "PATH=/usr/bin:/bin"});
+    ASSERT_GT(launcher, 0);
+    Player player(display, map);
+
+    // 1. The first start: nothing installed yet.
+    ASSERT_TRUE(player.shows("status", "Not installed on this computer"));
+    player.screenshot("screens-1-first-start.png");
+
+    // 2. Install: the clean 1.10f card picks the fake folder, the look says it is complete, the target is changed.
+    ASSERT_TRUE(player.click("play"));
+    ASSERT_TRUE(player.shows("screen", "install"));
+    player.screenshot("screens-2-install-page.png");
+    ASSERT_TRUE(player.click("way-1"));
+    ASSERT_TRUE(player.click("change-target"));
+    ASSERT_TRUE(player.wait_for([](const UiMap& m) { return m.controls.contains("install") && m.controls.at("install").enabled; })
+                    .controls.contains("install"));
+    player.screenshot("screens-2-install-ready.png");
+    ASSERT_TRUE(player.click("install"));
+
+    // 3. Back home once the realm's copy is installed and checked.
+    ASSERT_TRUE(player.shows("screen", "home", 120s));
+    ASSERT_TRUE(player.shows("status", "Up to date", 120s));
+    EXPECT_TRUE(std::filesystem::exists(target / "Patch_D2.mpq"));
+    EXPECT_TRUE(std::filesystem::exists(clean / "Game.exe")) << "the clean 1.10f stays as it is";
+    player.screenshot("screens-3-up-to-date.png");
+
+    // 4. Video: vsync off, then Save; the player's own d2gl.ini takes the change.
+    ASSERT_TRUE(player.click("options"));
+    ASSERT_TRUE(player.click("menu-video"));
+    ASSERT_TRUE(player.shows("screen", "video"));
+    ASSERT_TRUE(player.click("setting-Graphic-vsync"));
+    ASSERT_TRUE(player.click("save"));
+    ASSERT_TRUE(player.shows("video-message", "Saved. The game reads these when it starts."));
+    player.screenshot("screens-4-video-saved.png");
+    const std::string own = testing::read_file(target / "settings" / "d2gl.ini");
+    EXPECT_NE(own.find("vsync=false"), std::string::npos) << own;
+    ASSERT_TRUE(player.click("back"));
+    ASSERT_TRUE(player.shows("screen", "home"));
+
+    // 5. Play: the stand-in game records how it was started and ends.
+    std::filesystem::copy_file(LARKSPIRE_TEST_GAME, target / "Game.exe", std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(player.click("play"));
+    for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) std::this_thread::sleep_for(100ms);
+    const std::string started = testing::read_file(record);
+    EXPECT_NE(started.find("argument: -w\nargument: -skiptobnet\n"), std::string::npos) << started;
+    EXPECT_NE(started.find("folder: " + target.string()), std::string::npos) << started;
+
+    // 6. The check after the game closes puts the realm's Game.exe back.
+    ASSERT_TRUE(player.shows("status", "Up to date", 120s));
+    EXPECT_EQ(testing::read_file(target / "Game.exe").substr(0, 2), "MZ");
+    EXPECT_NE(testing::read_file(target / "Game.exe").find("demo game"), std::string::npos);
+    player.screenshot("screens-6-after-the-game.png");
+
+    // 7. Send logs: a note, Send, and the link the site gave.
+    ASSERT_TRUE(player.click("options"));
+    ASSERT_TRUE(player.click("menu-send-logs"));
+    ASSERT_TRUE(player.shows("screen", "send-logs"));
+    ASSERT_TRUE(player.click("logs-note"));
+    player.type("The game froze in Act 2.");
+    player.screenshot("screens-7-send-logs.png");
+    ASSERT_TRUE(player.click("send"));
+    const auto sent = player.wait_for([](const UiMap& m) { return m.controls.contains("copy-link"); });
+    ASSERT_TRUE(sent.controls.contains("copy-link"));
+    ASSERT_TRUE(player.shows("strip", "The logs were sent. Share the link with the realm's admins."));
+    int stored = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(demo->live_site / "logs")) {
+        EXPECT_EQ(testing::read_file(entry.path()).substr(0, 2), "PK");
+        ++stored;
+    }
+    EXPECT_EQ(stored, 1);
+    player.screenshot("screens-7-logs-sent.png");
+
+    testing::kill_and_reap(launcher);
+}
+
+}  // namespace
+}  // namespace larkspire
