@@ -108,7 +108,7 @@ TEST(Window, OpensWithoutAFrameAndShowsTheRealmOverTheStone) {
     EXPECT_LT(stone[0], 40);
     EXPECT_GE(stone[0], stone[1]);
     EXPECT_GE(stone[1], stone[2]);
-    EXPECT_EQ(amber_share(shot.string(), "1000x30+140+364"), 0) << "no OpenGL note on a driver that is new enough";
+    EXPECT_EQ(amber_share(shot.string(), "360x60+870+505"), 0) << "no OpenGL note on a driver that is new enough";
 }
 
 TEST(Window, NamesAnOpenGlTooOldForTheGame) {
@@ -127,8 +127,8 @@ TEST(Window, NamesAnOpenGlTooOldForTheGame) {
     std::filesystem::create_directories(shot.parent_path());
     ASSERT_EQ(run_command(x + "import -window root " + shell_quote(shot.string())).exit_code, 0);
     testing::kill_and_reap(launcher);
-    // The amber line "This computer offers OpenGL 2.1; ..." under the realm's status.
-    EXPECT_GT(amber_share(shot.string(), "1000x30+140+364"), 0.01);
+    // The amber note "This computer offers OpenGL 2.1; ..." first among the notes for the player.
+    EXPECT_GT(amber_share(shot.string(), "360x60+870+505"), 0.01);
 }
 
 TEST(Window, ASecondStartDrawsTheRealmsArt) {

@@ -83,7 +83,13 @@ bool write_art(const std::filesystem::path& site, const std::filesystem::path& f
             std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
             continue;  // without the font packages the launcher keeps its own fonts
         }
-        if (!write(target, solid_png(64, 64, 0x3a, 0x2e, 0x22))) return false;
+        // Flat colours in the art's roles: light buttons for dark labels, dark panels, a bronze picture frame.
+        const bool button = entry.id == "button", panel = entry.id == "panel", frame = entry.id == "still-frame";
+        const std::string png = button  ? solid_png(64, 64, 150, 132, 96)
+                                : panel ? solid_png(64, 64, 24, 20, 15)
+                                : frame ? solid_png(64, 64, 90, 76, 52)
+                                        : solid_png(64, 64, 0x3a, 0x2e, 0x22);
+        if (!write(target, png)) return false;
     }
     return true;
 }

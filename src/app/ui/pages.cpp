@@ -261,7 +261,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             const std::string label = other ? "Other realms" : app.contexts[i]->entry.name;
             const bool selected = other ? app.active >= 2 : app.active == i;
             if (art_button(draw, art, fonts, other ? std::string("tab-other") : fill("tab-{}", std::to_string(i)), r, label,
-                           12 * s, true, selected)) {
+                           13 * s, true, selected)) {
                 if (other) {
                     ImGui::OpenPopup("realm-list");
                 } else if (!selected) {
