@@ -15,6 +15,7 @@
 #include "support/process.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
+#include "support/virtual_display.h"
 
 namespace larkspire {
 namespace {
@@ -22,28 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::run_command;
 using testing::shell_quote;
-
-class Xvfb {
-public:
-    Xvfb() {
-        for (int number = 150 + static_cast<int>(::getpid() % 40); number < 240 && pid_ < 0; ++number) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
-            name_ = ":" + std::to_string(number);
-            pid_ = testing::spawn_quietly({"/usr/bin/Xvfb", name_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"}, {});
-            for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
-                std::this_thread::sleep_for(50ms);
-        }
-    }
-    ~Xvfb() {
-        if (pid_ > 0) testing::kill_and_reap(pid_);
-    }
-    const std::string& name() const { return name_; }
-    bool ready() const { return pid_ > 0; }
-
-private:
-    std::string name_;
-    pid_t pid_ = -1;
-};
 
 struct Control {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -79,7 +58,7 @@ UiMap read_map(const std::filesystem::path& file) {
 
 class Player {
 public:
-    Player(const Xvfb& display, std::filesystem::path map) : x_("DISPLAY=" + display.name() + " "), map_(std::move(map)) {}
+    Player(const testing::VirtualDisplay& display, std::filesystem::path map) : x_("DISPLAY=" + display.name() + " "), map_(std::move(map)) {}
 
     // Waits until the window's list satisfies the condition; gives the list.
     template <typename Condition>
@@ -121,7 +100,7 @@ private:
 };
 
 TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
-    Xvfb display;
+    testing::VirtualDisplay display(200);
     ASSERT_TRUE(display.ready());
     testing::TempFolder folder;
     const int live_port = testing::free_port(), test_port = testing::free_port();

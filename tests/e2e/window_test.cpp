@@ -11,6 +11,7 @@
 #include "support/process.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
+#include "support/virtual_display.h"
 
 namespace larkspire {
 namespace {
@@ -19,35 +20,12 @@ using namespace std::chrono_literals;
 using testing::run_command;
 using testing::shell_quote;
 
-// An X server of its own for one test, on a display number nobody else uses.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        for (int number = 90 + static_cast<int>(::getpid() % 60); number < 200 && pid_ < 0; ++number) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
-            name_ = ":" + std::to_string(number);
-            pid_ = testing::spawn_quietly({"/usr/bin/Xvfb", name_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"}, {});
-            for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
-                std::this_thread::sleep_for(50ms);
-        }
-    }
-    ~VirtualDisplay() {
-        if (pid_ > 0) testing::kill_and_reap(pid_);
-    }
-    const std::string& name() const { return name_; }
-    bool ready() const { return pid_ > 0; }
-
-    // The pixel at (x, y) of the whole screen, "r,g,b".
-    std::string pixel(const std::string& screenshot, int x, int y) const {
-        const auto run = run_command("convert " + shell_quote(screenshot) + " -crop 1x1+" + std::to_string(x) + "+" +
-                                     std::to_string(y) + " -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:");
-        return run.output;
-    }
-
-private:
-    std::string name_;
-    pid_t pid_ = -1;
-};
+// The pixel at (x, y) of a screenshot, "r,g,b".
+std::string pixel(const std::string& screenshot, int x, int y) {
+    const auto run = run_command("convert " + shell_quote(screenshot) + " -crop 1x1+" + std::to_string(x) + "+" +
+                                 std::to_string(y) + " -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:");
+    return run.output;
+}
 
 std::vector<int> rgb_of(const std::string& text) {
     std::vector<int> values;
@@ -68,7 +46,7 @@ double amber_share(const std::string& screenshot, const std::string& region) {
 }
 
 TEST(Window, OpensWithoutAFrameAndShowsTheRealmOverTheStone) {
-    VirtualDisplay display;
+    testing::VirtualDisplay display;
     ASSERT_TRUE(display.ready());
     testing::TempFolder folder;
     folder.write("realm/Patch_D2.mpq", "the realm's patch");
@@ -100,9 +78,9 @@ TEST(Window, OpensWithoutAFrameAndShowsTheRealmOverTheStone) {
     ASSERT_EQ(run_command(x + "import -window root " + shell_quote(shot.string())).exit_code, 0);
     testing::kill_and_reap(launcher);
 
-    EXPECT_EQ(display.pixel(shot.string(), 300, 30), "11,10,8") << "the title bar's band";
-    EXPECT_EQ(display.pixel(shot.string(), 300, 2), "138,122,74") << "its bronze line";
-    const auto stone = rgb_of(display.pixel(shot.string(), 640, 500));
+    EXPECT_EQ(pixel(shot.string(), 300, 30), "11,10,8") << "the title bar's band";
+    EXPECT_EQ(pixel(shot.string(), 300, 2), "138,122,74") << "its bronze line";
+    const auto stone = rgb_of(pixel(shot.string(), 640, 500));
     ASSERT_EQ(stone.size(), 3u);
     EXPECT_GT(stone[0], 3);   // dark, warm stone: red over green over blue
     EXPECT_LT(stone[0], 40);
@@ -112,7 +90,7 @@ TEST(Window, OpensWithoutAFrameAndShowsTheRealmOverTheStone) {
 }
 
 TEST(Window, NamesAnOpenGlTooOldForTheGame) {
-    VirtualDisplay display;
+    testing::VirtualDisplay display;
     ASSERT_TRUE(display.ready());
     testing::TempFolder folder;
     const pid_t launcher = testing::spawn_quietly(
@@ -132,7 +110,7 @@ TEST(Window, NamesAnOpenGlTooOldForTheGame) {
 }
 
 TEST(Window, ASecondStartDrawsTheRealmsArt) {
-    VirtualDisplay display;
+    testing::VirtualDisplay display;
     ASSERT_TRUE(display.ready());
     testing::TempFolder folder;
     const auto demo = realm::make_demo_realm(folder / "realm", 1, 2);
@@ -161,7 +139,7 @@ TEST(Window, ASecondStartDrawsTheRealmsArt) {
     start("window-art-first-start.png");
     const std::string second = start("window-art-second-start.png");
     // The demo realm's rail pictures are one solid colour: the band shows it instead of its flat stand-in.
-    EXPECT_EQ(display.pixel(second, 300, 30), "58,46,34");
+    EXPECT_EQ(pixel(second, 300, 30), "58,46,34");
 }
 
 }  // namespace

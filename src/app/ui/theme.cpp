@@ -107,6 +107,9 @@ void apply_style() {
     c[ImGuiCol_TextSelectedBg] = colour(ACCENT, 90 / 255.0f);
     c[ImGuiCol_ScrollbarBg] = colour(rgb(22, 19, 15));
     c[ImGuiCol_ScrollbarGrab] = colour(rgb(33, 27, 20));
+    // Scroll bars in the widget fills: opaque at rest and while active, 0.6 while hovered or dragged.
+    c[ImGuiCol_ScrollbarGrabHovered] = colour(rgb(33, 27, 20), 0.6f);
+    c[ImGuiCol_ScrollbarGrabActive] = colour(rgb(42, 34, 24), 0.6f);
     c[ImGuiCol_Separator] = colour(rgb(42, 36, 27));
     c[ImGuiCol_Header] = colour(ACCENT, 90 / 255.0f);
     c[ImGuiCol_HeaderHovered] = colour(rgb(33, 27, 20));

@@ -1,0 +1,39 @@
+// An X server of its own for one test (Xvfb, 1600x900), on a display number nobody else uses.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/process.h"
+
+namespace larkspire::testing {
+
+class VirtualDisplay {
+public:
+    // first: where the search for a free display number starts, so tests running side by side rarely meet.
+    explicit VirtualDisplay(int first = 90) {
+        using namespace std::chrono_literals;
+        for (int number = first + static_cast<int>(::getpid() % 50); number < first + 120 && pid_ < 0; ++number) {
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
+            name_ = ":" + std::to_string(number);
+            pid_ = spawn_quietly({"/usr/bin/Xvfb", name_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"}, {});
+            for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
+                std::this_thread::sleep_for(50ms);
+        }
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) kill_and_reap(pid_);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    const std::string& name() const { return name_; }
+    bool ready() const { return pid_ > 0; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+};
+
+}  // namespace larkspire::testing
