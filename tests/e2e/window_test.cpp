@@ -140,6 +140,14 @@ TEST(Window, ASecondStartDrawsTheRealmsArt) {
     const std::string second = start("window-art-second-start.png");
     // The demo realm's rail pictures are one solid colour: the band shows it instead of its flat stand-in.
     EXPECT_EQ(pixel(second, 300, 30), "58,46,34");
+    // The home page's pictures, fetched by their hash: the first news card's flat colour, and the hero's dusk
+    // (warmer and brighter towards its foot).
+    EXPECT_EQ(pixel(second, 160, 530), "70,50,90");
+    const auto dusk = rgb_of(pixel(second, 600, 420));
+    ASSERT_EQ(dusk.size(), 3u);
+    EXPECT_GT(dusk[0], 90);  // the stone in its place would be near 20
+    EXPECT_GT(dusk[0], dusk[1]);
+    EXPECT_GT(dusk[1], dusk[2]);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stb_image_write.h>
 
 #include "core/art.h"
+#include "net/sha256.h"
 #include "realm/publish.h"
 
 namespace larkspire::realm {
@@ -38,8 +39,51 @@ bool write(const std::filesystem::path& file, const std::string& content) {
     return static_cast<bool>(out.flush());
 }
 
-nlohmann::json home(const std::string& site, bool test) {
-    return {{"title", test ? "Winterhold PTR" : "Winterhold"},
+std::string png_of(const std::vector<unsigned char>& rgba, int width, int height) {
+    std::string png;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) { static_cast<std::string*>(context)->append(static_cast<char*>(data), static_cast<std::size_t>(size)); },
+        &png, width, height, 4, rgba.data(), width * 4);
+    return png;
+}
+
+// A flat picture in the realm's colours, so the window has art to draw.
+std::string solid_png(int width, int height, unsigned char r, unsigned char g, unsigned char b) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * 4));
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = r;
+        pixels[i + 1] = g;
+        pixels[i + 2] = b;
+        pixels[i + 3] = 255;
+    }
+    return png_of(pixels, width, height);
+}
+
+// The home page's pictures: a dusk for the hero and a colour for each news card, served by their hash.
+struct DemoPictures {
+    std::vector<std::string> pngs;  // hero, then the cards
+
+    DemoPictures() {
+        std::vector<unsigned char> pixels(1600 * 900 * 4);
+        for (int y = 0; y < 900; ++y)
+            for (int x = 0; x < 1600; ++x) {
+                unsigned char* p = &pixels[static_cast<std::size_t>((y * 1600 + x) * 4)];
+                const float t = static_cast<float>(y) / 899.0f;
+                p[0] = static_cast<unsigned char>(40 + 120 * t), p[1] = static_cast<unsigned char>(24 + 60 * t);
+                p[2] = static_cast<unsigned char>(30 + 6 * t), p[3] = 255;
+            }
+        pngs = {png_of(pixels, 1600, 900), solid_png(400, 225, 70, 50, 90), solid_png(400, 225, 40, 70, 60), solid_png(400, 225, 90, 40, 40)};
+    }
+    nlohmann::json ref(std::size_t i) const { return {{"sha256", sha256_bytes(pngs[i])}, {"size", pngs[i].size()}}; }
+    bool write_to(const std::filesystem::path& site) const {
+        for (const auto& png : pngs)
+            if (!write(site / "files" / sha256_bytes(png), png)) return false;
+        return true;
+    }
+};
+
+nlohmann::json home(const std::string& site, bool test, const DemoPictures& pictures) {
+    nlohmann::json content = {{"title", test ? "Winterhold PTR" : "Winterhold"},
             {"subtitle", test ? "Try the next patch first" : "A Diablo II 1.10 realm"},
             {"patch", {{"version", test ? "1.4-rc1" : "1.3"},
                        {"url", site + "/patch-notes"},
@@ -53,22 +97,9 @@ nlohmann::json home(const std::string& site, bool test) {
                           {{"title", "Tournament sign-ups are open"}, {"url", site + "/news/tournament"},
                            {"tag", "Event"}},
                       })}};
-}
-
-// A flat picture in the realm's colours, so the window has art to draw.
-std::string solid_png(int width, int height, unsigned char r, unsigned char g, unsigned char b) {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * 4));
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = r;
-        pixels[i + 1] = g;
-        pixels[i + 2] = b;
-        pixels[i + 3] = 255;
-    }
-    std::string png;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) { static_cast<std::string*>(context)->append(static_cast<char*>(data), static_cast<std::size_t>(size)); },
-        &png, width, height, 4, pixels.data(), width * 4);
-    return png;
+    content["art"] = pictures.ref(0);
+    for (std::size_t i = 0; i < 3; ++i) content["cards"][i]["image"] = pictures.ref(i + 1);
+    return content;
 }
 
 // The art set and fonts, at the site paths the launcher asks for.
@@ -124,7 +155,8 @@ std::expected<DemoRealm, std::string> make_demo_realm(const std::filesystem::pat
     options.revision = "2026-12-live";
     options.args = "-w -skiptobnet";
     options.owned = {"d2gl.ini", "plugin/*.cfg"};
-    options.extra = {{"home", home(live, false)},
+    const DemoPictures pictures;
+    options.extra = {{"home", home(live, false, pictures)},
                      {"news", "Season three starts Friday."},
                      {"announcements", nlohmann::json::array({{{"id", 1}, {"text", "Servers restart at 06:00 UTC."}},
                                                               {{"id", 2}, {"level", "warn"},
@@ -133,7 +165,8 @@ std::expected<DemoRealm, std::string> make_demo_realm(const std::filesystem::pat
     DemoRealm demo{folder / "live", folder / "test"};
     if (auto published = publish_folder(game, demo.live_site, options); !published)
         return std::unexpected(published.error());
-    if (!write_art(demo.live_site, fonts)) return std::unexpected(std::string("The demo realm's art could not be written."));
+    if (!write_art(demo.live_site, fonts) || !pictures.write_to(demo.live_site))
+        return std::unexpected(std::string("The demo realm's art could not be written."));
 
     // The test realm runs the next patch: one file differs.
     if (!write(game / "RealmReadme.txt", "Welcome to the Winterhold PTR.\r\n"))
@@ -141,11 +174,12 @@ std::expected<DemoRealm, std::string> make_demo_realm(const std::filesystem::pat
     options.realm = "Winterhold PTR";
     options.site = test;
     options.revision = "2026-12-ptr";
-    options.extra["home"] = home(test, true);
+    options.extra["home"] = home(test, true, pictures);
     options.extra["announcements"] = nlohmann::json::array({{{"text", "This is the test realm: characters reset often."}}});
     if (auto published = publish_folder(game, demo.test_site, options); !published)
         return std::unexpected(published.error());
-    if (!write_art(demo.test_site, fonts)) return std::unexpected(std::string("The demo realm's art could not be written."));
+    if (!write_art(demo.test_site, fonts) || !pictures.write_to(demo.test_site))
+        return std::unexpected(std::string("The demo realm's art could not be written."));
     return demo;
 }
 

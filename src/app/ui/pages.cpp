@@ -328,7 +328,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             (void)write_state(realm.folder, state);
         }
         const Rect gear{inner_right - 40 * s, row, inner_right, row + 30 * s};
-        if (art_button(draw, art, fonts, "options", gear, "...", 14 * s, true)) ImGui::OpenPopup("options-menu");
+        if (art_button(draw, art, fonts, "options", gear, "⚙", 18 * s, true)) ImGui::OpenPopup("options-menu");
         ImGui::SetNextWindowPos(at(gear.right, gear.bottom + 4 * s), 0, at(1, 0));
         if (ImGui::BeginPopup("options-menu")) {
             const auto entry = [&](const char* label, std::string_view id, bool enabled, HomeAction::Kind kind) {

@@ -35,7 +35,7 @@ ImVec4 colour(ImU32 c, float alpha = -1) {
 }
 
 const ImWchar* extra_ranges() {
-    static const ImWchar extra[] = {0x2010, 0x2027, 0x2190, 0x21FF, 0x2700, 0x27BF, 0};
+    static const ImWchar extra[] = {0x2010, 0x2027, 0x2190, 0x21FF, 0x2699, 0x2699, 0x2700, 0x27BF, 0};
     return extra;
 }
 
