@@ -139,8 +139,7 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     player.screenshot("screens-2-install-page.png");
     ASSERT_TRUE(player.click("way-1"));
     ASSERT_TRUE(player.click("change-target"));
-    ASSERT_TRUE(player.wait_for([](const UiMap& m) { return m.controls.contains("install") && m.controls.at("install").enabled; })
-                    .controls.contains("install"));
+    ASSERT_TRUE(player.shows("folder-look", "complete"));
     player.screenshot("screens-2-install-ready.png");
     ASSERT_TRUE(player.click("install"));
 
@@ -197,6 +196,82 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     EXPECT_EQ(stored, 1);
     player.screenshot("screens-7-logs-sent.png");
 
+    testing::kill_and_reap(launcher);
+}
+
+TEST(Screens, ALauncherThatKnowsNoSiteSaysSo) {
+    testing::VirtualDisplay display(260);
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    const auto map = folder / "ui-map.txt";
+    const pid_t launcher = testing::spawn_quietly(
+        {LARKSPIRE_WINDOW}, {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(), "LARKSPIRE_SITE=",
+                             "LARKSPIRE_UI_MAP=" + map.string()});
+    ASSERT_GT(launcher, 0);
+    Player player(display, map);
+    EXPECT_TRUE(player.shows("screen", "launcher", 20s));
+    EXPECT_TRUE(player.shows("launcher-title", "This launcher does not know its realm", 5s));
+    player.screenshot("screens-launcher-without-a-site.png");
+    testing::kill_and_reap(launcher);
+}
+
+TEST(Screens, RealmTabsSwitchRealmsAndTheVideoPageAsksBeforeDroppingChanges) {
+    testing::VirtualDisplay display(320);
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    const int live_port = testing::free_port(), test_port = testing::free_port();
+    const auto demo = realm::make_demo_realm(folder / "realm", live_port, test_port);
+    ASSERT_TRUE(demo) << demo.error();
+    realm::ServerOptions live_options;
+    live_options.port = live_port;
+    realm::RealmServer live(demo->live_site, live_options);
+    ASSERT_TRUE(live.start());
+    realm::ServerOptions test_options;
+    test_options.port = test_port;
+    realm::RealmServer ptr(demo->test_site, test_options);
+    ASSERT_TRUE(ptr.start());
+    const auto clean = folder / "Diablo II";
+    ASSERT_TRUE(realm::make_fake_game(clean));
+    const std::string environment = "APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + live.address();
+    const auto installed = run_command("env " + environment + " " + shell_quote(LARKSPIRE_CLI) + " install --source " +
+                                       shell_quote(clean.string()) + " --target " + shell_quote((folder / "game").string()));
+    ASSERT_EQ(installed.exit_code, 0) << installed.output;
+
+    const auto map = folder / "ui-map.txt";
+    const pid_t launcher = testing::spawn_quietly(
+        {LARKSPIRE_WINDOW}, {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(),
+                             "LARKSPIRE_SITE=" + live.address(), "LARKSPIRE_UI_MAP=" + map.string()});
+    ASSERT_GT(launcher, 0);
+    Player player(display, map);
+    ASSERT_TRUE(player.shows("status", "Up to date"));
+
+    // The video page: a change, then Back asks; Stay keeps the change, Leave drops it.
+    ASSERT_TRUE(player.click("options"));
+    ASSERT_TRUE(player.click("menu-video"));
+    ASSERT_TRUE(player.click("setting-Graphic-vsync"));
+    ASSERT_TRUE(player.click("back"));
+    ASSERT_TRUE(player.click("question-stay", 10s));
+    EXPECT_TRUE(player.shows("screen", "video", 5s));
+    ASSERT_TRUE(player.wait_for([](const UiMap& m) { return m.controls.contains("save") && m.controls.at("save").enabled; }, 5s)
+                    .controls.at("save").enabled)
+        << "the change is still there to save";
+    ASSERT_TRUE(player.click("back"));
+    player.screenshot("screens-video-leave-question.png");
+    ASSERT_TRUE(player.click("question-leave", 10s));
+    EXPECT_TRUE(player.shows("screen", "home", 10s));
+    EXPECT_FALSE(std::filesystem::exists(folder / "game" / "settings" / "d2gl.ini")) << "nothing was saved";
+
+    // The second tab is the test realm: choosing it shows its name in the title, and it is remembered.
+    ASSERT_TRUE(player.click("tab-1"));
+    const std::string x = "DISPLAY=" + display.name() + " ";
+    bool titled = false;
+    for (int i = 0; i < 100 && !titled; ++i) {
+        titled = run_command(x + "xdotool search --name '^Winterhold PTR$'").exit_code == 0;
+        if (!titled) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(titled);
+    EXPECT_TRUE(player.shows("status", "Not installed on this computer"));
+    player.screenshot("screens-test-realm-chosen.png");
     testing::kill_and_reap(launcher);
 }
 

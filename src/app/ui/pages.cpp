@@ -476,9 +476,8 @@ std::optional<InstallRequest> install_request(const LauncherApp& app, const Real
     switch (page.way) {
     case InstallPage::Way::None: return std::nullopt;
     case InstallPage::Way::Clean:
-        if (!page.clean_folder || !snapshot.folder_look || path_from_utf8(snapshot.folder_look->folder) != *page.clean_folder ||
-            !snapshot.folder_look->check.problems.empty())
-            return std::nullopt;
+        // The install checks the folder again itself and names what is missing.
+        if (!page.clean_folder) return std::nullopt;
         request.source = *page.clean_folder;
         request.in_place = page.install_here;
         break;
@@ -573,6 +572,7 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
             lt += 38 * s;
             const bool looked = snapshot.folder_look && page.clean_folder &&
                                 path_from_utf8(snapshot.folder_look->folder) == *page.clean_folder;
+            note_value("folder-look", !looked ? "looking" : snapshot.folder_look->check.problems.empty() ? "complete" : "problems");
             if (!looked) {
                 if (page.clean_folder) {
                     draw->AddText(fonts.small, 15 * s, at(left, lt), MUTED, "Looking at the folder.");
@@ -685,7 +685,6 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
                 ImGui::PushID((row.section + "/" + row.key).c_str());
                 ImGui::AlignTextToFramePadding();
                 ImGui::TextUnformatted(row.key.c_str());
-                if (!row.description.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row.description.c_str());
                 ImGui::SameLine(std::min(260.0f, column * 0.45f));
                 const std::string id = fill("setting-{}-{}", row.section, row.key);
                 std::string value = row.value;
@@ -739,6 +738,13 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
                 }
                 note_item(id);
                 if (row.outside_usual_range) ImGui::TextColored(vec(AMBER), "outside its usual range");
+                if (!row.description.empty()) {
+                    ImGui::PushFont(fonts.small);
+                    ImGui::PushTextWrapPos(column - 20);
+                    ImGui::TextColored(vec(MUTED), "%s", row.description.c_str());
+                    ImGui::PopTextWrapPos();
+                    ImGui::PopFont();
+                }
                 if (changed) page.set(row.section, row.key, value);
                 ImGui::PopID();
             }

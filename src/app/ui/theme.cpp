@@ -111,6 +111,11 @@ void apply_style() {
     c[ImGuiCol_ScrollbarGrabHovered] = colour(rgb(33, 27, 20), 0.6f);
     c[ImGuiCol_ScrollbarGrabActive] = colour(rgb(42, 34, 24), 0.6f);
     c[ImGuiCol_Separator] = colour(rgb(42, 36, 27));
+    c[ImGuiCol_TitleBg] = colour(rgb(22, 19, 15));
+    c[ImGuiCol_TitleBgActive] = colour(rgb(33, 27, 20));
+    c[ImGuiCol_TitleBgCollapsed] = colour(rgb(22, 19, 15));
+    c[ImGuiCol_ModalWindowDimBg] = colour(INK, 0.55f);
+    c[ImGuiCol_NavHighlight] = colour(ACCENT);
     c[ImGuiCol_Header] = colour(ACCENT, 90 / 255.0f);
     c[ImGuiCol_HeaderHovered] = colour(rgb(33, 27, 20));
     c[ImGuiCol_HeaderActive] = colour(rgb(42, 34, 24));
@@ -499,7 +504,9 @@ SubPage draw_sub_page(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, c
                       const std::string& title, const std::string& heading, const std::string& subtitle,
                       const SubPageNote& note, const std::string& link) {
     SubPage page;  // the caller has filled W with ink and drawn the title bar
-    page.home_clicked = draw_navigation(draw, fonts, (w.left + w.right) / 2, w.top + 72 * s, s, {"HOME", title}, 1) == 0;
+    // Without a title there is no page to go home from (the launcher that does not know its realm).
+    if (!title.empty())
+        page.home_clicked = draw_navigation(draw, fonts, (w.left + w.right) / 2, w.top + 72 * s, s, {"HOME", title}, 1) == 0;
 
     const float width = std::min(1080.0f, w.width() - 2 * std::max(16.0f, 48 * s));
     const Rect panel{(w.left + w.right - width) / 2, std::max(w.top + 98 * s, w.top + 84), (w.left + w.right + width) / 2,

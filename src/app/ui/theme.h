@@ -106,7 +106,8 @@ int draw_navigation(ImDrawList* draw, const Fonts& fonts, float centre_x, float 
                     const std::vector<std::string>& items, int current);
 
 // The frame of the install, video and send-logs pages, over a window already filled with ink and carrying the
-// title bar: the navigation row, the panel and its plate, the footer's rule and the strip under the panel.
+// title bar: the navigation row (none when the title is empty), the panel and its plate, the footer's rule and the
+// strip under the panel.
 struct SubPage {
     Rect body;    // the page's own content
     Rect footer;  // its buttons

@@ -204,11 +204,16 @@ void update(LauncherApp& app) {
         // A launcher that does not know its realm: the page that says which of the two cases it is.
         static const ArtSet no_art;
         ImDrawList* draw = ImGui::GetBackgroundDrawList();
-        draw_stone(draw, app.stone, {0, 0, width, height});
-        title_bar(app, no_art, {0, 0, width, height}, s);
+        const Rect w{0, 0, width, height};
+        draw->AddRectFilled(at(0, 0), at(width, height), INK);
+        title_bar(app, no_art, w, s);
         const StartupFailure failure = resolve_site() ? no_folder_failure() : no_site_failure();
-        centred_text(draw, app.fonts.heading, 26 * s, height * 0.38f, width, BRIGHT, failure.title);
-        centred_text(draw, app.fonts.body, 17 * s, height * 0.38f + 48 * s, width, PARCHMENT, failure.line);
+        const SubPage page = draw_sub_page(draw, no_art, app.fonts, w, s, "", "LAUNCHER", "", {}, "");
+        const float middle = (page.body.top + page.footer.top) / 2;
+        centred_text(draw, app.fonts.heading, 26 * s, middle - 40 * s, width, BRIGHT, failure.title);
+        centred_text(draw, app.fonts.body, 17 * s, middle + 8 * s, width, PARCHMENT, failure.line);
+        note_value("screen", "launcher");
+        note_value("launcher-title", failure.title);
         return;
     }
 
