@@ -245,6 +245,12 @@ TEST(Screens, RealmTabsSwitchRealmsAndTheVideoPageAsksBeforeDroppingChanges) {
     Player player(display, map);
     ASSERT_TRUE(player.shows("status", "Up to date"));
 
+    // The gear opens the options menu and closes it again.
+    ASSERT_TRUE(player.click("options"));
+    EXPECT_TRUE(player.wait_for([](const UiMap& m) { return m.controls.contains("menu-video"); }, 5s).controls.contains("menu-video"));
+    ASSERT_TRUE(player.click("options"));
+    EXPECT_FALSE(player.wait_for([](const UiMap& m) { return !m.controls.contains("menu-video"); }, 5s).controls.contains("menu-video"));
+
     // The video page: a change, then Back asks; Stay keeps the change, Leave drops it.
     ASSERT_TRUE(player.click("options"));
     ASSERT_TRUE(player.click("menu-video"));

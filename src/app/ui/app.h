@@ -93,8 +93,12 @@ struct LauncherApp {
     std::optional<VideoPage> video;
     bool leave_question = false;
     LogsPage logs;
-    bool realm_list_open = false;
-    bool options_open = false;
+    // The home page's two popups: each button opens its popup, or closes it when it is open.
+    struct PopupToggle {
+        bool was_open = false;  // open in the last frame
+        bool closing = false;   // the press that closed it began on its button
+    };
+    PopupToggle realm_list, options;
 };
 
 // Makes the realm at `index` the one the window shows, and checks it unless its game is running.

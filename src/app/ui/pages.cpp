@@ -132,6 +132,31 @@ bool input_multiline(const char* id, std::string& text, ImVec2 size) {
                                      grow_string, &text);
 }
 
+// The popup's button: a press on it while the popup is open has already closed the popup (the toolkit closes
+// popups on a press outside them), so the click that follows must not open it again.
+void toggle_popup(LauncherApp::PopupToggle& toggle, const char* popup, const Rect& button, bool clicked) {
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    const bool over = m.x >= button.left && m.x < button.right && m.y >= button.top && m.y < button.bottom;
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && toggle.was_open && over) toggle.closing = true;
+    if (clicked && !toggle.closing) ImGui::OpenPopup(popup);
+    if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) toggle.closing = false;
+}
+
+// A realm's state for its line in the realm list, copied without the rest of its status.
+StatusData state_for_line(SharedStatus& status) {
+    return status.update([](const StatusData& data) {
+        StatusData line;
+        line.game_running = data.game_running;
+        line.busy = data.busy;
+        line.progress.title = data.progress.title;
+        line.up_to_date = data.up_to_date;
+        line.state.installed = data.state.installed;
+        line.verified_fingerprint = data.verified_fingerprint;
+        line.manifest = data.manifest;
+        return line;
+    });
+}
+
 void open_quietly(const std::string& target) {
     (void)platform::open_target(target);  // a link or folder that cannot be opened is ignored here
 }
@@ -260,14 +285,10 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
                          inner_left + static_cast<float>(i) * (tab_width + gap) + tab_width, panel.top + 86 * s};
             const std::string label = other ? "Other realms" : app.contexts[i]->entry.name;
             const bool selected = other ? app.active >= 2 : app.active == i;
-            if (art_button(draw, art, fonts, other ? std::string("tab-other") : fill("tab-{}", std::to_string(i)), r, label,
-                           13 * s, true, selected)) {
-                if (other) {
-                    ImGui::OpenPopup("realm-list");
-                } else if (!selected) {
-                    actions.push_back({HomeAction::Kind::ChooseRealm, {}, i});
-                }
-            }
+            const bool clicked = art_button(draw, art, fonts, other ? std::string("tab-other") : fill("tab-{}", std::to_string(i)),
+                                            r, label, 13 * s, true, selected);
+            if (other) toggle_popup(app.realm_list, "realm-list", r, clicked);
+            else if (clicked && !selected) actions.push_back({HomeAction::Kind::ChooseRealm, {}, i});
             if (other) ImGui::SetNextWindowPos(at(std::max(w.left, r.right - 300 * s), r.bottom + 4 * s));
         }
         ImGui::SetNextWindowSize(at(300 * s, 0));
@@ -284,7 +305,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
                 if (i == app.active) list->AddRectFilled(top, at(top.x + 300 * s, top.y + 52 * s), rgb(199, 179, 119, 26));
                 else if (hovered) list->AddRectFilled(top, at(top.x + 300 * s, top.y + 52 * s), rgb(199, 179, 119, 18));
                 const RealmContext& other = *app.contexts[i];
-                const StatusData status = i == app.active ? snapshot : other.status->snapshot();
+                const StatusData status = i == app.active ? snapshot : state_for_line(*other.status);
                 list->AddText(fonts.button, 15 * s, at(top.x + 14 * s, top.y + 8 * s), i == app.active ? ACCENT : BRIGHT,
                               display_name(other.entry.name, other.test()).c_str());
                 list->AddText(fonts.small, 15 * s, at(top.x + 14 * s, top.y + 28 * s), MUTED,
@@ -297,6 +318,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             ImGui::EndPopup();
         }
         ImGui::PopStyleVar();
+        app.realm_list.was_open = ImGui::IsPopupOpen("realm-list");
     }
     const HomeStatus status = home_status(snapshot, poll, site);
     note_value("status", status.text);
@@ -328,7 +350,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             (void)write_state(realm.folder, state);
         }
         const Rect gear{inner_right - 40 * s, row, inner_right, row + 30 * s};
-        if (art_button(draw, art, fonts, "options", gear, "⚙", 18 * s, true)) ImGui::OpenPopup("options-menu");
+        toggle_popup(app.options, "options-menu", gear, art_button(draw, art, fonts, "options", gear, "⚙", 18 * s, true));
         ImGui::SetNextWindowPos(at(gear.right, gear.bottom + 4 * s), 0, at(1, 0));
         if (ImGui::BeginPopup("options-menu")) {
             const auto entry = [&](const char* label, std::string_view id, bool enabled, HomeAction::Kind kind) {
@@ -342,6 +364,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             entry("Install again", "menu-install-again", menu.install_again, HomeAction::Kind::Install);
             ImGui::EndPopup();
         }
+        app.options.was_open = ImGui::IsPopupOpen("options-menu");
     }
 
     // The news cards and the notes for this player.
