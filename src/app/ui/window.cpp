@@ -164,7 +164,7 @@ void follow_realm_list(LauncherApp& app) {
         return;
     }
     app.active = chosen;
-    write_realm_list(app.home_folder, list);
+    if (!app.home_folder.empty()) write_realm_list(app.home_folder, list);
 }
 
 // Asks the site now and then, while the launcher sits idle, whether the realm's files changed.
@@ -321,7 +321,7 @@ void select_realm(LauncherApp& app, std::size_t index) {
     app.active = index;
     RealmContext& realm = *app.contexts[index];
     app.realms.active = realm.entry.site;
-    write_realm_list(app.home_folder, app.realms);
+    if (!app.home_folder.empty()) write_realm_list(app.home_folder, app.realms);
     app.play = {};
     app.video.reset();
     app.leave_question = false;
