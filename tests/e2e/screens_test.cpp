@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/site.h"
 #include "realm/demo.h"
 #include "realm/fake_game.h"
 #include "realm/server.h"
@@ -278,6 +279,45 @@ TEST(Screens, RealmTabsSwitchRealmsAndTheVideoPageAsksBeforeDroppingChanges) {
     EXPECT_TRUE(titled);
     EXPECT_TRUE(player.shows("status", "Not installed on this computer"));
     player.screenshot("screens-test-realm-chosen.png");
+    testing::kill_and_reap(launcher);
+}
+
+TEST(Screens, APreviousLaunchersGameIsOfferedToCopyOrToPlayInPlace) {
+    testing::VirtualDisplay display(380);
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    folder.write("site/placeholder", "");
+    realm::RealmServer server(folder / "site", {});  // answers nothing useful: the page needs no realm
+    ASSERT_TRUE(server.start());
+    const auto previous = folder / "Old Realm Game";
+    ASSERT_TRUE(realm::make_fake_game(previous));
+    folder.write("roaming/Larkspire/" + previous_site_key(server.address()) + "/settings.txt",
+                 "game_dir=" + previous.string() + "\nwindowed=1\n");
+
+    const auto map = folder / "ui-map.txt";
+    const pid_t launcher = testing::spawn_quietly(
+        {LARKSPIRE_WINDOW}, {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(),
+                             "LARKSPIRE_SITE=" + server.address(), "LARKSPIRE_UI_MAP=" + map.string()});
+    ASSERT_GT(launcher, 0);
+    Player player(display, map);
+    ASSERT_TRUE(player.click("play"));
+    ASSERT_TRUE(player.shows("screen", "install"));
+    const auto ways = player.wait_for([](const UiMap& m) { return m.controls.contains("way-3"); }, 10s);
+    EXPECT_TRUE(ways.controls.contains("way-2")) << "copy my game";
+    EXPECT_TRUE(ways.controls.contains("way-1")) << "a clean 1.10f";
+    EXPECT_TRUE(ways.controls.contains("way-3")) << "play in place";
+    EXPECT_FALSE(ways.controls.at("install").enabled) << "no way chosen yet";
+
+    // Copying offers a new folder; playing in place needs none.
+    ASSERT_TRUE(player.click("way-2"));
+    EXPECT_TRUE(player.wait_for([](const UiMap& m) { return m.controls.contains("change-target"); }, 5s).controls.contains("change-target"));
+    ASSERT_TRUE(player.click("way-3"));
+    const auto in_place = player.wait_for([](const UiMap& m) { return !m.controls.contains("change-target"); }, 5s);
+    EXPECT_FALSE(in_place.controls.contains("change-target"));
+    EXPECT_TRUE(in_place.controls.at("install").enabled);
+    player.screenshot("screens-install-previous-launcher.png");
+    ASSERT_TRUE(player.click("nav-HOME"));
+    EXPECT_TRUE(player.shows("screen", "home", 5s));
     testing::kill_and_reap(launcher);
 }
 

@@ -431,8 +431,11 @@ bool draw_choice_card(ImDrawList* draw, const Fonts& fonts, const Rect& r, const
     if (chosen) inner_border(draw, r, 1.5f, ACCENT);
     else inner_border(draw, r, 1, hovered ? BRONZE : rgb(75, 63, 42));
     const ImU32 title_colour = chosen ? ACCENT : enabled ? BRIGHT : rgb(107, 96, 76);
-    draw->AddText(fonts.strong, 17, at(r.left + 16, r.top + 16), title_colour, title.c_str());
-    const float title_height = fonts.strong->CalcTextSizeA(17, FLT_MAX, 0, title.c_str()).y;
+    // A long title (a folder's path) wraps short of the check mark, and nothing leaves the card.
+    const float title_width = r.width() - 32 - 24;
+    draw->PushClipRect(at(r.left, r.top), at(r.right, r.bottom), true);
+    draw->AddText(fonts.strong, 17, at(r.left + 16, r.top + 16), title_colour, title.c_str(), nullptr, title_width);
+    const float title_height = fonts.strong->CalcTextSizeA(17, FLT_MAX, title_width, title.c_str()).y;
     draw->AddText(fonts.small, 14, at(r.left + 16, r.top + 16 + title_height + 6), MUTED, description.c_str(), nullptr,
                   r.width() - 32);
     if (chosen) {
@@ -440,6 +443,7 @@ bool draw_choice_card(ImDrawList* draw, const Fonts& fonts, const Rect& r, const
                                  at(r.right - 16.56f, r.top + 20.48f)};
         draw->AddPolyline(check, 3, AMBER, 0, 1.8f);
     }
+    draw->PopClipRect();
     if (enabled && hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     return enabled && clicked_in(r);
 }
