@@ -59,7 +59,20 @@ UiMap read_map(const std::filesystem::path& file) {
 
 class Player {
 public:
-    Player(const testing::VirtualDisplay& display, std::filesystem::path map) : x_("DISPLAY=" + display.name() + " "), map_(std::move(map)) {}
+    // Starts the launcher on the display with its profile in the folder, against the site, with more variables.
+    Player(const testing::VirtualDisplay& display, const testing::TempFolder& folder, const std::string& site,
+           std::vector<std::string> environment = {})
+        : x_("DISPLAY=" + display.name() + " "), map_(folder / "ui-map.txt") {
+        environment.insert(environment.begin(), {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(),
+                                                 "LARKSPIRE_SITE=" + site, "LARKSPIRE_UI_MAP=" + map_.string()});
+        pid_ = testing::spawn_quietly({LARKSPIRE_WINDOW}, environment);
+    }
+    ~Player() {
+        if (pid_ > 0) testing::kill_and_reap(pid_);
+    }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+    bool started() const { return pid_ > 0; }
 
     // Waits until the window's list satisfies the condition; gives the list.
     template <typename Condition>
@@ -98,37 +111,52 @@ public:
 private:
     std::string x_;
     std::filesystem::path map_;
+    pid_t pid_ = -1;
+};
+
+// The demo realm's two sites served on their own ports, and a fake clean 1.10f folder beside them.
+struct ServedDemo {
+    explicit ServedDemo(const testing::TempFolder& folder)
+        : live_port(testing::free_port()), test_port(testing::free_port()),
+          demo(realm::make_demo_realm(folder / "realm", live_port, test_port)),
+          live(demo ? demo->live_site : folder / "none", options(live_port)),
+          ptr(demo ? demo->test_site : folder / "none", options(test_port)) {
+        if (!demo) {
+            error = demo.error();
+            return;
+        }
+        const auto started = live.start(), other = ptr.start();
+        const auto game = realm::make_fake_game(folder / "Diablo II");
+        if (!started || !other || !game) error = "the demo realm could not be served";
+    }
+    bool ready() const { return error.empty(); }
+    static realm::ServerOptions options(int port) {
+        realm::ServerOptions o;
+        o.port = port;
+        return o;
+    }
+
+    int live_port, test_port;
+    std::expected<realm::DemoRealm, std::string> demo;
+    realm::RealmServer live, ptr;
+    std::string error;
 };
 
 TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     testing::VirtualDisplay display(200);
     ASSERT_TRUE(display.ready());
     testing::TempFolder folder;
-    const int live_port = testing::free_port(), test_port = testing::free_port();
-    const auto demo = realm::make_demo_realm(folder / "realm", live_port, test_port);
-    ASSERT_TRUE(demo) << demo.error();
-    realm::ServerOptions live_options;
-    live_options.port = live_port;
-    realm::RealmServer live(demo->live_site, live_options);
-    ASSERT_TRUE(live.start());
-    realm::ServerOptions test_options;
-    test_options.port = test_port;
-    realm::RealmServer ptr(demo->test_site, test_options);
-    ASSERT_TRUE(ptr.start());
+    ServedDemo demo(folder);
+    ASSERT_TRUE(demo.ready()) << demo.error;
+    const auto& live = demo.live;
     const auto clean = folder / "Diablo II";
-    ASSERT_TRUE(realm::make_fake_game(clean));
 
-    const auto map = folder / "ui-map.txt";
     const auto record = folder / "record.txt";
     const auto target = folder / "Winterhold game";
-    const pid_t launcher = testing::spawn_quietly(
-        {LARKSPIRE_WINDOW},
-        {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(), "LOCALAPPDATA=" + (folder / "local").string(),
-         "LARKSPIRE_SITE=" + live.address(), "LARKSPIRE_UI_MAP=" + map.string(),
-         "LARKSPIRE_PICK=" + clean.string() + ";" + target.string(), "LARKSPIRE_TEST_GAME_RECORD=" + record.string(),
-         "PATH=/usr/bin:/bin"});
-    ASSERT_GT(launcher, 0);
-    Player player(display, map);
+    Player player(display, folder, live.address(),
+                  {"LOCALAPPDATA=" + (folder / "local").string(), "LARKSPIRE_PICK=" + clean.string() + ";" + target.string(),
+                   "LARKSPIRE_TEST_GAME_RECORD=" + record.string(), "PATH=/usr/bin:/bin"});
+    ASSERT_TRUE(player.started());
 
     // 1. The first start: nothing installed yet.
     ASSERT_TRUE(player.shows("status", "Not installed on this computer"));
@@ -190,60 +218,41 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     ASSERT_TRUE(sent.controls.contains("copy-link"));
     ASSERT_TRUE(player.shows("strip", "The logs were sent. Share the link with the realm's admins."));
     int stored = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(demo->live_site / "logs")) {
+    for (const auto& entry : std::filesystem::directory_iterator(demo.demo->live_site / "logs")) {
         EXPECT_EQ(testing::read_file(entry.path()).substr(0, 2), "PK");
         ++stored;
     }
     EXPECT_EQ(stored, 1);
     player.screenshot("screens-7-logs-sent.png");
 
-    testing::kill_and_reap(launcher);
 }
 
 TEST(Screens, ALauncherThatKnowsNoSiteSaysSo) {
     testing::VirtualDisplay display(260);
     ASSERT_TRUE(display.ready());
     testing::TempFolder folder;
-    const auto map = folder / "ui-map.txt";
-    const pid_t launcher = testing::spawn_quietly(
-        {LARKSPIRE_WINDOW}, {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(), "LARKSPIRE_SITE=",
-                             "LARKSPIRE_UI_MAP=" + map.string()});
-    ASSERT_GT(launcher, 0);
-    Player player(display, map);
+    Player player(display, folder, "");
+    ASSERT_TRUE(player.started());
     EXPECT_TRUE(player.shows("screen", "launcher", 20s));
     EXPECT_TRUE(player.shows("launcher-title", "This launcher does not know its realm", 5s));
     player.screenshot("screens-launcher-without-a-site.png");
-    testing::kill_and_reap(launcher);
 }
 
 TEST(Screens, RealmTabsSwitchRealmsAndTheVideoPageAsksBeforeDroppingChanges) {
     testing::VirtualDisplay display(320);
     ASSERT_TRUE(display.ready());
     testing::TempFolder folder;
-    const int live_port = testing::free_port(), test_port = testing::free_port();
-    const auto demo = realm::make_demo_realm(folder / "realm", live_port, test_port);
-    ASSERT_TRUE(demo) << demo.error();
-    realm::ServerOptions live_options;
-    live_options.port = live_port;
-    realm::RealmServer live(demo->live_site, live_options);
-    ASSERT_TRUE(live.start());
-    realm::ServerOptions test_options;
-    test_options.port = test_port;
-    realm::RealmServer ptr(demo->test_site, test_options);
-    ASSERT_TRUE(ptr.start());
+    ServedDemo demo(folder);
+    ASSERT_TRUE(demo.ready()) << demo.error;
+    const auto& live = demo.live;
     const auto clean = folder / "Diablo II";
-    ASSERT_TRUE(realm::make_fake_game(clean));
     const std::string environment = "APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + live.address();
     const auto installed = run_command("env " + environment + " " + shell_quote(LARKSPIRE_CLI) + " install --source " +
                                        shell_quote(clean.string()) + " --target " + shell_quote((folder / "game").string()));
     ASSERT_EQ(installed.exit_code, 0) << installed.output;
 
-    const auto map = folder / "ui-map.txt";
-    const pid_t launcher = testing::spawn_quietly(
-        {LARKSPIRE_WINDOW}, {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(),
-                             "LARKSPIRE_SITE=" + live.address(), "LARKSPIRE_UI_MAP=" + map.string()});
-    ASSERT_GT(launcher, 0);
-    Player player(display, map);
+    Player player(display, folder, live.address());
+    ASSERT_TRUE(player.started());
     ASSERT_TRUE(player.shows("status", "Up to date"));
 
     // The gear opens the options menu and closes it again.
@@ -279,7 +288,6 @@ TEST(Screens, RealmTabsSwitchRealmsAndTheVideoPageAsksBeforeDroppingChanges) {
     EXPECT_TRUE(titled);
     EXPECT_TRUE(player.shows("status", "Not installed on this computer"));
     player.screenshot("screens-test-realm-chosen.png");
-    testing::kill_and_reap(launcher);
 }
 
 TEST(Screens, APreviousLaunchersGameIsOfferedToCopyOrToPlayInPlace) {
@@ -294,12 +302,8 @@ TEST(Screens, APreviousLaunchersGameIsOfferedToCopyOrToPlayInPlace) {
     folder.write("roaming/Larkspire/" + previous_site_key(server.address()) + "/settings.txt",
                  "game_dir=" + previous.string() + "\nwindowed=1\n");
 
-    const auto map = folder / "ui-map.txt";
-    const pid_t launcher = testing::spawn_quietly(
-        {LARKSPIRE_WINDOW}, {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(),
-                             "LARKSPIRE_SITE=" + server.address(), "LARKSPIRE_UI_MAP=" + map.string()});
-    ASSERT_GT(launcher, 0);
-    Player player(display, map);
+    Player player(display, folder, server.address());
+    ASSERT_TRUE(player.started());
     ASSERT_TRUE(player.click("play"));
     ASSERT_TRUE(player.shows("screen", "install"));
     const auto ways = player.wait_for([](const UiMap& m) { return m.controls.contains("way-3"); }, 10s);
@@ -318,7 +322,6 @@ TEST(Screens, APreviousLaunchersGameIsOfferedToCopyOrToPlayInPlace) {
     player.screenshot("screens-install-previous-launcher.png");
     ASSERT_TRUE(player.click("nav-HOME"));
     EXPECT_TRUE(player.shows("screen", "home", 5s));
-    testing::kill_and_reap(launcher);
 }
 
 }  // namespace
