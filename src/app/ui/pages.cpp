@@ -487,11 +487,14 @@ Rect footer_slot(Footer& f, const Fonts& fonts, const std::string& label) {
     return r;
 }
 
+bool already_excluded(const StatusData& snapshot, const std::filesystem::path& target) {
+    return !snapshot.state.excluded.empty() && same_folder(snapshot.state.excluded, utf8_of(target));
+}
+
 // The install page's request, when the page has everything it needs.
 std::optional<InstallRequest> install_request(const LauncherApp& app, const RealmContext& realm, const StatusData& snapshot) {
     const InstallPage& page = app.install;
     InstallRequest request;
-    request.exclude = page.leave_alone;
     request.window = native_window(app.window);
     std::string display = realm_title(realm, snapshot);
     TargetChoice choice{std::nullopt, false, page.picked_target, folder_name(display),
@@ -522,6 +525,8 @@ std::optional<InstallRequest> install_request(const LauncherApp& app, const Real
     } else {
         return std::nullopt;
     }
+    // Windows Security is asked only where it exists and does not already leave the folder alone.
+    request.exclude = page.leave_alone && !already_excluded(snapshot, request.target);
     return request;
 }
 
@@ -585,7 +590,7 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
             section_heading(draw, fonts, at(left, lt), s, "Diablo II 1.10f");
             lt += 28 * s;
             draw->AddText(fonts.small, 15 * s, at(left, lt + 6 * s), MUTED, "The folder");
-            const std::string folder = page.clean_folder ? page.clean_folder->string() : std::string();
+            const std::string folder = page.clean_folder ? utf8_of(*page.clean_folder) : std::string();
             draw->PushClipRect(at(left + 90 * s, lt), at(left + column - 150 * s, lt + 30 * s), true);
             draw->AddText(fonts.body, 17 * s, at(left + 90 * s, lt + 4 * s), BRIGHT, folder.c_str());
             draw->PopClipRect();
@@ -627,7 +632,7 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
             section_heading(draw, fonts, at(left, lt), s, "Install to");
             lt += 28 * s;
             draw->AddText(fonts.small, 15 * s, at(left, lt + 6 * s), MUTED, "The new folder");
-            const std::string target = request ? request->target.string() : std::string();
+            const std::string target = request ? utf8_of(request->target) : std::string();
             draw->PushClipRect(at(left + 110 * s, lt), at(left + column - 100 * s, lt + 30 * s), true);
             draw->AddText(fonts.body, 17 * s, at(left + 110 * s, lt + 4 * s), BRIGHT, target.c_str());
             draw->PopClipRect();
@@ -639,7 +644,7 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
         if (platform::system_elevated_runner().has_windows_security()) {
             section_heading(draw, fonts, at(right, rt), s, "Windows Security");
             rt += 28 * s;
-            if (request && !snapshot.state.excluded.empty() && same_folder(snapshot.state.excluded, request->target.string())) {
+            if (request && already_excluded(snapshot, request->target)) {
                 draw->AddText(fonts.small, 15 * s, at(right, rt), GREEN, "✔ Windows Security already leaves this folder alone.");
                 rt += 26 * s;
             } else {
