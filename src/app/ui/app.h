@@ -104,6 +104,9 @@ struct LauncherApp {
 // Makes the realm at `index` the one the window shows, and checks it unless its game is running.
 void select_realm(LauncherApp& app, std::size_t index);
 
+// The realm's display name: its manifest's name when it has one, else its realm entry's, with the test mark.
+std::string realm_title(const RealmContext& realm, const StatusData& snapshot);
+
 // Draws the current screen over the whole window from the frame's snapshot, and carries out what the player did.
 void draw_screen(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const std::optional<PollResult>& poll);
 

@@ -172,11 +172,6 @@ std::optional<std::filesystem::path> pick_folder(LauncherApp& app, const std::st
     return platform::ask_for_folder(title, start, native_window(app.window));
 }
 
-std::string realm_title(const RealmContext& realm, const StatusData& snapshot) {
-    const std::string name = snapshot.manifest && !snapshot.manifest->realm.empty() ? snapshot.manifest->realm : realm.entry.name;
-    return display_name(name, realm.test());
-}
-
 void draw_picture_or_stone(ImDrawList* draw, const LauncherApp& app, const RealmContext& realm,
                            const std::optional<PictureRef>& ref, const Rect& r, float fx, float fy) {
     const ArtTexture* picture = ref ? realm.pictures.find(ref->sha256) : nullptr;
@@ -187,9 +182,6 @@ void draw_picture_or_stone(ImDrawList* draw, const LauncherApp& app, const Realm
     const Rect uv = cover_crop(picture->width, picture->height, r.width(), r.height(), fx, fy);
     draw->AddImage(picture->texture, at(r.left, r.top), at(r.right, r.bottom), at(uv.left, uv.top), at(uv.right, uv.bottom));
 }
-
-const NineSlice PANEL{{80, 80, 80, 80}, {40, 40, 40, 40}, true, false};
-const NineSlice STILL_FRAME{{13, 13, 13, 13}, {13, 13, 13, 13}, false, false};
 
 // ---------------------------------------------------------------------------------------------------------------
 // The home page.
@@ -233,7 +225,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     const float band_left = cx - 600 * s;
     const Rect hero{band_left, y(170), band_left + 792 * s, y(456)};
     draw_picture_or_stone(draw, app, realm, home.art, hero, 0.62f, 0.40f);
-    draw_nine_slice(draw, art, "still-frame", STILL_FRAME, hero, s);
+    draw_nine_slice(draw, art, "still-frame", STILL_FRAME_SLICE, hero, s);
     const std::string live = realm.test() ? "TESTING NOW" : "LIVE NOW";
     std::string badge = live;
     if (home.patch) {
@@ -272,7 +264,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
 
     // The realm panel.
     const Rect panel{band_left + 816 * s, y(170), band_left + 1200 * s, y(456)};
-    draw_nine_slice(draw, art, "panel", PANEL, panel, s);
+    draw_nine_slice(draw, art, "panel", PANEL_SLICE, panel, s);
     draw_plate(draw, art, fonts, {panel.left + 19 * s, panel.top + 17 * s, panel.right - 19 * s, panel.top + 49 * s}, "The realm", s);
     const float inner_left = panel.left + 26 * s, inner_right = panel.right - 26 * s;
     {
@@ -375,7 +367,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         const float left = band_left + static_cast<float>(i) * (card_width + 12 * s);
         const Rect card{left, lower_top, left + card_width, lower_bottom};
         const NewsCard& news = home.cards[i];
-        draw_nine_slice(draw, art, "panel", PANEL, card, s);
+        draw_nine_slice(draw, art, "panel", PANEL_SLICE, card, s);
         const Rect picture{card.left + 14 * s, card.top + 14 * s, card.right - 14 * s, card.bottom - 50 * s};
         draw_picture_or_stone(draw, app, realm, news.image, picture, 0.5f, 0.5f);
         draw_plate(draw, art, fonts, {card.left + 19 * s, card.top + 10 * s, card.right - 19 * s, card.top + 38 * s},
@@ -390,7 +382,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     }
     {
         const Rect notes_panel{band_left + 816 * s, lower_top, band_left + 1200 * s, lower_bottom};
-        draw_nine_slice(draw, art, "panel", PANEL, notes_panel, s);
+        draw_nine_slice(draw, art, "panel", PANEL_SLICE, notes_panel, s);
         draw_plate(draw, art, fonts, {notes_panel.left + 19 * s, notes_panel.top + 10 * s, notes_panel.right - 19 * s,
                                       notes_panel.top + 38 * s},
                    "For you", s);
@@ -964,6 +956,11 @@ void draw_send_logs(LauncherApp& app, RealmContext& realm, const StatusData& sna
 }
 
 }  // namespace
+
+std::string realm_title(const RealmContext& realm, const StatusData& snapshot) {
+    const std::string name = snapshot.manifest && !snapshot.manifest->realm.empty() ? snapshot.manifest->realm : realm.entry.name;
+    return display_name(name, realm.test());
+}
 
 void draw_screen(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const std::optional<PollResult>& poll) {
     const ImVec2 size = ImGui::GetIO().DisplaySize;

@@ -371,7 +371,7 @@ void draw_rails(ImDrawList* draw, const ArtSet& art, const Rect& r, float s, boo
 
 void draw_button(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const Rect& r, const std::string& label,
                  float size, ButtonState state) {
-    draw_nine_slice(draw, art, "button", {{4, 4, 4, 4}, {4, 4, 4, 4}, true, false}, r, 1);
+    draw_nine_slice(draw, art, "button", BUTTON_SLICE, r, 1);
     ImU32 colour = rgb(10, 8, 6);
     if (state == ButtonState::Disabled) {
         draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), rgb(0, 0, 0, 110));
@@ -397,7 +397,7 @@ void draw_button(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const 
 }
 
 void draw_plate(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const Rect& r, const std::string& label, float s) {
-    draw_nine_slice(draw, art, "titlebar", {{0, 44, 0, 44}, {0, 44, 0, 44}, true, true}, r, s);
+    draw_nine_slice(draw, art, "titlebar", TITLEBAR_SLICE, r, s);
     const float size = std::max(11.0f, 14 * s);
     const ImVec2 extent = fonts.button->CalcTextSizeA(size, FLT_MAX, 0, label.c_str());
     const ImVec2 place = at((r.left + r.right - extent.x) / 2, (r.top + r.bottom - extent.y) / 2);
@@ -515,7 +515,7 @@ SubPage draw_sub_page(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, c
     const float width = std::min(1080.0f, w.width() - 2 * std::max(16.0f, 48 * s));
     const Rect panel{(w.left + w.right - width) / 2, std::max(w.top + 98 * s, w.top + 84), (w.left + w.right + width) / 2,
                      w.bottom - 46};
-    draw_nine_slice(draw, art, "panel", {{80, 80, 80, 80}, {40, 40, 40, 40}, true, false}, panel, s);
+    draw_nine_slice(draw, art, "panel", PANEL_SLICE, panel, s);
     const Rect plate{panel.left + 19, panel.top + 17, panel.right - 19, panel.top + 49};
     draw_plate(draw, art, fonts, plate, heading, s);
     float body_top = plate.bottom + 12;

@@ -81,6 +81,12 @@ struct HomePictures {
 void load_home_pictures(HomePictures& pictures, const std::filesystem::path& launcher_folder, std::uint64_t generation,
                         const std::vector<std::string>& hashes);
 
+// The nine-slice settings of the framed art pictures.
+inline const NineSlice PANEL_SLICE{{80, 80, 80, 80}, {40, 40, 40, 40}, true, false};
+inline const NineSlice STILL_FRAME_SLICE{{13, 13, 13, 13}, {13, 13, 13, 13}, false, false};
+inline const NineSlice BUTTON_SLICE{{4, 4, 4, 4}, {4, 4, 4, 4}, true, false};
+inline const NineSlice TITLEBAR_SLICE{{0, 44, 0, 44}, {0, 44, 0, 44}, true, true};
+
 // An art picture stretched into R by its nine-slice settings, or the picture's flat stand-in when it is missing.
 void draw_nine_slice(ImDrawList* draw, const ArtSet& art, std::string_view id, const NineSlice& slice, const Rect& r,
                      float s);

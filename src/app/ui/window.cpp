@@ -273,8 +273,7 @@ void update(LauncherApp& app) {
             if (card.image) hashes.push_back(card.image->sha256);
         load_home_pictures(realm.pictures, realm.folder, snapshot.picture_generation, hashes);
     }
-    const std::string name = snapshot.manifest && !snapshot.manifest->realm.empty() ? snapshot.manifest->realm : realm.entry.name;
-    const std::string title = display_name(name, realm.test());
+    const std::string title = realm_title(realm, snapshot);
     if (app.last_title != title) {
         glfwSetWindowTitle(app.window, title.c_str());
         app.last_title = title;
