@@ -49,6 +49,11 @@ void VideoPage::choose_resolution(std::string_view resolution) {
     apply_screen_choices_to_renderer();
 }
 
+void VideoPage::reload_renderer(const std::filesystem::path& game_folder) {
+    renderer_ = RendererSettings::load(game_folder);
+    apply_screen_choices_to_renderer();
+}
+
 void VideoPage::set_windowed(bool windowed) {
     resolution_.set_windowed(windowed);
     apply_screen_choices_to_renderer();

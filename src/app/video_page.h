@@ -28,6 +28,9 @@ public:
     void preset_lighter();
     void choose_resolution(std::string_view resolution);
     void set_windowed(bool windowed);
+    // d2gl.ini read again (the realm's copy came down), the page's window choices laid over it; the resolution
+    // part keeps what the player chose.
+    void reload_renderer(const std::filesystem::path& game_folder);
 
     // d2gl.ini (or the player's own file), then the resolution files; true when everything was written.
     bool save(platform::FileSystem& fs = platform::real_file_system());

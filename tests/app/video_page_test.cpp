@@ -36,6 +36,25 @@ TEST(VideoPageTest, WindowChoicesGoIntoD2glAndSaveWritesEveryFileInOrder) {
     EXPECT_FALSE(page.unsaved_changes());
 }
 
+TEST(VideoPageTest, TheRealmsCopyOfD2glIsReadAgainUnderThePlayersWindowChoice) {
+    TempFolder game;
+    game.write("d2gl.ini", "[Screen]\r\nfullscreen=true\r\n[Graphic]\r\nfxaa=false\r\n");
+    auto page = VideoPage::load(game.path(), false);
+    page.set_windowed(true);
+    game.write("d2gl.ini", "[Screen]\r\nfullscreen=true\r\n[Graphic]\r\nfxaa=true\r\n");  // the realm's copy came down
+    page.reload_renderer(game.path());
+    const auto rows = page.renderer().rows();
+    const auto value = [&](std::string_view key) {
+        for (const auto& row : rows)
+            if (row.key == key) return row.value;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(value("fxaa"), "true");
+    EXPECT_EQ(value("fullscreen"), "false") << "the window choice stays";
+    EXPECT_TRUE(page.resolution().windowed());
+    EXPECT_TRUE(page.unsaved_changes());
+}
+
 TEST(VideoPageTest, ASavedWindowChoiceBecomesTheRealmsSetting) {
     TempFolder launcher;
     SharedStatus status;

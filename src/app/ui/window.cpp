@@ -261,7 +261,7 @@ void update(LauncherApp& app) {
     // The realm's d2gl.ini came down (the realm's-settings preset): the video page reads it again.
     if (snapshot.changed_files.contains("d2gl.ini") && app.video) {
         realm.status->update([](StatusData& data) { data.changed_files.erase("d2gl.ini"); });
-        app.video = VideoPage::load(path_from_utf8(snapshot.state.game_dir), app.video->resolution().windowed());
+        app.video->reload_renderer(path_from_utf8(snapshot.state.game_dir));
     }
 
     load_art_set(realm.art, realm.folder, snapshot.art_generation);
