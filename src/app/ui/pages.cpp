@@ -195,7 +195,8 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     const Fonts& fonts = app.fonts;
     const float cx = (w.left + w.right) / 2;
     const auto y = [&](float design) { return w.top + design * s; };
-    const HomeContent home = snapshot.manifest ? snapshot.manifest->home : HomeContent{};
+    static const HomeContent nothing;
+    const HomeContent& home = snapshot.manifest ? snapshot.manifest->home : nothing;
     const std::string site = realm.entry.site;
 
     // The logo and its glow; the realm's name in the display face while the art set has no logo.

@@ -179,19 +179,27 @@ bool clicked_in(const Rect& r) {
 
 namespace {
 std::string controls_now, controls_written;
+
+// The file the control list goes to; read once, and without it nothing is gathered at all.
+const std::optional<std::string>& controls_target() {
+    static const auto target = platform::environment_variable("LARKSPIRE_UI_MAP");
+    return target;
 }
+}  // namespace
 
 void note_value(std::string_view id, std::string_view text) {
+    if (!controls_target()) return;
     controls_now += fill("{} = {}\n", id, text);
 }
 
 void note_control(std::string_view id, const Rect& r, bool enabled) {
+    if (!controls_target()) return;
     controls_now += fill(enabled ? "{} {} {} {} {}\n" : "{} {} {} {} {} off\n", id, std::to_string(static_cast<int>(r.left)), std::to_string(static_cast<int>(r.top)),
                          std::to_string(static_cast<int>(r.right)), std::to_string(static_cast<int>(r.bottom)));
 }
 
 void write_controls() {
-    static const auto target = platform::environment_variable("LARKSPIRE_UI_MAP");
+    const auto& target = controls_target();
     if (target && controls_now != controls_written) {
         (void)platform::write_replacing(path_from_utf8(*target), controls_now);
         controls_written = controls_now;
