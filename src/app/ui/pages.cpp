@@ -300,7 +300,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
                 const RealmContext& other = *app.contexts[i];
                 const StatusData status = i == app.active ? snapshot : state_for_line(*other.status);
                 list->AddText(fonts.button, 15 * s, at(top.x + 14 * s, top.y + 8 * s), i == app.active ? ACCENT : BRIGHT,
-                              display_name(other.entry.name, other.test()).c_str());
+                              realm_title(other, status).c_str());
                 list->AddText(fonts.small, 15 * s, at(top.x + 14 * s, top.y + 28 * s), MUTED,
                               realm_state_line(status, update_is_out(status, poll, other.entry.site)).c_str());
                 if (clicked) {
