@@ -1,7 +1,14 @@
 #include "net/sha256.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <openssl/evp.h>
+#endif
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,15 +16,78 @@
 
 namespace larkspire {
 
+namespace {
+
+constexpr std::size_t DIGEST_SIZE = 32;
+
+std::string hex_digest(const unsigned char* digest, std::size_t length) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(length * 2);
+    for (std::size_t i = 0; i < length; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 0x0F];
+    }
+    return text;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+// Windows' own SHA-256 (CNG). The provider is opened once; a hash object is made anew after each finish, which
+// works back to Windows 7 (reusable hash objects need Windows 8).
+namespace {
+
+BCRYPT_ALG_HANDLE sha256_provider() {
+    static const BCRYPT_ALG_HANDLE provider = [] {
+        BCRYPT_ALG_HANDLE handle = nullptr;
+        if (BCryptOpenAlgorithmProvider(&handle, BCRYPT_SHA256_ALGORITHM, nullptr, 0) < 0) return BCRYPT_ALG_HANDLE{};
+        return handle;
+    }();
+    return provider;
+}
+
+}  // namespace
+
+struct Sha256::State {
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    ~State() { close(); }
+    void close() {
+        if (hash != nullptr) BCryptDestroyHash(hash);
+        hash = nullptr;
+    }
+};
+
+void Sha256::reset() {
+    state_->close();
+    BCryptCreateHash(sha256_provider(), &state_->hash, nullptr, 0, nullptr, 0, 0);
+}
+
+void Sha256::update(const void* data, std::size_t size) {
+    // BCryptHashData takes a 32-bit length: feed large spans in pieces.
+    auto* bytes = static_cast<unsigned char*>(const_cast<void*>(data));
+    while (size > 0 && state_->hash != nullptr) {
+        const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(size, ULONG{1} << 30));
+        BCryptHashData(state_->hash, bytes, piece, 0);
+        bytes += piece;
+        size -= piece;
+    }
+}
+
+std::string Sha256::finish() {
+    std::array<unsigned char, DIGEST_SIZE> digest{};
+    if (state_->hash != nullptr) BCryptFinishHash(state_->hash, digest.data(), DIGEST_SIZE, 0);
+    reset();
+    return hex_digest(digest.data(), digest.size());
+}
+
+#else
+
 struct Sha256::State {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     ~State() { EVP_MD_CTX_free(context); }
 };
-
-Sha256::Sha256() : state_(std::make_unique<State>()) { reset(); }
-Sha256::~Sha256() = default;
-Sha256::Sha256(Sha256&&) noexcept = default;
-Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::reset() { EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr); }
 
@@ -26,19 +96,19 @@ void Sha256::update(const void* data, std::size_t size) {
 }
 
 std::string Sha256::finish() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    EVP_DigestFinal_ex(state_->context, digest, &length);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 0x0F];
-    }
+    EVP_DigestFinal_ex(state_->context, digest.data(), &length);
     reset();
-    return text;
+    return hex_digest(digest.data(), length);
 }
+
+#endif
+
+Sha256::Sha256() : state_(std::make_unique<State>()) { reset(); }
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 std::expected<std::uint64_t, std::string> hash_file_into(const std::filesystem::path& file, Sha256& hash) {
     std::FILE* in = nullptr;

@@ -168,9 +168,14 @@ RealmServer::~RealmServer() { stop(); }
 std::expected<int, std::string> RealmServer::start() {
     State& s = *state_;
     if (!s.options.certificate.empty()) {
-        auto tls = std::make_unique<httplib::SSLServer>(s.options.certificate.c_str(), s.options.key.c_str());
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+        auto tls = std::make_unique<httplib::SSLServer>(s.options.certificate.string().c_str(),
+                                                        s.options.key.string().c_str());
         if (!tls->is_valid()) return std::unexpected(std::string("The certificate or its key could not be read."));
         s.server = std::move(tls);
+#else
+        return std::unexpected(std::string("This build of the site cannot serve HTTPS."));
+#endif
     } else {
         s.server = std::make_unique<httplib::Server>();
     }

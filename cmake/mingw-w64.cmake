@@ -1,0 +1,26 @@
+# Cross-builds for 64-bit Windows with mingw-w64's POSIX-thread compilers; programs run under wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_AR x86_64-w64-mingw32-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB x86_64-w64-mingw32-ranlib CACHE FILEPATH "")
+
+# The static libraries built by scripts/windows-deps, and nothing of the build machine's own.
+set(LARKSPIRE_WINDOWS_DEPS "" CACHE PATH "The prefix scripts/windows-deps built the Windows libraries into")
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${LARKSPIRE_WINDOWS_DEPS})
+set(CMAKE_PREFIX_PATH ${LARKSPIRE_WINDOWS_DEPS})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(ENV{PKG_CONFIG_LIBDIR} "${LARKSPIRE_WINDOWS_DEPS}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+# Static libraries need their private dependencies named too.
+set(PKG_CONFIG_ARGN --static)
+find_program(LARKSPIRE_WINE NAMES wine wine64)
+if(LARKSPIRE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${LARKSPIRE_WINE})
+endif()
