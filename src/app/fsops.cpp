@@ -19,8 +19,9 @@ std::string reason_phrase(const platform::SystemError& error) {
 
 std::expected<void, platform::SystemError> place_file(const std::filesystem::path& part,
                                                       const std::filesystem::path& target, platform::FileSystem& fs) {
-    auto moved = fs.clear_read_only(target);
-    if (moved) moved = fs.replace(part, target);
+    // A mark that cannot be cleared is not the end: the move says whether the file could be replaced.
+    (void)fs.clear_read_only(target);
+    auto moved = fs.replace(part, target);
     if (!moved) {
         (void)fs.remove(part);
         return moved;
@@ -52,7 +53,7 @@ std::expected<void, platform::SystemError> keep_original(const std::filesystem::
     std::error_code ec;
     if (std::filesystem::exists(backup, ec)) return {};
     std::filesystem::create_directories(backup.parent_path(), ec);
-    if (ec) return std::unexpected(platform::system_error_from(ec.value()));
+    if (ec) return std::unexpected(platform::system_error_from(ec));
     return copy_into_place(original, backup, fs);
 }
 

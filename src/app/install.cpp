@@ -64,7 +64,7 @@ std::expected<void, platform::SystemError> copy_game_file(const fs::path& from, 
         return {};
     }
     fs::create_directories(to.parent_path(), ec);
-    if (ec) return std::unexpected(platform::system_error_from(ec.value()));
+    if (ec) return std::unexpected(platform::system_error_from(ec));
     return copy_into_place(from, to, fsys, chunk);
 }
 

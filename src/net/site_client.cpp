@@ -378,7 +378,7 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
     }
     auto file = platform::OutputFile::open(part, append ? platform::OutputFile::Mode::Append
                                                         : platform::OutputFile::Mode::Truncate);
-    if (!file) return std::unexpected(fill("{} could not be written ({}).", shown, file.error()));
+    if (!file) return std::unexpected(fill("{} could not be written ({}).", shown, file.error().text));
 
     std::vector<std::uint8_t> buffer(DOWNLOAD_BUFFER_SIZE, 0);
     std::uint64_t count = offset;
@@ -391,13 +391,13 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
         }
         if (*got == 0) break;
         if (auto wrote = file->write(buffer.data(), *got); !wrote)
-            return std::unexpected(fill("{} could not be written ({}).", shown, wrote.error()));
+            return std::unexpected(fill("{} could not be written ({}).", shown, wrote.error().text));
         hash.update(buffer.data(), *got);
         count += *got;
         if (progress) progress(count);
     }
     if (auto flushed = file->flush_to_disk(); !flushed)
-        return std::unexpected(fill("{} could not be written ({}).", shown, flushed.error()));
+        return std::unexpected(fill("{} could not be written ({}).", shown, flushed.error().text));
     file->close();
     if (count == size && hash.finish() == sha256) return {};
     std::filesystem::remove(part, ec);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 namespace larkspire::platform {
 
@@ -19,5 +20,8 @@ struct SystemError {
 // The last error of the calling thread (GetLastError, or errno mapped onto the Windows codes).
 SystemError last_system_error();
 SystemError system_error_from(int native_code);
+// An error the standard library gave: a system-category code is the system's own, a generic one is an errno
+// value (as std::filesystem gives on mingw), told in the same Windows codes.
+SystemError system_error_from(const std::error_code& error);
 
 }  // namespace larkspire::platform

@@ -9,27 +9,29 @@ namespace larkspire::platform {
 
 std::expected<void, SystemError> FileSystem::write_flushed(const std::filesystem::path& file, std::string_view bytes) {
     auto out = OutputFile::open(file, OutputFile::Mode::Truncate);
-    if (!out) return std::unexpected(last_system_error());
-    if (!out->write(bytes.data(), bytes.size()) || !out->flush_to_disk()) return std::unexpected(last_system_error());
+    if (!out) return std::unexpected(out.error());
+    if (auto wrote = out->write(bytes.data(), bytes.size()); !wrote) return std::unexpected(wrote.error());
+    if (auto flushed = out->flush_to_disk(); !flushed) return std::unexpected(flushed.error());
     out->close();
     return {};
 }
 
 std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& from, const std::filesystem::path& to,
                                                  const std::function<void(std::uint64_t)>& chunk) {
+    // Each error is taken where it happened: anything called after a failure may change the thread's last error.
     auto in = InputFile::open(from);
-    if (!in) return std::unexpected(last_system_error());
+    if (!in) return std::unexpected(in.error());
     auto out = OutputFile::open(to, OutputFile::Mode::Truncate);
-    if (!out) return std::unexpected(last_system_error());
+    if (!out) return std::unexpected(out.error());
     std::vector<char> buffer(COPY_CHUNK);
     for (;;) {
         const auto got = in->read(buffer.data(), buffer.size());
-        if (!got) return std::unexpected(last_system_error());
+        if (!got) return std::unexpected(got.error());
         if (*got == 0) break;
-        if (!out->write(buffer.data(), *got)) return std::unexpected(last_system_error());
+        if (auto wrote = out->write(buffer.data(), *got); !wrote) return std::unexpected(wrote.error());
         if (chunk) chunk(*got);
     }
-    if (!out->flush_to_disk()) return std::unexpected(last_system_error());
+    if (auto flushed = out->flush_to_disk(); !flushed) return std::unexpected(flushed.error());
     out->close();
     return {};
 }

@@ -8,21 +8,23 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/errors.h"
+
 namespace larkspire::platform {
 
 class OutputFile {
 public:
     enum class Mode { Truncate, Append };
 
-    // The system's error text when the file cannot be opened.
-    static std::expected<OutputFile, std::string> open(const std::filesystem::path& file, Mode mode);
+    // The system's error when the file cannot be opened.
+    static std::expected<OutputFile, SystemError> open(const std::filesystem::path& file, Mode mode);
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
     ~OutputFile();
 
-    std::expected<void, std::string> write(const void* data, std::size_t size);
-    std::expected<void, std::string> flush_to_disk();
+    std::expected<void, SystemError> write(const void* data, std::size_t size);
+    std::expected<void, SystemError> flush_to_disk();
     void close() noexcept;
 
 private:
@@ -32,15 +34,15 @@ private:
 
 class InputFile {
 public:
-    // The system's error text when the file cannot be opened.
-    static std::expected<InputFile, std::string> open(const std::filesystem::path& file);
+    // The system's error when the file cannot be opened.
+    static std::expected<InputFile, SystemError> open(const std::filesystem::path& file);
 
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&& other) noexcept;
     ~InputFile();
 
     // Up to `size` bytes; 0 at the end of the file.
-    std::expected<std::size_t, std::string> read(void* data, std::size_t size);
+    std::expected<std::size_t, SystemError> read(void* data, std::size_t size);
     void close() noexcept;
 
 private:

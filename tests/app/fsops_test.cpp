@@ -64,6 +64,12 @@ TEST(PutInPlace, MovesThePartOverTheTargetOrSaysWhyNot) {
         EXPECT_FALSE(std::filesystem::exists(part)) << "the .part is deleted";
         EXPECT_EQ(read_file(target), "new");
     }
+
+    // A mark that cannot be cleared does not stop the move; the move alone says whether it could be done.
+    FailingFileSystem fs;
+    fs.fail_clear = testing::denied;
+    ASSERT_TRUE(put_in_place(game.write("Game.exe.part", "newest"), target, "Game.exe", fs));
+    EXPECT_EQ(read_file(target), "newest");
 }
 
 TEST(KeepOriginal, KeepsTheFirstOriginalOnly) {

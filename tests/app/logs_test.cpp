@@ -147,6 +147,7 @@ TEST_F(LogsTest, PacksAnArchiveStandardReadersOpenWithDumpsOnlyWhenAsked) {
         const auto zipped = pack_logs(package, dumps);
         ASSERT_TRUE(zipped) << zipped.error();
         write(profile / "logs.zip", *zipped);
+#ifndef _WIN32  // the standard readers at hand: Info-ZIP and Python's zipfile
         const auto test = testing::run_command("unzip -t " + testing::shell_quote((profile / "logs.zip").string()));
         EXPECT_EQ(test.exit_code, 0) << test.output;
         const auto listing = testing::run_command(
@@ -155,6 +156,7 @@ TEST_F(LogsTest, PacksAnArchiveStandardReadersOpenWithDumpsOnlyWhenAsked) {
             testing::shell_quote((profile / "logs.zip").string()));
         EXPECT_EQ(listing.output, dumps ? "game/D2091201.txt:8:100000;crash/Game.exe.1.dmp:0:10;launcher.txt:8:8\n"
                                         : "game/D2091201.txt:8:100000;launcher.txt:8:8\n");
+#endif
     }
     fs::remove(profile / "d.dmp");
     const auto missing = pack_logs(package, true);

@@ -123,6 +123,8 @@ TEST_F(SiteClientTest, NoStatusInTimeIsATimeOutButASlowBodyIsAStoppedDownload) {
     EXPECT_TRUE(result.error().starts_with("The download stopped (")) << result.error();
 }
 
+// On Windows the same case runs under wine against a Linux-side server (e2e/wine_test.cpp).
+#ifndef _WIN32
 TEST(SiteClientTls, AnUntrustedCertificateIsATlsFailure) {
     TempFolder pki;
     const std::string make =
@@ -148,6 +150,7 @@ TEST(SiteClientTls, AnUntrustedCertificateIsATlsFailure) {
                                            "/api/launcher/v2/manifest");
     EXPECT_EQ(curl.output, "{}");
 }
+#endif
 
 TEST_F(SiteClientTest, DownloadVerifiedBringsTheFileAndReportsProgress) {
     const std::string content = pattern_bytes(1'000'000);

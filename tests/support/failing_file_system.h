@@ -10,11 +10,15 @@ namespace larkspire::testing {
 
 class FailingFileSystem : public platform::FileSystem {
 public:
-    std::optional<platform::SystemError> fail_write, fail_replace, fail_remove, fail_copy;
+    std::optional<platform::SystemError> fail_write, fail_replace, fail_remove, fail_copy, fail_clear;
 
     std::expected<void, platform::SystemError> write_flushed(const std::filesystem::path& f, std::string_view b) override {
         if (fail_write) return std::unexpected(*fail_write);
         return FileSystem::write_flushed(f, b);
+    }
+    std::expected<void, platform::SystemError> clear_read_only(const std::filesystem::path& f) override {
+        if (fail_clear) return std::unexpected(*fail_clear);
+        return FileSystem::clear_read_only(f);
     }
     std::expected<void, platform::SystemError> replace(const std::filesystem::path& a,
                                                        const std::filesystem::path& b) override {

@@ -3,11 +3,26 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 
 namespace larkspire::testing {
+
+namespace detail {
+
+// Sets or (nothing) unsets one variable of this process.
+inline void put_variable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");  // an empty value removes the variable there
+#else
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+#endif
+}
+
+}  // namespace detail
 
 class ScopedEnvironment {
 public:
@@ -15,10 +30,7 @@ public:
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
     ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
+        for (const auto& [name, value] : saved_) detail::put_variable(name.c_str(), value ? value->c_str() : nullptr);
     }
 
     // Nothing: unset.
@@ -27,9 +39,10 @@ public:
             const char* old = getenv(name);
             saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        detail::put_variable(name, value);
     }
+    void set(const char* name, const std::string& value) { set(name, value.c_str()); }
+    void set(const char* name, const std::filesystem::path& value) { set(name, value.string()); }
 
 private:
     std::map<std::string, std::optional<std::string>> saved_;

@@ -21,4 +21,7 @@ SystemError system_error_from(int native_code) {
 
 SystemError last_system_error() { return system_error_from(errno); }
 
+// Here both categories hold errno values.
+SystemError system_error_from(const std::error_code& error) { return system_error_from(error.value()); }
+
 }  // namespace larkspire::platform

@@ -10,22 +10,22 @@
 
 namespace larkspire::platform {
 
-std::expected<OutputFile, std::string> OutputFile::open(const std::filesystem::path& file, Mode mode) {
+std::expected<OutputFile, SystemError> OutputFile::open(const std::filesystem::path& file, Mode mode) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Append ? O_APPEND : O_TRUNC);
     int fd = -1;
     do fd = ::open(file.c_str(), flags, 0644);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (fd < 0) return std::unexpected(last_system_error());
     return OutputFile(fd);
 }
 
-std::expected<void, std::string> OutputFile::write(const void* data, std::size_t size) {
+std::expected<void, SystemError> OutputFile::write(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t wrote = ::write(static_cast<int>(handle_), bytes, size);
         if (wrote < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(std::string(std::strerror(errno)));
+            return std::unexpected(last_system_error());
         }
         bytes += wrote;
         size -= static_cast<std::size_t>(wrote);
@@ -33,8 +33,8 @@ std::expected<void, std::string> OutputFile::write(const void* data, std::size_t
     return {};
 }
 
-std::expected<void, std::string> OutputFile::flush_to_disk() {
-    if (::fsync(static_cast<int>(handle_)) != 0) return std::unexpected(std::string(std::strerror(errno)));
+std::expected<void, SystemError> OutputFile::flush_to_disk() {
+    if (::fsync(static_cast<int>(handle_)) != 0) return std::unexpected(last_system_error());
     return {};
 }
 
@@ -42,19 +42,19 @@ void OutputFile::close() noexcept {
     if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
 }
 
-std::expected<InputFile, std::string> InputFile::open(const std::filesystem::path& file) {
+std::expected<InputFile, SystemError> InputFile::open(const std::filesystem::path& file) {
     int fd = -1;
     do fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (fd < 0) return std::unexpected(last_system_error());
     return InputFile(fd);
 }
 
-std::expected<std::size_t, std::string> InputFile::read(void* data, std::size_t size) {
+std::expected<std::size_t, SystemError> InputFile::read(void* data, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(static_cast<int>(handle_), data, size);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return std::unexpected(std::string(std::strerror(errno)));
+        if (errno != EINTR) return std::unexpected(last_system_error());
     }
 }
 

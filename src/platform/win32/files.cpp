@@ -10,35 +10,33 @@ namespace larkspire::platform {
 
 namespace {
 
-std::string system_text(DWORD code) { return system_error_from(static_cast<int>(code)).text; }
-
 HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 }  // namespace
 
-std::expected<OutputFile, std::string> OutputFile::open(const std::filesystem::path& file, Mode mode) {
+std::expected<OutputFile, SystemError> OutputFile::open(const std::filesystem::path& file, Mode mode) {
     const DWORD access = mode == Mode::Append ? FILE_APPEND_DATA : GENERIC_WRITE;
     const DWORD disposition = mode == Mode::Append ? OPEN_ALWAYS : CREATE_ALWAYS;
     HANDLE handle = CreateFileW(file.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                                 nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(system_text(GetLastError()));
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_system_error());
     return OutputFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
-std::expected<void, std::string> OutputFile::write(const void* data, std::size_t size) {
+std::expected<void, SystemError> OutputFile::write(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
         DWORD wrote = 0;
-        if (!WriteFile(as_handle(handle_), bytes, chunk, &wrote, nullptr)) return std::unexpected(system_text(GetLastError()));
+        if (!WriteFile(as_handle(handle_), bytes, chunk, &wrote, nullptr)) return std::unexpected(last_system_error());
         bytes += wrote;
         size -= wrote;
     }
     return {};
 }
 
-std::expected<void, std::string> OutputFile::flush_to_disk() {
-    if (!FlushFileBuffers(as_handle(handle_))) return std::unexpected(system_text(GetLastError()));
+std::expected<void, SystemError> OutputFile::flush_to_disk() {
+    if (!FlushFileBuffers(as_handle(handle_))) return std::unexpected(last_system_error());
     return {};
 }
 
@@ -46,17 +44,17 @@ void OutputFile::close() noexcept {
     if (handle_ != -1) CloseHandle(as_handle(std::exchange(handle_, -1)));
 }
 
-std::expected<InputFile, std::string> InputFile::open(const std::filesystem::path& file) {
+std::expected<InputFile, SystemError> InputFile::open(const std::filesystem::path& file) {
     HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(system_text(GetLastError()));
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_system_error());
     return InputFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
-std::expected<std::size_t, std::string> InputFile::read(void* data, std::size_t size) {
+std::expected<std::size_t, SystemError> InputFile::read(void* data, std::size_t size) {
     const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
     DWORD got = 0;
-    if (!ReadFile(as_handle(handle_), data, chunk, &got, nullptr)) return std::unexpected(system_text(GetLastError()));
+    if (!ReadFile(as_handle(handle_), data, chunk, &got, nullptr)) return std::unexpected(last_system_error());
     return got;
 }
 

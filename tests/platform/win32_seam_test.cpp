@@ -1,0 +1,133 @@
+// The Windows side of the seam, run for real under wine: the registry, starting programs, replacing files and
+// the errors Windows gives for them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/play.h"
+#include "core/regfile.h"
+#include "core/text.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
+
+namespace larkspire::platform {
+namespace {
+
+using testing::TempFolder;
+
+// A key of its own under HKEY_CURRENT_USER, deleted when the test ends.
+class RegistryTest : public ::testing::Test {
+protected:
+    static constexpr std::string_view key = "Software\\Larkspire Tests\\Seam";
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Larkspire Tests"); }
+};
+
+TEST_F(RegistryTest, WritesAndReadsBackStringsNumbersAndLists) {
+    Registry& registry = system_registry();
+    EXPECT_EQ(registry.read_value(Hive::CurrentUser, key, "BNETIP"), std::nullopt) << "no key yet";
+    ASSERT_TRUE(registry.create_key(Hive::CurrentUser, key));
+    const RegistryData text{REG_SZ, reg_string_data("play.example")};
+    const RegistryData number{REG_DWORD, std::string("\x03\x00\x00\x00", 4)};
+    const RegistryData list{REG_MULTI_SZ, multi_sz_bytes({"1009", "01", "play.example", "-8", "Realm"})};
+    ASSERT_TRUE(registry.write_value(Hive::CurrentUser, key, "BNETIP", text));
+    ASSERT_TRUE(registry.write_value(Hive::CurrentUser, key, "Render", number));
+    ASSERT_TRUE(registry.write_value(Hive::CurrentUser, key, "Gateways", list));
+    // Names are looked up without regard to case, as Windows does.
+    EXPECT_EQ(registry.read_value(Hive::CurrentUser, "software\\larkspire tests\\seam", "bnetip"), text);
+    EXPECT_EQ(registry.read_value(Hive::CurrentUser, key, "Render"), number);
+    EXPECT_EQ(registry.read_value(Hive::CurrentUser, key, "Gateways"), list);
+    EXPECT_EQ(registry.read_value(Hive::CurrentUser, key, "Missing"), std::nullopt);
+    const auto all = registry.values(Hive::CurrentUser, key);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), 3u);
+}
+
+TEST(ProcessStarterWindows, StartsWithArgumentsFolderAndCompatibilityLayerAndNamesFailures) {
+    TempFolder folder;
+    testing::ScopedEnvironment environment;
+    environment.set("LARKSPIRE_TEST_GAME_RECORD", folder / "record.txt");
+    auto started = system_process_starter().start(
+        {LARKSPIRE_TEST_GAME, {"-3dfx", "two words", "quote\"d"}, folder.path(), {{"__COMPAT_LAYER", "RunAsInvoker"}}});
+    ASSERT_TRUE(started) << started.error().text;
+    EXPECT_TRUE((*started)->wait(std::chrono::seconds(30)));
+    const std::string record = testing::read_file(folder / "record.txt");
+    EXPECT_NE(record.find("argument: -3dfx\nargument: two words\nargument: quote\"d\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("__COMPAT_LAYER: RunAsInvoker\n"), std::string::npos) << record;
+    const std::string expected_folder = "folder: " + std::filesystem::canonical(folder.path()).string() + "\n";
+    EXPECT_NE(record.find(expected_folder), std::string::npos) << record;
+
+    const auto missing = system_process_starter().start({folder / "missing.exe", {}, {}, {}});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, 2u);
+    folder.write("not-a-program.exe", "just text");
+    const auto not_a_program = system_process_starter().start({folder / "not-a-program.exe", {}, {}, {}});
+    ASSERT_FALSE(not_a_program);
+    EXPECT_EQ(not_a_program.error().code, 193u);
+}
+
+TEST(FileSystemWindows, ReplacesAReadOnlyFileAndNamesAFileInUse) {
+    TempFolder folder;
+    const auto target = folder.write("Game.exe", "old");
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(write_replacing(target, "new"));
+    EXPECT_EQ(testing::read_file(target), "new");
+
+    // Held open without sharing, as the running game holds its files: the sharing violation, code 32.
+    HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto replaced = write_replacing(target, "newer");
+    CloseHandle(held);
+    ASSERT_FALSE(replaced);
+    EXPECT_TRUE(replaced.error().code == ERROR_SHARING || replaced.error().code == ERROR_DENIED)
+        << replaced.error().code << " " << replaced.error().text;
+    EXPECT_EQ(testing::read_file(target), "new");
+}
+
+TEST(FileSystemWindows, CopyErrorsKeepTheCodeOfTheCallThatFailed) {
+    TempFolder folder;
+    const auto copied = real_file_system().copy(folder / "missing.bin", folder / "copy.bin");
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().code, ERROR_FILE_MISSING) << copied.error().text;
+}
+
+TEST(SystemErrors, StandardLibraryErrnoValuesAreToldAsWindowsCodes) {
+    const std::pair<std::error_code, int> cases[] = {
+        {std::make_error_code(std::errc::no_space_on_device), ERROR_DISK_FULL},
+        {std::make_error_code(std::errc::permission_denied), ERROR_DENIED},
+        {std::make_error_code(std::errc::no_such_file_or_directory), ERROR_FILE_MISSING},
+        {std::make_error_code(std::errc::device_or_resource_busy), ERROR_SHARING},
+        {std::error_code(ERROR_SHARING_VIOLATION, std::system_category()), ERROR_SHARING},
+    };
+    for (const auto& [error, code] : cases) {
+        const SystemError told = system_error_from(error);
+        EXPECT_EQ(told.code, code) << error.message();
+        EXPECT_FALSE(told.text.empty());
+    }
+    EXPECT_NE(system_error_from(std::make_error_code(std::errc::no_space_on_device)).text.find("disk"),
+              std::string::npos) << "not the printer's paper";
+}
+
+TEST(FileSystemWindows, DropsTheZoneIdentifierWhereTheFileSystemKeepsStreams) {
+    TempFolder folder;
+    const auto file = folder.write("Game.exe", "MZ");
+    const std::wstring stream = file.wstring() + L":Zone.Identifier";
+    HANDLE handle = CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system keeps no alternate data streams";
+    DWORD wrote = 0;
+    WriteFile(handle, "[ZoneTransfer]\r\nZoneId=3\r\n", 26, &wrote, nullptr);
+    CloseHandle(handle);
+    real_file_system().remove_zone_identifier(file);
+    EXPECT_EQ(GetFileAttributesW(stream.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(testing::read_file(file), "MZ");
+}
+
+}  // namespace
+}  // namespace larkspire::platform
