@@ -58,13 +58,6 @@ struct Run {
 
 bool same_hash(std::string_view a, std::string_view b) { return iequals_ascii(a, b); }
 
-// One system call a file: the look over an unchanged folder is mostly this.
-std::optional<FileStamp> platform_stamp(const std::filesystem::path& file) {
-    const auto info = platform::file_stamp(file);
-    if (!info) return std::nullopt;
-    return FileStamp{info->size, info->modified_ms};
-}
-
 // Under the lock, record what the launcher now knows of an owned file; then save the state.
 void record_owned(Run& run, const ManifestFile& file, bool written_is_realms) {
     const LauncherState copy = run.context.status->update([&](StatusData& data) {
@@ -139,7 +132,7 @@ std::optional<std::string> replace(Run& run, const ManifestFile& file) {
     run.written.insert(file.key);
     if (auto hash = current_hash(run.cache, target, [&](const std::filesystem::path&) {
             return std::expected<std::string, std::string>(file.sha256);  // just verified: no need to read it
-        }))
+        }, platform_stamp))
         run.current[file.key] = *hash;
     ++run.counters.updated;
     run.counters.updated_paths.push_back(file.path);
@@ -348,7 +341,7 @@ std::expected<std::string, std::string> check_and_update(WorkerContext& context,
     const std::string fingerprint = clean ? write_realm_files(game_folder, manifest.files, run.fs) : std::string();
     for (const ManifestFile& file : manifest.files)
         if (file.owned) {
-            if (auto hash = current_hash(run.cache, run.target_of(file), run.hash)) run.current[file.key] = *hash;
+            if (auto hash = current_hash(run.cache, run.target_of(file), run.hash, platform_stamp)) run.current[file.key] = *hash;
             else run.current.erase(file.key);
         }
     if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);

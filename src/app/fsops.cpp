@@ -69,4 +69,10 @@ std::expected<void, platform::SystemError> copy_into_place(const std::filesystem
     return place_file(part, to, fs);
 }
 
+std::optional<FileStamp> platform_stamp(const std::filesystem::path& file) {
+    const auto info = platform::file_stamp(file);
+    if (!info) return std::nullopt;
+    return FileStamp{info->size, info->modified_ms};
+}
+
 }  // namespace larkspire

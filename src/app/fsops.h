@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cache.h"
 #include "platform/file_system.h"
 
 namespace larkspire {
@@ -44,5 +45,9 @@ bool is_in_use(const platform::SystemError& error);
 
 // A short phrase for an error: in use, refused, or the system's own text.
 std::string reason_phrase(const platform::SystemError& error);
+
+// A file's size and time in one system call, for the hash cache. Every look at the cache uses this one reader:
+// the standard library's clock is coarser on Windows, and two readers would never agree that a file is unchanged.
+std::optional<FileStamp> platform_stamp(const std::filesystem::path& file);
 
 }  // namespace larkspire

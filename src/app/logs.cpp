@@ -118,16 +118,24 @@ std::vector<LogSource> windows_sources() {
     if (folders.size() > 3) folders.resize(3);
     for (const auto& folder : folders) {
         const std::string part = safe_entry_part(folder.name);
+        // The report first, then its dumps by name: the folder's listing order differs from one system to the next.
+        std::vector<std::pair<std::string, fs::path>> files;
         std::error_code ec;
         for (auto it = fs::directory_iterator(folder.path, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
             std::error_code entry_ec;
-            if (!it->is_regular_file(entry_ec)) continue;
-            const std::string name = utf8_of(it->path().filename());
+            if (it->is_regular_file(entry_ec)) files.emplace_back(utf8_of(it->path().filename()), it->path());
+        }
+        std::sort(files.begin(), files.end(), [](const auto& x, const auto& y) {
+            const bool x_report = iequals_ascii(x.first, "Report.wer"), y_report = iequals_ascii(y.first, "Report.wer");
+            return x_report != y_report ? x_report : x.first < y.first;
+        });
+        for (const auto& [name, path] : files) {
             if (iequals_ascii(name, "Report.wer")) {
-                sources.push_back({fill("{}.txt", fill("crash/{}/{}", part, name)), it->path(), 512 << 10, false, true});
+                sources.push_back({fill("{}.txt", fill("crash/{}/{}", part, name)), path, 512 << 10, false, true});
             } else if (is_report_dump(name)) {
-                const auto size = it->file_size(entry_ec);
-                if (!entry_ec && size <= LARGEST_DUMP) sources.push_back({fill("crash/{}/{}", part, name), it->path(), size, true, false});
+                std::error_code size_ec;
+                const auto size = fs::file_size(path, size_ec);
+                if (!size_ec && size <= LARGEST_DUMP) sources.push_back({fill("crash/{}/{}", part, name), path, size, true, false});
             }
         }
     }

@@ -105,7 +105,7 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
         if (is_protected_path(key, launcher) || still_sent.contains(key) || others->contains(key) ||
             !input.present.contains(path_key(utf8_of(file))))
             continue;
-        const auto current = current_hash(cache, file, hash);
+        const auto current = current_hash(cache, file, hash, platform_stamp);
         if (!current) continue;
         if (std::find(entry.hashes.begin(), entry.hashes.end(), ascii_lower(*current)) == entry.hashes.end()) {
             ++result.kept;

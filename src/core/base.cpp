@@ -194,7 +194,11 @@ std::string build_date(std::uint32_t stamp) {
 std::optional<fs::path> find_in_folder(const fs::path& folder, std::string_view name) {
     std::error_code ec;
     fs::path joined = folder / path_from_utf8(name);
+    // Where names are case-sensitive, a file there under this exact name is the answer without a listing. On
+    // Windows it may be there under another spelling, which only the listing tells.
+#ifndef _WIN32
     if (fs::exists(joined, ec)) return joined;
+#endif
     for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
         if (iequals_ascii(utf8_of(it->path().filename()), name)) return it->path();
     return std::nullopt;

@@ -104,7 +104,8 @@ std::optional<std::string> current_hash(HashCache& cache, const std::filesystem:
     const std::uint64_t size = found->size;
     const std::int64_t ms = found->modified_ms;
 
-    const std::string key = utf8_of(file);
+    // One key for one file, whichever separators the caller joined it with ("game\\Data/x" on Windows).
+    const std::string key = utf8_of(std::filesystem::path(file).make_preferred());
     if (const CacheEntry* cached = cache.find(key); cached && cached->size == size && cached->modified_ms == ms)
         return cached->sha256;
     auto fresh = hash(file);

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "app/worker.h"
+#include "core/names.h"
+#include "core/text.h"
 #include "core/utf16.h"
 #include "support/job_context.h"
 #include "support/printers.h"
@@ -39,7 +41,7 @@ protected:
         return aged(file, age);
     }
     static fs::path aged(const fs::path& path, int age) {
-        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(age));
+        testing::set_modified(path, fs::file_time_type::clock::now() - std::chrono::seconds(age));
         return path;
     }
     void use_game_folder() {
@@ -69,24 +71,29 @@ TEST_F(LogsTest, GathersTheNewestLogsOnceEachBlankedWithTheReportLast) {
     write(game / "d2loader.log", "loader on ANN-PC at 192.168.0.7\r\n", 1);
     write(game / "BnetLog.txt", "bnet", 2);
     write(game / "Error.log", "upper", 3);
-    write(game / "error.log", "lower", 4);
+    // Two names that differ only in case are two files only where the file system tells them apart.
+    const bool two_files = !fs::exists(game / "ERROR.LOG");
+    if (two_files) write(game / "error.log", "lower", 4);
     write(game / "plugin/d2gl.log", "C:\\Users\\ann\\Games", 1);
     write(game / "notes.txt", "not a log", 1);
     status->update([](StatusData& data) { data.logs_link = "https://old.example/link"; });
 
     EXPECT_EQ(gather_logs(*context), Outcome{});
-    EXPECT_EQ(names(), (std::vector<std::string>{"game/D2091202.txt", "game/D2091201.txt", "game/D2091203.txt",
-                                                 "game/d2loader.log", "game/BnetLog.txt", "game/Error.log",
-                                                 "game/error.log~2", "game/plugin/d2gl.log", "launcher.txt"}));
+    std::vector<std::string> expected{"game/D2091202.txt", "game/D2091201.txt", "game/D2091203.txt",
+                                      "game/d2loader.log", "game/BnetLog.txt", "game/Error.log",
+                                      "game/error.log~2", "game/plugin/d2gl.log", "launcher.txt"};
+    if (!two_files) expected.erase(expected.begin() + 6);
+    EXPECT_EQ(names(), expected);
     EXPECT_EQ(entry("game/d2loader.log").content, "loader on [computer] at [local address]\r\n");
     EXPECT_EQ(entry("game/plugin/d2gl.log").content, "C:\\Users\\[user]\\Games");
     const std::string& report = entry("launcher.txt").content;
-    EXPECT_NE(report.find("\r\nOther files in this upload: 8\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find(fill("\r\nOther files in this upload: {}\r\n", std::to_string(expected.size() - 1))),
+              std::string::npos) << report;
     EXPECT_NE(report.find("\r\n1.10f check: Game.exe is not in this folder."), std::string::npos) << report;
 
     const StatusData after = status->snapshot();
     EXPECT_EQ(after.logs_link, "");
-    ASSERT_EQ(after.log_summary.size(), 9u);
+    ASSERT_EQ(after.log_summary.size(), expected.size());
     EXPECT_EQ(after.log_summary[3], (LogSummaryItem{"game/d2loader.log", 41, false}));
 }
 
@@ -94,13 +101,13 @@ TEST_F(LogsTest, TakesWindowsReportsAndDumpsWithTheirLimitsAndKeepsTextsWithinTh
     const fs::path archive = profile / "local/Microsoft/Windows/WER/ReportArchive";
     const fs::path queue = profile / "programdata/Microsoft/Windows/WER/ReportQueue";
     const std::string wer = le_bytes_of(u"Version=1\r\nNsAppName=Game.exe\r\n") + "\x41";  // an odd byte at the end
-    write(archive / "AppCrash_Game.exe_\xC3\xA9t\xC3\xA9/Report.wer", wer, 5);
-    write(archive / "AppCrash_Game.exe_\xC3\xA9t\xC3\xA9/memory.hdmp", "dump", 5);
+    write(archive / path_from_utf8("AppCrash_Game.exe_\xC3\xA9t\xC3\xA9/Report.wer"), wer, 5);
+    write(archive / path_from_utf8("AppCrash_Game.exe_\xC3\xA9t\xC3\xA9/memory.hdmp"), "dump", 5);
     write(queue / "AppHang_Diablo II.exe_1/Report.wer", le_bytes_of(u"hang"), 1);
     write(queue / "AppCrash_Notepad.exe_1/Report.wer", le_bytes_of(u"not ours"), 1);
     for (int i = 0; i < 3; ++i) write(archive / ("AppCrash_Game.exe_old" + std::to_string(i) + "/Report.wer"), "old", 100 + i);
     // Report folders are newest by their own time: the two new ones, then the newest old one.
-    aged(archive / "AppCrash_Game.exe_\xC3\xA9t\xC3\xA9", 5);
+    aged(archive / path_from_utf8("AppCrash_Game.exe_\xC3\xA9t\xC3\xA9"), 5);
     aged(queue / "AppHang_Diablo II.exe_1", 1);
     aged(queue / "AppCrash_Notepad.exe_1", 0);
     for (int i = 0; i < 3; ++i) aged(archive / ("AppCrash_Game.exe_old" + std::to_string(i)), 100 + i);

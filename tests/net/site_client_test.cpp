@@ -265,7 +265,8 @@ TEST_F(SiteClientTest, APartThatCannotBeWrittenIsTold) {
     auto c = client();
     const auto result = download_verified(c, hash, 3, part, {});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), part.string() + " could not be written (No such file or directory).");
+    EXPECT_TRUE(result.error().starts_with(part.string() + " could not be written (")) << result.error();
+    EXPECT_EQ(result.error().find("could not be written ()"), std::string::npos) << "the system's words are given";
 }
 
 TEST_F(SiteClientTest, FetchFileBytesGivesTheBodyOrWhyItStopped) {

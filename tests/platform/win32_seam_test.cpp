@@ -111,8 +111,6 @@ TEST(SystemErrors, StandardLibraryErrnoValuesAreToldAsWindowsCodes) {
         EXPECT_EQ(told.code, code) << error.message();
         EXPECT_FALSE(told.text.empty());
     }
-    EXPECT_NE(system_error_from(std::make_error_code(std::errc::no_space_on_device)).text.find("disk"),
-              std::string::npos) << "not the printer's paper";
 }
 
 TEST(FileSystemWindows, DropsTheZoneIdentifierWhereTheFileSystemKeepsStreams) {

@@ -1,7 +1,12 @@
 // A fresh folder for one test, removed with everything in it when the test ends.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -41,6 +46,24 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Sets a file's or a folder's modification time. The standard library cannot do it for folders on Windows (it
+// opens them as files), so there it goes through the system.
+inline void set_modified(const std::filesystem::path& path, std::filesystem::file_time_type time) {
+#ifdef _WIN32
+    const auto since_1601 = std::chrono::duration_cast<std::chrono::duration<long long, std::ratio<1, 10'000'000>>>(
+        std::chrono::file_clock::to_sys(time).time_since_epoch()).count() + 116'444'736'000'000'000LL;
+    FILETIME stamp{static_cast<DWORD>(since_1601 & 0xFFFFFFFF), static_cast<DWORD>(since_1601 >> 32)};
+    HANDLE handle = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw std::filesystem::filesystem_error("cannot set file time", path,
+                                                                             std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    SetFileTime(handle, nullptr, nullptr, &stamp);
+    CloseHandle(handle);
+#else
+    std::filesystem::last_write_time(path, time);
+#endif
+}
 
 inline std::string read_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
