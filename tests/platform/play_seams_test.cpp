@@ -74,6 +74,41 @@ TEST(ProcessStarter, StartsWithArgumentsFolderAndEnvironmentAndNamesFailuresAsWi
     EXPECT_EQ(system_process_starter().start({folder / "not-runnable", {}, {}, {}}).error().code, 5u);
 }
 
+// Wine is used only for a Windows program: one whose name ends in .exe in any case and that begins with "MZ". A
+// stand-in wine on PATH records what it was asked to run.
+TEST(ProcessStarter, GoesThroughWineOnlyForAWindowsProgram) {
+    TempFolder folder;
+    folder.write("bin/wine", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$WINE_RECORD\"\n");
+    ::chmod((folder / "bin/wine").c_str(), 0755);
+    testing::ScopedEnvironment environment;
+    environment.set("PATH", (folder / "bin").string() + ":/usr/bin:/bin");
+    environment.set("WINE_RECORD", (folder / "wine.txt").string());
+    environment.set("LARKSPIRE_TEST_GAME_RECORD", (folder / "record.txt").string());
+
+    // A Linux program with a Windows name runs as it is.
+    std::filesystem::copy_file(LARKSPIRE_TEST_GAME, folder / "Game.exe");
+    auto linux_game = system_process_starter().start({folder / "Game.exe", {"-w"}, folder.path(), {}});
+    ASSERT_TRUE(linux_game);
+    EXPECT_TRUE((*linux_game)->wait(std::chrono::seconds(10)));
+    EXPECT_TRUE(std::filesystem::exists(folder / "record.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "wine.txt"));
+
+    // A Windows program, its name in capitals, goes to wine with its arguments.
+    folder.write("GAME.EXE", "MZ\x90\x00");
+    auto windows_game = system_process_starter().start({folder / "GAME.EXE", {"-w"}, folder.path(), {}});
+    ASSERT_TRUE(windows_game);
+    EXPECT_TRUE((*windows_game)->wait(std::chrono::seconds(10)));
+    EXPECT_EQ(testing::read_file(folder / "wine.txt"), (folder / "GAME.EXE").string() + "\n-w\n");
+
+    // A missing program is Windows' code 2, with or without wine.
+    for (const char* path : {(folder / "bin").c_str(), "/nonexistent"}) {
+        environment.set("PATH", path);
+        const auto missing = system_process_starter().start({folder / "Missing.exe", {}, {}, {}});
+        ASSERT_FALSE(missing);
+        EXPECT_EQ(missing.error().code, 2u);
+    }
+}
+
 TEST(OpenTarget, OpensOnlyWebLinksAndThingsThatExist) {
     for (const char* target : {"file:///etc/passwd", "javascript:alert(1)", "calc.exe", "", "/no/such/file",
                                "https://bad link.example", "ms-settings:"}) {

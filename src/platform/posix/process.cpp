@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <thread>
 
@@ -31,6 +33,20 @@ bool on_path(const char* name) {
         rest.remove_prefix(colon + 1);
     }
     return false;
+}
+
+// Whether the file is a Windows program: its name ends in .exe (in any case) and it begins with "MZ".
+bool is_windows_program(const std::filesystem::path& program) {
+    const std::string extension = program.extension().string();
+    if (extension.size() != 4 || extension[0] != '.' || (extension[1] | 0x20) != 'e' || (extension[2] | 0x20) != 'x' ||
+        (extension[3] | 0x20) != 'e')
+        return false;
+    char head[2] = {};
+    std::FILE* file = std::fopen(program.c_str(), "rb");
+    if (!file) return false;
+    const bool read = std::fread(head, 1, 2, file) == 2;
+    std::fclose(file);
+    return read && head[0] == 'M' && head[1] == 'Z';
 }
 
 class ChildProcess : public RunningProcess {
@@ -74,9 +90,15 @@ class SpawnStarter : public ProcessStarter {
 public:
     std::expected<std::unique_ptr<RunningProcess>, StartError> start(const ProcessStart& request) override {
         std::vector<std::string> words;
-        // A Windows program runs through Wine when Wine is here; otherwise it is started as it is.
         const std::string program = request.program.string();
-        const bool through_wine = request.program.extension() == ".exe" && on_path("wine");
+        // A missing program is Windows' "file not found", not wine's failure later on.
+        std::error_code ec;
+        if (!std::filesystem::exists(request.program, ec)) {
+            const SystemError described = system_error_from(ENOENT);
+            return std::unexpected(StartError{static_cast<std::uint32_t>(described.code), false, described.text});
+        }
+        // A Windows program runs through Wine when Wine is here; anything else is started as it is.
+        const bool through_wine = is_windows_program(request.program) && on_path("wine");
         if (through_wine) words.emplace_back("wine");
         words.push_back(program);
         words.insert(words.end(), request.arguments.begin(), request.arguments.end());
