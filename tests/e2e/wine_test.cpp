@@ -1,0 +1,176 @@
+// The Windows programs as players get them, stamped and run under wine against a realm served here: the command
+// line's check, install and Play (with a Windows stand-in game that reads what the real game reads from the
+// registry), TLS trust through Schannel, and the window on a virtual display. Skipped where wine or the Windows
+// build is missing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "realm/fake_game.h"
+#include "realm/publish.h"
+#include "realm/server.h"
+#include "realm/stamp.h"
+#include "support/run_command.h"
+#include "support/temp_folder.h"
+#include "support/virtual_display.h"
+
+namespace larkspire {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_command;
+using testing::shell_quote;
+
+const fs::path windows_build = LARKSPIRE_WINDOWS_BUILD;
+
+// A Linux path as wine's Windows programs see it.
+std::string wine_path(const fs::path& path) {
+    std::string text = "Z:" + path.string();
+    for (auto& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
+class WineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (run_command("command -v wine").exit_code != 0) GTEST_SKIP() << "wine is not installed";
+        if (!fs::exists(windows_build / "dist/larkspire-cli.exe")) GTEST_SKIP() << "the Windows build is not there";
+        // The prefix ./test prepares, unless the caller chose one.
+        const char* prefix = std::getenv("WINEPREFIX");
+        environment_ = "env WINEPREFIX=" + shell_quote(prefix ? prefix : (windows_build.parent_path() / "wine-prefix").string()) +
+                       " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    }
+
+    // Publishes a realm with one file and serves it; the launcher's copy is stamped with its address.
+    void serve_realm() {
+        folder.write("realm/Patch_D2.mpq", "the realm's patch");
+        realm::ManifestOptions options;
+        options.realm = "Winter";
+        options.address = "127.0.0.1";
+        options.args = "-direct -txt";
+        ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));
+        server.emplace(folder / "site", realm::ServerOptions{});
+        ASSERT_TRUE(server->start());
+    }
+
+    fs::path stamped(const char* program, const std::string& site) {
+        const auto copy = folder / "bin" / program;
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(windows_build / "dist" / program, copy, fs::copy_options::overwrite_existing);
+        EXPECT_TRUE(realm::stamp_site(copy, site));
+        return copy;
+    }
+
+    testing::CommandResult wine(const std::string& arguments, const std::string& extra_environment = "") {
+        return run_command(environment_ + extra_environment + " timeout 120 wine " + arguments + " </dev/null");
+    }
+
+    testing::TempFolder folder;
+    std::optional<realm::RealmServer> server;
+    std::string environment_;
+};
+
+TEST_F(WineTest, TheStampedCommandLineChecksInstallsAndPlaysWithTheRegistryTheGameReads) {
+    serve_realm();
+    const std::string cli = shell_quote(stamped("larkspire-cli.exe", server->address()).string());
+
+    auto run = wine(cli + " site");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.output.starts_with(server->address() + "\n")) << run.output;
+
+    // Install from a clean 1.10f folder into a folder of its own; the source is left as it was.
+    ASSERT_TRUE(realm::make_fake_game(folder / "Diablo II"));
+    const auto game = folder / "Winter game";
+    run = wine(cli + " install --source " + shell_quote(wine_path(folder / "Diablo II")) + " --target " +
+               shell_quote(wine_path(game)));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(testing::read_file(game / "Patch_D2.mpq"), "the realm's patch");
+    EXPECT_TRUE(fs::exists(game / "d2data.mpq"));
+    EXPECT_FALSE(fs::exists(folder / "Diablo II/Patch_D2.mpq"));
+
+    // The check finds nothing to bring; the realm's file taken away is brought back.
+    fs::remove(game / "Patch_D2.mpq");
+    run = wine(cli + " check");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.output.ends_with("Updated 1 file (17 bytes) from the realm.\n")) << run.output;
+
+    // Play: the Windows stand-in game records what it read from the registry, then the check runs.
+    fs::copy_file(windows_build / "tests/larkspire-test-game.exe", game / "Game.exe", fs::copy_options::overwrite_existing);
+    run = wine(cli + " play --wait", "LARKSPIRE_TEST_GAME_RECORD=" + shell_quote(wine_path(folder / "record.txt")));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.output.starts_with("The game has closed.\n")) << run.output;
+    EXPECT_TRUE(run.output.ends_with("\nUp to date. 1 file checked against the realm.\n")) << run.output;
+    const std::string record = testing::read_file(folder / "record.txt");
+    EXPECT_NE(record.find("argument: -3dfx\nargument: -direct\nargument: -txt\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("__COMPAT_LAYER: RunAsInvoker\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("Render: 3\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("InstallPath: " + wine_path(game) + "\\\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("BNETIP: 127.0.0.1\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("Gateways: 1001|01|127.0.0.1|0|Live realm\n"), std::string::npos) << record;
+}
+
+TEST_F(WineTest, SchannelTrustsOnlyTheBuiltInRoots) {
+    // A site whose certificate (for localhost, as wine's check matches DNS names only) comes from a CA the
+    // launcher does not carry. Wine's own Schannel checks nothing, so a refusal is the built-in roots at work.
+    const auto pki = folder / "pki";
+    fs::create_directories(pki);
+    const auto made = run_command(
+        "cd " + shell_quote(pki.string()) +
+        " && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Test-CA -keyout ca.key -out ca.pem"
+        " && openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout site.key -out site.csr"
+        " && printf 'subjectAltName=DNS:localhost\\n' > ext.cnf"
+        " && openssl x509 -req -in site.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile ext.cnf"
+        " -out site.pem && mkdir -p api/launcher/v2 && printf '{}' > api/launcher/v2/manifest");
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    realm::RealmServer tls(pki, {.host = "127.0.0.1", .port = 0, .certificate = pki / "site.pem", .key = pki / "site.key"});
+    const auto port = tls.start();
+    ASSERT_TRUE(port) << port.error();
+    const std::string site = "https://localhost:" + std::to_string(*port);
+
+    // The server does answer a client that trusts the test CA.
+    const auto curl = run_command("curl -sS --cacert " + shell_quote((pki / "ca.pem").string()) + " -o /dev/null -w '%{http_code}' " + site + "/");
+    EXPECT_EQ(curl.exit_code, 0) << curl.output;
+
+    const std::string cli = shell_quote(stamped("larkspire-cli.exe", site).string());
+    const auto run = wine(cli + " manifest");
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.output.find("The secure connection to the site failed."), std::string::npos) << run.output;
+}
+
+TEST_F(WineTest, TheStampedWindowOpensWithTheRealmsTitleAndDrawsItsHomePage) {
+    serve_realm();
+    testing::VirtualDisplay display(40);
+    ASSERT_TRUE(display.ready());
+    const auto window = stamped("larkspire.exe", server->address());
+    const std::string on_display = "DISPLAY=" + display.name() + " ";
+    const char* prefix = std::getenv("WINEPREFIX");
+    const pid_t launcher = testing::spawn_quietly(
+        {"/usr/bin/env", "DISPLAY=" + display.name(),
+         "WINEPREFIX=" + (prefix ? std::string(prefix) : (windows_build.parent_path() / "wine-prefix").string()),
+         "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "wine", window.string()},
+        {});
+    ASSERT_GT(launcher, 0);
+    // The title is the realm's name once the manifest has come.
+    bool titled = false;
+    for (int i = 0; i < 240 && !titled; ++i) {
+        titled = run_command(on_display + "xdotool search --name '^Winter$'").exit_code == 0;
+        if (!titled) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const fs::path artifacts = LARKSPIRE_ARTIFACTS;
+    fs::create_directories(artifacts);
+    const auto shot = artifacts / "wine-window.png";
+    const auto taken = run_command(on_display + "import -window root " + shell_quote(shot.string()));
+    testing::kill_and_reap(launcher);
+    ASSERT_TRUE(titled) << "no window titled Winter";
+    ASSERT_EQ(taken.exit_code, 0) << taken.output;
+    // The home page, not an empty window: many colours on the screen.
+    const auto colours = run_command("convert " + shell_quote(shot.string()) + " -format %k info:");
+    EXPECT_GT(std::stoi(colours.output.empty() ? "0" : colours.output), 200) << colours.output;
+}
+
+}  // namespace
+}  // namespace larkspire
