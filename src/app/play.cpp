@@ -109,12 +109,14 @@ std::vector<std::string> compatibility_settings(platform::Registry& registry, co
                                                 const std::vector<std::string>& programs) {
     std::vector<std::string> found;
     for (const auto& program : programs) {
-        const std::string path = utf8_of(game_folder / path_from_utf8(program));
+        // Windows keeps these names with backslashes; ours may mix in "/" (a program in a subfolder, or a folder
+        // given with forward slashes). The same file, whatever its separators and ASCII case.
+        const std::string path = path_key(utf8_of(game_folder / path_from_utf8(program)));
         for (const Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
             const auto values = registry.values(hive, LAYERS_KEY);
             if (!values) continue;
             for (const auto& [name, data] : *values) {
-                if (!iequals_ascii(name, path)) continue;
+                if (path_key(name) != path) continue;
                 std::string text;
                 if (data.type == REG_SZ_TYPE || data.type == REG_EXPAND_SZ_TYPE) text = reg_string_text(data.bytes);
                 else if (data.type == REG_DWORD_TYPE && data.bytes.size() == 4) text = std::to_string(dword_of(data, false));

@@ -1,6 +1,8 @@
 #include "app/tray.h"
 
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/records.h"
 #include "core/manifest.h"
@@ -28,18 +30,47 @@ std::string tray_tooltip(std::string_view realm_name, bool update_waiting) {
                             120);
 }
 
+namespace {
+
+// One question to the site, asked on a thread of its own so the watcher keeps answering the icon (and sees the
+// game end) while the site is slow. The thread may outlive the watcher; it touches nothing but this.
+struct Poll {
+    std::mutex mutex;
+    bool done = false;
+    std::optional<std::string> fingerprint;  // the site's current file set, when it answered
+};
+
+std::shared_ptr<Poll> start_poll(const std::string& site, const SiteTimeouts& timeouts) {
+    auto poll = std::make_shared<Poll>();
+    std::thread([poll, site, timeouts] {
+        std::optional<std::string> fingerprint;
+        try {
+            SiteClient client = make_site_client(site, timeouts);
+            if (const auto text = get_manifest_text(client))
+                if (const auto manifest = parse_manifest(*text)) fingerprint = file_set_fingerprint(manifest->files);
+        } catch (...) {  // a poll that fails is a poll that saw nothing
+        }
+        const std::lock_guard lock(poll->mutex);
+        poll->fingerprint = std::move(fingerprint);
+        poll->done = true;
+    }).detach();
+    return poll;
+}
+
+}  // namespace
+
 void watch_game(TrayWatch watch, platform::TrayIcon& tray) {
     using clock = std::chrono::steady_clock;
     const bool shown = tray.add(tray_tooltip(watch.realm_name, false));
     if (shown) tray.hide_window(watch.window);
-    std::optional<SiteClient> client;
-    if (shown) client.emplace(make_site_client(watch.site, watch.timeouts));
     auto next_poll = clock::now() + watch.interval;
+    std::shared_ptr<Poll> asking;
     std::optional<std::string> announced;
 
     for (;;) {
         std::optional<std::chrono::milliseconds> limit;
-        if (shown)
+        if (asking) limit = std::chrono::milliseconds(50);  // look at the answer soon, messages meanwhile
+        else if (shown)
             limit = std::max(std::chrono::milliseconds(0),
                              std::chrono::duration_cast<std::chrono::milliseconds>(next_poll - clock::now()));
         const auto wake = tray.wait(*watch.process, limit);
@@ -48,18 +79,23 @@ void watch_game(TrayWatch watch, platform::TrayIcon& tray) {
             tray.show_window(watch.window);
             continue;
         }
-        if (clock::now() < next_poll) continue;  // woken early by a message that asked for nothing
+        if (!asking) {
+            if (!shown || clock::now() < next_poll) continue;  // woken early by a message that asked for nothing
+            asking = start_poll(watch.site, watch.timeouts);
+            continue;
+        }
+        std::optional<std::string> fingerprint;
+        {
+            const std::lock_guard lock(asking->mutex);
+            if (!asking->done) continue;
+            fingerprint = std::move(asking->fingerprint);
+        }
+        asking.reset();
         next_poll = clock::now() + watch.interval;
-
-        const auto text = get_manifest_text(*client);
-        if (!text) continue;
-        const auto manifest = parse_manifest(*text);
-        if (!manifest) continue;
-        const std::string fingerprint = file_set_fingerprint(manifest->files);
-        if (fingerprint.empty() || fingerprint == watch.start_fingerprint) continue;
+        if (!fingerprint || fingerprint->empty() || *fingerprint == watch.start_fingerprint) continue;
         // One balloon for each new file set; the tooltip keeps saying so in between.
         std::optional<platform::Balloon> balloon;
-        if (fingerprint != announced) {
+        if (*fingerprint != announced) {
             announced = fingerprint;
             balloon = platform::Balloon{
                 fill("{}: an update is out", watch.realm_name),

@@ -70,8 +70,10 @@ std::optional<PreviousSettings> read_previous_settings(std::string_view site,
                                                        const std::optional<std::filesystem::path>& exe_folder) {
     if (!roaming || roaming->empty()) return std::nullopt;
     // A missing or unreadable file counts as empty.
-    const std::string text =
+    std::string text =
         read_whole_file(*roaming / "Larkspire" / path_from_utf8(previous_site_key(site)) / "settings.txt").value_or("");
+    // Text that is not UTF-8 cannot name a folder (Windows would refuse to make a path of it): unreadable too.
+    if (!is_valid_utf8(text)) text.clear();
 
     std::optional<bool> windowed;
     std::optional<std::string> game_dir;

@@ -194,5 +194,17 @@ TEST_F(PlayTest, InPlaceTheCompatibilitySettingsOfBothHivesAreNamed) {
     EXPECT_EQ(starter.started.size(), 1u);
 }
 
+// Windows keeps the names with backslashes; a program in a subfolder is joined with "/" here.
+TEST_F(PlayTest, CompatibilityNamesMatchWhateverTheSeparatorsAndAsciiCase) {
+    std::string stored = utf8_of(game.path()) + "\\PLUGY\\plugy.EXE";
+    for (char& c : stored)
+        if (c == '/') c = '\\';
+    ASSERT_TRUE(registry.create_key(Hive::CurrentUser, LAYERS_KEY));
+    (void)registry.write_value(Hive::CurrentUser, LAYERS_KEY, stored, {REG_SZ_TYPE, reg_string_data("~ RUNASADMIN")});
+    EXPECT_EQ(compatibility_settings(registry, game.path(), {"plugy/PlugY.exe"}),
+              (std::vector<std::string>{"Run this program as an administrator"}));
+    EXPECT_EQ(compatibility_settings(registry, game.path(), {"PlugY.exe"}), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace larkspire

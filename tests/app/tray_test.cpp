@@ -68,6 +68,27 @@ TEST(TrayWatcher, ShowsOneBalloonPerNewFileSetAndComesBackWhenTheGameEnds) {
               "Close the game when you are done. The launcher updates your files as soon as it closes.");
 }
 
+// A slow site does not hold the watcher: the game's end (and the icon) are heard while the question is out.
+TEST(TrayWatcher, TheGamesEndIsHeardWhileASlowSiteIsAsked) {
+    testing::RealmSite site;
+    ASSERT_TRUE(site.start());
+    site.set_manifest(manifest_text(std::string(64, 'a')));
+    site.server().set_faults({.slow_status = 12s});
+    testing::RecordingTray tray;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> closed{false};
+    TrayWatch watch;
+    watch.site = site.address();
+    watch.process = std::make_unique<testing::FakeGame>(ended);
+    watch.game_closed = [&] { closed = true; };
+    watch.interval = 20ms;
+    std::thread watcher([&] { watch_game(std::move(watch), tray); });
+    std::this_thread::sleep_for(300ms);  // the first question is out (every 20 ms), its answer 12 s away
+    *ended = true;
+    EXPECT_TRUE(eventually([&] { return closed.load(); })) << "the watcher waited for the site";
+    watcher.join();
+}
+
 TEST(TrayWatcher, WithoutAnIconItOnlyWaitsForTheGame) {
     class NoIcon : public testing::RecordingTray {
     public:

@@ -146,6 +146,7 @@ TEST_F(PreviousSettingsTest, ReadsTheFirstWindowedAndGameDirLines) {
         {"game_dir=   \nwindowed=1\ngame_dir=D:\\Later", std::nullopt, true},  // the first line counts
         {"windowed=1", std::nullopt, true},
         {"", std::nullopt, false},
+        {"windowed=1\ngame_dir=C:\\Spiele\\\xE9t\xE9\n", std::nullopt, false},  // not UTF-8: unreadable, so empty
     };
     for (const auto& c : cases) {
         write_settings(c.text);

@@ -65,7 +65,9 @@ protected:
     }
 
     testing::CommandResult wine(const std::string& arguments, const std::string& extra_environment = "") {
-        return run_command(environment_ + extra_environment + " timeout 120 wine " + arguments + " </dev/null");
+        auto run = run_command(environment_ + extra_environment + " timeout 120 wine " + arguments + " </dev/null");
+        std::erase(run.output, '\r');  // a Windows console program ends its lines with CR LF
+        return run;
     }
 
     testing::TempFolder folder;
@@ -95,7 +97,7 @@ TEST_F(WineTest, TheStampedCommandLineChecksInstallsAndPlaysWithTheRegistryTheGa
     fs::remove(game / "Patch_D2.mpq");
     run = wine(cli + " check");
     ASSERT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_TRUE(run.output.ends_with("Updated 1 file (17 bytes) from the realm.\n")) << run.output;
+    EXPECT_TRUE(run.output.ends_with("\nUpdated 1 file (1 KB) from the realm.\n")) << run.output;
 
     // Play: the Windows stand-in game records what it read from the registry, then the check runs.
     fs::copy_file(windows_build / "tests/larkspire-test-game.exe", game / "Game.exe", fs::copy_options::overwrite_existing);

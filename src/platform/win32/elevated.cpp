@@ -17,6 +17,7 @@ public:
 
     ElevatedEnding run(const std::filesystem::path& program, std::string_view parameters, std::uintptr_t owner,
                        std::chrono::milliseconds limit) override {
+        const ComForThisThread com;  // this runs on the worker's thread
         const std::wstring file = program.wstring();
         const std::wstring arguments = wide(parameters);
         SHELLEXECUTEINFOW info{};

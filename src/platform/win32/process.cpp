@@ -90,6 +90,7 @@ public:
         if (error != elevation_required) return std::unexpected(StartError{error, false, system_error_from(static_cast<int>(error)).text});
 
         // The program asks for an administrator: the shell can start it with the prompt.
+        const ComForThisThread com;
         SHELLEXECUTEINFOW shell{};
         shell.cbSize = sizeof shell;
         shell.fMask = SEE_MASK_NOCLOSEPROCESS;

@@ -15,16 +15,24 @@ namespace {
 constexpr UINT callback_message = WM_APP + 1;
 std::atomic<bool> show_requested{false};
 
-// Copies at most capacity - 1 units and a NUL.
+// Copies at most capacity - 1 units and a NUL, cut at a whole character.
 template <std::size_t N>
 void put(wchar_t (&field)[N], std::string_view text) {
     const std::wstring units = wide(text);
-    const std::size_t count = units.size() < N - 1 ? units.size() : N - 1;
+    const std::size_t count = units_that_fit(units, N - 1);
     units.copy(field, count);
     field[count] = L'\0';
 }
 
+// Explorer sends this to every top-level window when it starts again; the icon must then be added anew.
+const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+
 LRESULT CALLBACK icon_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == taskbar_created && taskbar_created != 0) {
+        auto* data = reinterpret_cast<NOTIFYICONDATAW*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (data) Shell_NotifyIconW(NIM_ADD, data);
+        return 0;
+    }
     if (message == callback_message) {
         const UINT event = LOWORD(l);
         if (event == WM_LBUTTONUP || event == WM_LBUTTONDBLCLK || event == WM_RBUTTONUP || event == NIN_BALLOONUSERCLICK)
@@ -47,7 +55,9 @@ public:
         type.hInstance = instance;
         type.lpszClassName = L"LarkspireTray";
         RegisterClassW(&type);  // already registered by an earlier game is fine
-        window_ = CreateWindowExW(0, L"LarkspireTray", L"Larkspire", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+        // A hidden top-level window, not a message-only one: those never hear the TaskbarCreated broadcast.
+        window_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"LarkspireTray", L"Larkspire", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  instance, nullptr);
         if (!window_) return false;
         data_ = {};
         data_.cbSize = sizeof data_;
@@ -59,6 +69,7 @@ public:
                                                     GetSystemMetrics(SM_CYSMICON), 0));
         if (!data_.hIcon) data_.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
         put(data_.szTip, tooltip);
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&data_));
         shown_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE;
         return shown_;
     }
@@ -105,7 +116,16 @@ public:
         const HWND handle = reinterpret_cast<HWND>(window);
         ShowWindow(handle, SW_SHOW);
         ShowWindow(handle, SW_RESTORE);
+        // From the watcher's thread, SetForegroundWindow alone only flashes the taskbar button. Joined for a moment
+        // to the input of the window in front (the player just clicked the tray icon), the launcher may come
+        // forward.
+        const DWORD ours = GetCurrentThreadId();
+        const DWORD front = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+        const bool joined = front != 0 && front != ours && AttachThreadInput(ours, front, TRUE);
+        BringWindowToTop(handle);
         SetForegroundWindow(handle);
+        SetActiveWindow(handle);
+        if (joined) AttachThreadInput(ours, front, FALSE);
     }
 
 private:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <string>
 #include <string_view>
@@ -15,6 +16,29 @@ inline std::wstring wide(std::string_view text) {
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
     return out;
 }
+
+// At most `capacity` UTF-16 units of the text, never ending between the two halves of a surrogate pair.
+inline std::size_t units_that_fit(std::wstring_view units, std::size_t capacity) {
+    if (units.size() <= capacity) return units.size();
+    std::size_t count = capacity;
+    if (count > 0 && units[count - 1] >= 0xD800 && units[count - 1] <= 0xDBFF) --count;
+    return count;
+}
+
+// COM for the calling thread while this lives: the shell's functions (ShellExecuteEx among them) may use COM, and a
+// worker or watcher thread has not started it. Undone only when this started it.
+class ComForThisThread {
+public:
+    ComForThisThread() : started_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ~ComForThisThread() {
+        if (started_) CoUninitialize();
+    }
+    ComForThisThread(const ComForThisThread&) = delete;
+    ComForThisThread& operator=(const ComForThisThread&) = delete;
+
+private:
+    bool started_;
+};
 
 inline std::string narrow(const wchar_t* text, std::size_t length) {
     if (length == 0) return {};
