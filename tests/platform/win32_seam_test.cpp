@@ -7,14 +7,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "core/play.h"
 #include "core/regfile.h"
 #include "core/text.h"
 #include "platform/errors.h"
+#include "platform/elevated.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/win32/wide.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -125,6 +128,27 @@ TEST(FileSystemWindows, DropsTheZoneIdentifierWhereTheFileSystemKeepsStreams) {
     real_file_system().remove_zone_identifier(file);
     EXPECT_EQ(GetFileAttributesW(stream.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(testing::read_file(file), "MZ");
+}
+
+TEST(TrayText, IsCutAtAWholeCharacter) {
+    const std::wstring text = L"ab\U0001F525cd";  // a character outside the first plane takes two units
+    const std::pair<std::size_t, std::size_t> cases[] = {{2, 2}, {3, 2}, {4, 4}, {10, 6}, {0, 0}};
+    for (const auto& [capacity, fits] : cases) EXPECT_EQ(units_that_fit(text, capacity), fits) << capacity;
+}
+
+// The elevated start goes through the shell, which may use COM; it runs on the worker's thread, not the window's.
+TEST(ElevatedRunnerWindows, StartsAndWaitsFromAThreadOfItsOwn) {
+    TempFolder folder;
+    testing::ScopedEnvironment environment;
+    environment.set("LARKSPIRE_TEST_GAME_RECORD", folder / "record.txt");
+    ElevatedEnding ending{ElevatedEnding::Kind::Unknown, 0};
+    std::thread worker([&] {
+        ending = system_elevated_runner().run(LARKSPIRE_TEST_GAME, "-from-worker", 0, std::chrono::seconds(30));
+    });
+    worker.join();
+    EXPECT_EQ(ending.kind, ElevatedEnding::Kind::Exited);
+    EXPECT_EQ(ending.code, 0u);
+    EXPECT_NE(testing::read_file(folder / "record.txt").find("argument: -from-worker\n"), std::string::npos);
 }
 
 }  // namespace
