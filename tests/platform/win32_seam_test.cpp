@@ -151,5 +151,33 @@ TEST(ElevatedRunnerWindows, StartsAndWaitsFromAThreadOfItsOwn) {
     EXPECT_NE(testing::read_file(folder / "record.txt").find("argument: -from-worker\n"), std::string::npos);
 }
 
+TEST(LongPaths, AreGivenThePrefixTheFileFunctionsNeedAndWork) {
+    EXPECT_EQ(long_path("C:/Games/D2/Game.exe"), L"C:\\Games\\D2\\Game.exe");
+    const std::wstring deep = L"C:\\" + std::wstring(250, L'a');
+    EXPECT_EQ(long_path(deep), L"\\\\?\\" + deep);
+    EXPECT_EQ(long_path(L"\\\\server\\share\\" + std::wstring(250, L'b')),
+              L"\\\\?\\UNC\\server\\share\\" + std::wstring(250, L'b'));
+    EXPECT_EQ(long_path(std::wstring(250, L'c')), std::wstring(250, L'c')) << "a relative path stays as it is";
+
+    // A realm file 300 characters deep: written, replaced, stamped and removed.
+    TempFolder folder;
+    auto target = folder.path();
+    for (int i = 0; i < 6; ++i) target /= std::string(48, static_cast<char>('a' + i));
+    ASSERT_TRUE(CreateDirectoryW(long_path(folder.path()).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    auto parent = folder.path();
+    for (int i = 0; i < 6; ++i) {
+        parent /= std::string(48, static_cast<char>('a' + i));
+        CreateDirectoryW(long_path(parent).c_str(), nullptr);
+    }
+    target /= "Patch_D2.mpq";
+    ASSERT_GT(target.wstring().size(), 300u);
+    ASSERT_TRUE(write_replacing(target, "first"));
+    ASSERT_TRUE(write_replacing(target, "second"));
+    const auto stamp = file_stamp(target);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->size, 6u);
+    EXPECT_TRUE(real_file_system().remove(target));
+}
+
 }  // namespace
 }  // namespace larkspire::platform

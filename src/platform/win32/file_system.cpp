@@ -2,25 +2,27 @@
 
 #include <windows.h>
 
+#include "platform/win32/wide.h"
+
 
 namespace larkspire::platform {
 
 std::expected<void, SystemError> FileSystem::clear_read_only(const std::filesystem::path& file) {
-    const DWORD attributes = GetFileAttributesW(file.c_str());
+    const DWORD attributes = GetFileAttributesW(long_path(file).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
         return std::unexpected(system_error_from(static_cast<int>(error)));
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return {};
-    if (!SetFileAttributesW(file.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+    if (!SetFileAttributesW(long_path(file).c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
         return std::unexpected(last_system_error());
     return {};
 }
 
 std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path& from,
                                                      const std::filesystem::path& to) {
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(long_path(from).c_str(), long_path(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return std::unexpected(last_system_error());
     return {};
 }
@@ -31,14 +33,14 @@ std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& f
 }
 
 std::expected<void, SystemError> FileSystem::remove(const std::filesystem::path& file) {
-    if (!DeleteFileW(file.c_str())) return std::unexpected(last_system_error());
+    if (!DeleteFileW(long_path(file).c_str())) return std::unexpected(last_system_error());
     return {};
 }
 
 void FileSystem::sync_folder(const std::filesystem::path&) {}  // MOVEFILE_WRITE_THROUGH already waits for the disk
 
 void FileSystem::remove_zone_identifier(const std::filesystem::path& file) {
-    std::wstring stream = file.wstring() + L":Zone.Identifier";
+    std::wstring stream = long_path(file) + L":Zone.Identifier";
     DeleteFileW(stream.c_str());
 }
 
@@ -48,7 +50,7 @@ std::expected<void, SystemError> FileSystem::mark_executable(const std::filesyst
 
 std::optional<FileStampInfo> file_stamp(const std::filesystem::path& file) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (!GetFileAttributesExW(long_path(file).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
     const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     const std::uint64_t ticks =

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/wide.h"
+
 #include <utility>
 
 #include "platform/errors.h"
@@ -17,7 +19,7 @@ HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); 
 std::expected<OutputFile, SystemError> OutputFile::open(const std::filesystem::path& file, Mode mode) {
     const DWORD access = mode == Mode::Append ? FILE_APPEND_DATA : GENERIC_WRITE;
     const DWORD disposition = mode == Mode::Append ? OPEN_ALWAYS : CREATE_ALWAYS;
-    HANDLE handle = CreateFileW(file.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+    HANDLE handle = CreateFileW(long_path(file).c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                                 nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_system_error());
     return OutputFile(reinterpret_cast<std::intptr_t>(handle));
@@ -45,7 +47,7 @@ void OutputFile::close() noexcept {
 }
 
 std::expected<InputFile, SystemError> InputFile::open(const std::filesystem::path& file) {
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE handle = CreateFileW(long_path(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_system_error());
     return InputFile(reinterpret_cast<std::intptr_t>(handle));

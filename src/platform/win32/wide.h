@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,17 @@ inline std::wstring wide(std::string_view text) {
     std::wstring out(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
     return out;
+}
+
+// The path as the file functions take it beyond MAX_PATH: a realm's paths under %LOCALAPPDATA%\Programs pass 260
+// characters, and the manifest's longPathAware counts only where the system's own switch is on too. Short and
+// relative paths stay as they are.
+inline std::wstring long_path(const std::filesystem::path& path) {
+    std::wstring text = std::filesystem::path(path).make_preferred().wstring();
+    if (text.size() < 240 || text.starts_with(L"\\\\?\\")) return text;
+    if (text.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + text.substr(2);  // \\server\share\...
+    if (text.size() < 3 || text[1] != L':' || text[2] != L'\\') return text;  // relative: left to the system
+    return L"\\\\?\\" + text;
 }
 
 // At most `capacity` UTF-16 units of the text, never ending between the two halves of a surrogate pair.
