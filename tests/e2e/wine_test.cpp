@@ -4,7 +4,9 @@
 // build is missing.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -172,6 +174,31 @@ TEST_F(WineTest, TheStampedWindowOpensWithTheRealmsTitleAndDrawsItsHomePage) {
     // The home page, not an empty window: many colours on the screen.
     const auto colours = run_command("convert " + shell_quote(shot.string()) + " -format %k info:");
     EXPECT_GT(std::stoi(colours.output.empty() ? "0" : colours.output), 200) << colours.output;
+}
+
+// What a player downloads runs on its own: the window without a console, and nothing imported but Windows' own
+// libraries (no C++ runtime, pthread, zlib, curl or GLFW library beside it).
+TEST(WindowsBuild, TheProgramsImportOnlySystemLibraries) {
+    if (!fs::exists(windows_build / "dist/larkspire.exe")) GTEST_SKIP() << "the Windows build is not there";
+    const std::set<std::string> system = {"advapi32.dll", "bcrypt.dll", "crypt32.dll", "gdi32.dll", "kernel32.dll",
+                                          "msvcrt.dll", "ole32.dll", "opengl32.dll", "shell32.dll", "user32.dll",
+                                          "ws2_32.dll", "version.dll", "comctl32.dll", "uuid.dll", "shlwapi.dll"};
+    for (const auto& [program, subsystem] : {std::pair{"larkspire.exe", "(Windows GUI)"}, {"larkspire-cli.exe", "(Windows CUI)"}}) {
+        const auto dump = run_command("x86_64-w64-mingw32-objdump -p " + shell_quote((windows_build / "dist" / program).string()));
+        ASSERT_EQ(dump.exit_code, 0) << dump.output;
+        EXPECT_NE(dump.output.find("Subsystem\t\t0000000" + std::string(subsystem[9] == 'G' ? "2" : "3") + "\t" + subsystem),
+                  std::string::npos) << program;
+        std::size_t at = 0;
+        int imports = 0;
+        while ((at = dump.output.find("DLL Name: ", at)) != std::string::npos) {
+            at += 10;
+            std::string name = dump.output.substr(at, dump.output.find('\n', at) - at);
+            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_TRUE(system.contains(name)) << program << " imports " << name;
+            ++imports;
+        }
+        EXPECT_GT(imports, 0) << program;
+    }
 }
 
 }  // namespace

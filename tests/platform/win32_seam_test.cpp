@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/play.h"
 #include "core/regfile.h"
@@ -177,6 +178,42 @@ TEST(LongPaths, AreGivenThePrefixTheFileFunctionsNeedAndWork) {
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->size, 6u);
     EXPECT_TRUE(real_file_system().remove(target));
+}
+
+// The programs carry the icon at the sizes Windows asks for (the tray's small one among them), their version and
+// the application manifest.
+TEST(LauncherResources, BothProgramsCarryIconVersionAndManifest) {
+    for (const char* program : {LARKSPIRE_WINDOW_EXE, LARKSPIRE_CLI_EXE}) {
+        const std::wstring path = std::filesystem::path(program).wstring();
+        HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(module, nullptr) << program;
+        HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+        ASSERT_NE(group, nullptr) << program;
+        // GRPICONDIR: reserved, type, count, then 14-byte entries starting with width and height (0 means 256).
+        const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module, group)));
+        const unsigned count = bytes[4] | bytes[5] << 8;
+        std::vector<int> sides;
+        for (unsigned e = 0; e < count; ++e) sides.push_back(bytes[6 + 14 * e] == 0 ? 256 : bytes[6 + 14 * e]);
+        EXPECT_EQ(sides, (std::vector<int>{16, 32, 48, 256})) << program;
+        EXPECT_NE(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, 0), nullptr) << program;
+        HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+        ASSERT_NE(manifest, nullptr) << program;
+        const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
+                               SizeofResource(module, manifest));
+        for (const char* part : {"asInvoker", "PerMonitorV2", "longPathAware", "Microsoft.Windows.Common-Controls",
+                                 "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"})
+            EXPECT_NE(text.find(part), std::string::npos) << program << " " << part;
+        FreeLibrary(module);
+
+        DWORD ignored = 0;
+        std::string version(GetFileVersionInfoSizeW(path.c_str(), &ignored), '\0');
+        ASSERT_FALSE(version.empty()) << program;
+        ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(version.size()), version.data()));
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT size = 0;
+        ASSERT_TRUE(VerQueryValueW(version.data(), L"\\", reinterpret_cast<void**>(&fixed), &size));
+        EXPECT_EQ(fixed->dwFileVersionMS, (0u << 16) | 6u) << program;
+    }
 }
 
 }  // namespace
