@@ -4,10 +4,10 @@
 
 #include "core/play.h"
 #include "core/regfile.h"
-#include "realm/publish.h"
 #include "realm/server.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
+#include "support/winter_realm.h"
 
 namespace larkspire {
 namespace {
@@ -17,12 +17,7 @@ using testing::shell_quote;
 
 TEST(CliPlay, StartsTheGameWithTheRealmsCommandThenChecksWhenItCloses) {
     testing::TempFolder folder;
-    folder.write("realm/Patch_D2.mpq", "the realm's patch");
-    realm::ManifestOptions options;
-    options.realm = "Winter";
-    options.address = "127.0.0.1";
-    options.args = "-direct -txt";
-    ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));
+    testing::publish_winter(folder);
     realm::RealmServer server(folder / "site", {});
     ASSERT_TRUE(server.start());
 

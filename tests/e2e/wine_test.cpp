@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "realm/fake_game.h"
-#include "realm/publish.h"
 #include "realm/server.h"
 #include "realm/stamp.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 #include "support/virtual_display.h"
+#include "support/winter_realm.h"
 
 namespace larkspire {
 namespace {
@@ -48,12 +48,7 @@ protected:
 
     // Publishes a realm with one file and serves it; the launcher's copy is stamped with its address.
     void serve_realm() {
-        folder.write("realm/Patch_D2.mpq", "the realm's patch");
-        realm::ManifestOptions options;
-        options.realm = "Winter";
-        options.address = "127.0.0.1";
-        options.args = "-direct -txt";
-        ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));
+        testing::publish_winter(folder);
         server.emplace(folder / "site", realm::ServerOptions{});
         ASSERT_TRUE(server->start());
     }
@@ -91,7 +86,7 @@ TEST_F(WineTest, TheStampedCommandLineChecksInstallsAndPlaysWithTheRegistryTheGa
     run = wine(cli + " install --source " + shell_quote(wine_path(folder / "Diablo II")) + " --target " +
                shell_quote(wine_path(game)));
     ASSERT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_EQ(testing::read_file(game / "Patch_D2.mpq"), "the realm's patch");
+    EXPECT_EQ(testing::read_file(game / "Patch_D2.mpq"), testing::WINTER_PATCH);
     EXPECT_TRUE(fs::exists(game / "d2data.mpq"));
     EXPECT_FALSE(fs::exists(folder / "Diablo II/Patch_D2.mpq"));
 
