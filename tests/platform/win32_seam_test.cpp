@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/tray.h"
 #include "platform/win32/wide.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
@@ -214,6 +215,25 @@ TEST(LauncherResources, BothProgramsCarryIconVersionAndManifest) {
         ASSERT_TRUE(VerQueryValueW(version.data(), L"\\", reinterpret_cast<void**>(&fixed), &size));
         EXPECT_EQ(fixed->dwFileVersionMS, (0u << 16) | 6u) << program;
     }
+}
+
+// When Explorer starts again it forgets every icon and says so to all top-level windows; ours adds itself again.
+// Needs a desktop with a notification area (./test gives the Windows tests a virtual display).
+TEST(TrayIconWindows, ComesBackWhenExplorerRestarts) {
+    auto tray = make_tray_icon();
+    if (!tray->add("Winter: the game is running")) GTEST_SKIP() << "no notification area here";
+    const HWND window = FindWindowW(L"LarkspireTray", nullptr);
+    ASSERT_NE(window, nullptr);
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = window;
+    icon.uID = 1;
+    icon.uFlags = NIF_TIP;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &icon)) << "as a restarted Explorer leaves it";
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+    SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon)) << "the icon is there again";
+    tray->remove();
 }
 
 }  // namespace
