@@ -55,7 +55,9 @@ std::vector<Found> newest(const fs::path& folder, Test test, std::size_t n, bool
         std::error_code entry_ec;
         const bool wanted_kind = folders ? it->is_directory(entry_ec) : it->is_regular_file(entry_ec);
         const std::string name = utf8_of(it->path().filename());
-        if (!wanted_kind || entry_ec || !test(name)) continue;
+        // A name that is not UTF-8 cannot be named in the archive: that one is left out, like a file that cannot
+        // be read, and the rest are sent.
+        if (!wanted_kind || entry_ec || !is_valid_utf8(name) || !test(name)) continue;
         const auto written = it->last_write_time(entry_ec);
         if (entry_ec) continue;
         const std::uint64_t size = folders ? 0 : it->file_size(entry_ec);
@@ -123,7 +125,8 @@ std::vector<LogSource> windows_sources() {
         std::error_code ec;
         for (auto it = fs::directory_iterator(folder.path, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
             std::error_code entry_ec;
-            if (it->is_regular_file(entry_ec)) files.emplace_back(utf8_of(it->path().filename()), it->path());
+            std::string name = utf8_of(it->path().filename());
+            if (it->is_regular_file(entry_ec) && is_valid_utf8(name)) files.emplace_back(std::move(name), it->path());
         }
         std::sort(files.begin(), files.end(), [](const auto& x, const auto& y) {
             const bool x_report = iequals_ascii(x.first, "Report.wer"), y_report = iequals_ascii(y.first, "Report.wer");

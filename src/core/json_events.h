@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -24,7 +25,10 @@ using nlohmann::json;
 // usual speed (its filtering callback costs about a third more).
 class StrictBuilder {
 public:
-    explicit StrictBuilder(json& result) : builder_(result, true) {}
+    // nesting_limit: arrays and objects nested deeper than this stop the reading (too_deep() says so), so that no
+    // document is built that copying or freeing would overflow the stack with.
+    explicit StrictBuilder(json& result, std::size_t nesting_limit = SIZE_MAX)
+        : builder_(result, true), nesting_limit_(nesting_limit) {}
 
     bool null() { return builder_.null(); }
     bool boolean(bool value) { return builder_.boolean(value); }
@@ -33,12 +37,16 @@ public:
     bool number_float(json::number_float_t value, const json::string_t& text) { return builder_.number_float(value, text); }
     bool string(json::string_t& value) { return builder_.string(value); }
     bool binary(json::binary_t& value) { return builder_.binary(value); }
-    bool start_array(std::size_t size) { return builder_.start_array(size); }
-    bool end_array() { return builder_.end_array(); }
+    bool start_array(std::size_t size) { return enter() && builder_.start_array(size); }
+    bool end_array() {
+        --nesting_;
+        return builder_.end_array();
+    }
 
     // Most objects hold a handful of keys, where a list searched in line beats a set; the state file's maps
     // hold one key per game file, so an object that grows past a few keys moves to a set.
     bool start_object(std::size_t size) {
+        if (!enter()) return false;
         if (open_.size() <= depth_) open_.emplace_back();
         open_[depth_].list.clear();
         open_[depth_].set.clear();
@@ -59,6 +67,7 @@ public:
         return builder_.key(value);
     }
     bool end_object() {
+        --nesting_;
         --depth_;
         return builder_.end_object();
     }
@@ -69,15 +78,24 @@ public:
     }
 
     const std::optional<std::string>& duplicate() const { return duplicate_; }
+    bool too_deep() const { return too_deep_; }
 
 private:
+    bool enter() {
+        if (++nesting_ <= nesting_limit_) return true;
+        too_deep_ = true;
+        return false;
+    }
+
     nlohmann::detail::json_sax_dom_parser<json> builder_;
     struct Keys {
         std::vector<std::string> list;
         std::unordered_set<std::string> set;
     };
     std::vector<Keys> open_;
-    std::size_t depth_ = 0;
+    std::size_t depth_ = 0;  // objects only
+    std::size_t nesting_ = 0, nesting_limit_;
+    bool too_deep_ = false;
     std::optional<std::string> duplicate_;
 };
 

@@ -1,6 +1,7 @@
 #include "core/json_reading.h"
 
 #include "core/json_events.h"
+#include "core/text.h"
 
 namespace larkspire {
 
@@ -12,7 +13,7 @@ std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view te
     try {
         {
             json document;
-            StrictBuilder builder(document);
+            StrictBuilder builder(document, JSON_NESTING_LIMIT);
             if (QuickReader<StrictBuilder>(text, builder).read()) {
                 if (builder.duplicate()) return std::unexpected("duplicate field `" + *builder.duplicate() + "`");
                 return document;
@@ -20,8 +21,9 @@ std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view te
         }
         // Not read quickly: the library reads it again from the start, and words any error.
         json document;
-        StrictBuilder builder(document);
+        StrictBuilder builder(document, JSON_NESTING_LIMIT);
         json::sax_parse(text.begin(), text.end(), &builder);
+        if (builder.too_deep()) return std::unexpected(fill("nested more than {} levels deep", std::to_string(JSON_NESTING_LIMIT)));
         if (builder.duplicate()) return std::unexpected("duplicate field `" + *builder.duplicate() + "`");
         return document;
     } catch (const json::exception& e) {

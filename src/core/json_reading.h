@@ -1,6 +1,7 @@
 // Reading JSON that must not hold a key twice in any object (the reader alone would keep the last silently).
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -9,7 +10,12 @@
 
 namespace larkspire {
 
-// The document, or the reader's description of why not ("duplicate field `x`" for a key given twice).
+// Deeper than this, a document is refused: none of ours nests more than a few levels, and copying or freeing one
+// nested many thousands deep overflows the stack.
+inline constexpr std::size_t JSON_NESTING_LIMIT = 512;
+
+// The document, or the reader's description of why not ("duplicate field `x`" for a key given twice, or nested
+// deeper than JSON_NESTING_LIMIT).
 std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view text);
 
 // The JSON reader's description of an error, without its "[json.exception...] " tag.

@@ -75,6 +75,9 @@ TEST_F(LogsTest, GathersTheNewestLogsOnceEachBlankedWithTheReportLast) {
     const bool two_files = !fs::exists(game / "ERROR.LOG");
     if (two_files) write(game / "error.log", "lower", 4);
     write(game / "plugin/d2gl.log", "C:\\Users\\ann\\Games", 1);
+#ifndef _WIN32  // a name that is not UTF-8 (only a POSIX file system keeps one): left out, the rest still go
+    write(game / "caf\xE9.log", "not named", 1);
+#endif
     write(game / "notes.txt", "not a log", 1);
     status->update([](StatusData& data) { data.logs_link = "https://old.example/link"; });
 

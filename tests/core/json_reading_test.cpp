@@ -25,8 +25,8 @@ TEST(ParseJsonStrict, AgreesWithTheLibraryOnEveryKindOfInput) {
         R"(["\ud83d"])", R"(["\ude00"])", R"(["\ud83dx"])", R"(["\ud83d\u0041"])", R"(["\u12"])", R"(["\x"])",
         "[\"\x01\"]", "[\"\x7f\"]", "[\"tab\there\"]", "[\"\xC3\xA9\"]", "[\"\xC0\xAF\"]", "[\"\xE0\x80\xAF\"]",
         "[\"\xED\xA0\x80\"]", "[\"\xF0\x9F\x98\x80\"]", "[\"\xF4\x90\x80\x80\"]", "[\"\xF5\"]", "[\"\xC3\"]",
-        "[\"\xE2\x82\"]", "[\"abc", "\"abc\"", "[\x80]", std::string("[1]\0", 4), std::string(2000, '[') +
-        std::string(2000, ']'),
+        "[\"\xE2\x82\"]", "[\"abc", "\"abc\"", "[\x80]", std::string("[1]\0", 4), std::string(JSON_NESTING_LIMIT, '[') +
+        std::string(JSON_NESTING_LIMIT, ']'),
         R"({"a": {"b": {"c": [{"d": 1}, {"d": 2}]}}, "e": "f"})",
     };
     for (const auto& text : cases) {
@@ -44,6 +44,10 @@ TEST(ParseJsonStrict, AgreesWithTheLibraryOnEveryKindOfInput) {
         if (theirs_ok) EXPECT_TRUE(testing::same_json(*ours, theirs)) << text;
         else EXPECT_EQ(ours.error(), why) << text;
     }
+
+    // One level deeper than the limit is where we part from the library: refused, whatever else it holds.
+    const std::string deep = std::string(JSON_NESTING_LIMIT + 1, '[') + std::string(JSON_NESTING_LIMIT + 1, ']');
+    EXPECT_EQ(parse_json_strict(deep), std::unexpected(std::string("nested more than 512 levels deep")));
 }
 
 TEST(ParseJsonStrict, NamesTheFirstKeyGivenTwiceAtAnyDepthAndInLargeObjects) {

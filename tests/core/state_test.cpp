@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace larkspire {
 namespace {
 
@@ -40,6 +42,20 @@ TEST(ParseState, DamagedTextGivesTheDefaults) {
         "[]",
     };
     for (const char* text : damaged) EXPECT_EQ(parse_state(text), LauncherState{}) << text;
+
+    // Nested 60,000 levels under an unknown key (as a damaged or hostile file may be): the defaults, not a crash.
+    for (const auto& [open, middle, close] : {std::tuple{"[", "", "]"}, std::tuple{"{\"a\":", "1", "}"}}) {
+        std::string deep = "{\"installed\": true, \"other\": ";
+        for (int i = 0; i < 60'000; ++i) deep += open;
+        deep += middle;
+        for (int i = 0; i < 60'000; ++i) deep += close;
+        EXPECT_EQ(parse_state(deep + "}"), LauncherState{}) << open;
+    }
+    // A modest depth is still read.
+    std::string nested = "{\"installed\": true, \"other\": ";
+    for (int i = 0; i < 100; ++i) nested += "[";
+    for (int i = 0; i < 100; ++i) nested += "]";
+    EXPECT_TRUE(parse_state(nested + "}").installed);
 }
 
 TEST(ParseState, ReadsNullsAndKeepsUnknownKeys) {

@@ -1,5 +1,6 @@
-// libFuzzer target for JSON reading: the quick reader takes exactly what the library takes, to the same values,
-// and the manifest and state readers never crash on anything.
+// libFuzzer target for JSON reading: the quick reader takes exactly what the library takes, to the same values
+// (refusing besides only keys given twice and nesting past the limit), and the manifest and state readers never
+// crash on anything.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ours) {
         check(theirs_ok);
         check(larkspire::testing::same_json(*ours, theirs));
-    } else if (!ours.error().starts_with("duplicate field")) {
+    } else if (!ours.error().starts_with("duplicate field") && !ours.error().starts_with("nested more than")) {
         check(!theirs_ok);
     }
     (void)larkspire::parse_manifest(input);
