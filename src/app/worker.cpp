@@ -143,7 +143,8 @@ void change_state(WorkerContext& context, const std::function<void(LauncherState
 }
 
 Worker::Worker(WorkerSetup setup, JobRunner runner)
-    : thread_([setup = std::move(setup), runner = std::move(runner)]() mutable {
+    : queue_(setup.queue),
+      thread_([setup = std::move(setup), runner = std::move(runner)]() mutable {
           try {
               run_worker(std::move(setup), runner);
           } catch (...) {
@@ -151,7 +152,10 @@ Worker::Worker(WorkerSetup setup, JobRunner runner)
           }
       }) {}
 
-Worker::~Worker() = default;
+Worker::~Worker() {
+    if (queue_) queue_->close();
+    join();
+}
 
 void Worker::join() {
     if (thread_.joinable()) thread_.join();

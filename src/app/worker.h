@@ -86,7 +86,8 @@ struct WorkerSetup {
 
 using JobRunner = std::function<Outcome(WorkerContext&, const Job&)>;
 
-// The worker thread; joining waits for the queue to be closed and emptied.
+// The worker thread; joining waits for the queue to be closed and emptied. Ending the worker closes its queue
+// first, so a caller that leaves early (an exception on its way out) never waits for a queue nobody closes.
 class Worker {
 public:
     Worker(WorkerSetup setup, JobRunner runner);
@@ -96,6 +97,7 @@ public:
     void join();
 
 private:
+    std::shared_ptr<JobQueue> queue_;
     std::jthread thread_;
 };
 

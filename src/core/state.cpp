@@ -74,7 +74,9 @@ std::string state_text(const LauncherState& state) {
     out["excluded"] = state.excluded;
     out["played"] = state.played ? nlohmann::ordered_json(*state.played) : nlohmann::ordered_json();
     for (const auto& [key, value] : state.kept) out[key] = nlohmann::ordered_json::parse(value.dump());
-    return out.dump(2);
+    // A name that is not UTF-8 cannot be written as JSON text. The commands refuse such a folder before it gets
+    // here; should one slip through, it is written with U+FFFD in its place instead of the write failing.
+    return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace larkspire

@@ -133,6 +133,19 @@ TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {
     EXPECT_EQ(lone_status->snapshot().outcome, (Outcome{OutcomeMark::Failed, INTERNAL_FAULT}));
 }
 
+// A caller that leaves early (an exception on its way out) never closed the queue: ending the worker does.
+TEST_F(WorkerTest, EndingTheWorkerClosesItsQueueSoItNeverWaitsForever) {
+    std::atomic<int> ran{0};
+    start([&](WorkerContext&, const Job&) -> Outcome {
+        ++ran;
+        return {};
+    });
+    queue->push(Refresh{});
+    worker.reset();  // the queue is still open here
+    EXPECT_EQ(ran.load(), 1) << "what was queued still runs";
+    EXPECT_FALSE(queue->push(Refresh{})) << "the queue is closed";
+}
+
 TEST_F(WorkerTest, TakeRealmCopyPutsOneFileInPlaceAndKeepsThePlayersOriginal) {
     serve_manifest({{"Game.exe", "MZ"}, {"plugin/Patch.dll", "realm's dll"}});
     install_into_game_folder();

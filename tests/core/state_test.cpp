@@ -29,6 +29,10 @@ TEST(StateText, WritesKnownKeysInOrderThenKeptKeys) {
     EXPECT_NE(text.find("\"played\": null"), std::string::npos);
     EXPECT_NE(text.find("\n  \"copying_to\": \"\""), std::string::npos) << "two-space indent, empty strings written";
     EXPECT_EQ(parse_state(text), state);
+
+    // A name that is not UTF-8 does not stop the write (it would leave a job, or the command line, hanging).
+    state.game_dir = "/home/ann/caf\xE9";
+    EXPECT_EQ(parse_state(state_text(state)).game_dir, "/home/ann/caf\xEF\xBF\xBD");
 }
 
 TEST(ParseState, DamagedTextGivesTheDefaults) {

@@ -40,5 +40,22 @@ TEST(CliCheck, FirstBringsTheFilesThenFindsThemCurrent) {
         << run.output;
 }
 
+// A folder whose name is not UTF-8 cannot be written down in the launcher's records: a sentence, never a hang.
+TEST(CliCheck, AFolderWhoseNameIsNotUtf8IsRefusedWithASentence) {
+    testing::TempFolder folder;
+    const auto game = folder / "caf\xE9";
+    std::filesystem::create_directories(game);
+    const std::string cli = "env APPDATA=" + shell_quote((folder / "roaming").string()) +
+                            " LARKSPIRE_SITE=http://127.0.0.1:9 timeout 60 " + shell_quote(LARKSPIRE_CLI);
+    const std::string refusal =
+        "That folder's name is not Unicode text, so the launcher cannot keep it. Rename the folder, then try again.\n";
+    for (const std::string& arguments : {" check --game " + shell_quote(game.string()),
+                                         " install --source " + shell_quote(game.string()) + " --target x"}) {
+        const auto run = run_command(cli + arguments);
+        EXPECT_EQ(run.exit_code, 1) << arguments;
+        EXPECT_EQ(run.output, refusal) << arguments;
+    }
+}
+
 }  // namespace
 }  // namespace larkspire

@@ -23,6 +23,7 @@
 #include "core/manifest.h"
 #include "core/names.h"
 #include "core/redact.h"
+#include "core/text.h"
 #include "guarded_main.h"
 #include "net/site_client.h"
 #include "platform/environment.h"
@@ -208,6 +209,14 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
     return outcome.mark == larkspire::OutcomeMark::Failed ? 1 : 0;
 }
 
+// A folder the launcher would record must have a name it can write down: UTF-8 text.
+bool refuse_unnamed_folder(const char* text) {
+    if (larkspire::is_valid_utf8(text)) return false;
+    std::fputs("That folder's name is not Unicode text, so the launcher cannot keep it. Rename the folder, then try "
+               "again.\n", stderr);
+    return true;
+}
+
 std::filesystem::path absolute_path(const char* text) {
     std::error_code ec;
     const auto path = larkspire::path_from_utf8(text);
@@ -218,8 +227,10 @@ std::filesystem::path absolute_path(const char* text) {
 // The realm's full check on the worker, as the window runs it, with its progress as text lines.
 int command_check(int argc, char** argv) {
     std::optional<std::filesystem::path> game;
-    if (argc == 4 && std::string_view(argv[2]) == "--game") game = absolute_path(argv[3]);
-    else if (argc != 2) {
+    if (argc == 4 && std::string_view(argv[2]) == "--game") {
+        if (refuse_unnamed_folder(argv[3])) return 1;
+        game = absolute_path(argv[3]);
+    } else if (argc != 2) {
         std::fputs(usage, stderr);
         return 2;
     }
@@ -273,6 +284,8 @@ int command_install(int argc, char** argv) {
     std::optional<std::filesystem::path> source, target;
     for (int i = 2; i < argc; ++i) {
         const std::string_view option = argv[i];
+        if ((option == "--source" || option == "--target") && i + 1 < argc && refuse_unnamed_folder(argv[i + 1]))
+            return 1;
         if (option == "--source" && i + 1 < argc) source = absolute_path(argv[++i]);
         else if (option == "--target" && i + 1 < argc) target = absolute_path(argv[++i]);
         else if (option == "--in-place") request.in_place = true;
