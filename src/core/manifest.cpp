@@ -325,7 +325,9 @@ std::vector<RemovedFile> read_removed(const json& value) {
         if (!entry.is_object()) continue;
         const json* path = member(entry, "path");
         const json* hashes = member(entry, "sha256");
-        if (!path || !path->is_string() || !is_safe_relative_path(path->get_ref<const std::string&>())) continue;
+        if (!path || !path->is_string() || !is_safe_relative_path(path->get_ref<const std::string&>()) ||
+            is_launcher_record_path(path->get_ref<const std::string&>()))
+            continue;
         if (!hashes || !hashes->is_array()) continue;
         std::vector<std::string> valid;
         for (const json& hash : *hashes)
@@ -411,6 +413,7 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     keys.reserve(raw.files.size());
     manifest.files.reserve(raw.files.size());
     for (RawFile& file : raw.files) {
+        if (is_launcher_record_path(file.path)) continue;  // the launcher's own records, listed by mistake
         if (!is_safe_relative_path(file.path))
             return refuse(fill("The realm's file list names a file in a place the launcher will not write ({}). {}",
                                file.path, hint));

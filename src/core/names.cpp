@@ -91,6 +91,11 @@ std::string path_key(std::string_view path) {
     return key;
 }
 
+bool is_launcher_record_path(std::string_view path) {
+    const std::string key = path_key(path);
+    return key == "realmfiles.txt" || key.starts_with("realm-backup/") || key.starts_with("settings/backup/");
+}
+
 bool is_safe_relative_path(std::string_view path) {
     if (path.empty() || path.size() > 200) return false;
     if (path.front() == '/') return false;

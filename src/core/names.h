@@ -26,6 +26,11 @@ std::string path_key(std::string_view path);
 // True only for a relative path the launcher may write below the game folder.
 bool is_safe_relative_path(std::string_view path);
 
+// True for the launcher's own records in the game folder (RealmFiles.txt at the top, anything under realm-backup/
+// or settings/backup/, letter case ignored): a realm's list that names them was made from a folder a launcher
+// managed, and such entries are skipped.
+bool is_launcher_record_path(std::string_view path);
+
 // Texts are UTF-8; these keep that true for paths on Windows too, where a narrow path is the ANSI code page.
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string utf8_of(const std::filesystem::path& path);

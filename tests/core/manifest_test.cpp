@@ -221,6 +221,23 @@ TEST(ParseManifest, MergesTakenBackFilesByPathAndDropsInvalidOnes) {
     EXPECT_EQ(manifest->removed[0].hashes, (std::vector<std::string>{hash_a, hash_b}));
 }
 
+// A list made from a folder a launcher managed names the launcher's own records: skipped, in any letter case.
+TEST(ParseManifest, SkipsTheLaunchersOwnRecords) {
+    const auto manifest = parse_manifest(with([](json& d) {
+        for (const char* path : {"RealmFiles.txt", "REALM-BACKUP/Game.exe", "realm-backup/Data/x.mpq",
+                                 "Settings/Backup/d2gl.ini", "settings\\backup\\bh.cfg"})
+            d["files"].push_back({{"path", path}, {"sha256", hash_a}, {"size", 1}, {"group", "realm"}});
+        d["files"].push_back({{"path", "Data/RealmFiles.txt"}, {"sha256", hash_a}, {"size", 1}, {"group", "realm"}});
+        d["removed"] = json::array({{{"path", "realm-backup/Game.exe"}, {"sha256", {hash_a}}},
+                                    {{"path", "realmfiles.TXT"}, {"sha256", {hash_a}}}});
+    }));
+    ASSERT_TRUE(manifest) << manifest.error();
+    std::vector<std::string> paths;
+    for (const auto& file : manifest->files) paths.push_back(file.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Game.exe", "d2gl.ini", "Data/RealmFiles.txt"}));
+    EXPECT_TRUE(manifest->removed.empty());
+}
+
 TEST(ParseManifest, KeepsHomeRealmsAndNewsForTheirReaders) {
     const auto manifest = parse_manifest(with([](json& d) {
         d["news"] = "Season 3";

@@ -32,7 +32,7 @@ TEST(Publish, ListsEveryFileAndFillsTheFolderByHash) {
     options.extra = {{"news", "hello"}};
     const auto published = realm::publish_folder(game.path(), out.path(), options);
     ASSERT_TRUE(published) << published.error();
-    EXPECT_EQ(*published, 4u);
+    EXPECT_EQ(published->listed, 4u);
 
     const auto manifest = parse_manifest(read_file(out / "manifest.json"));
     ASSERT_TRUE(manifest) << manifest.error();
@@ -62,6 +62,28 @@ TEST(Publish, RefusesWhatTheLauncherWouldRefuse) {
     const auto refused = realm::publish_folder(game.path(), out.path(), options);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "bad?.txt has a name the launcher will not write, so it cannot be listed.");
+}
+
+TEST(Publish, LeavesOutTheLaunchersOwnRecordsAndSaysSo) {
+    TempFolder game, out;
+    game.write("Game.exe", "MZ");
+    game.write("RealmFiles.txt", "records");
+    game.write("realm-backup/Game.exe", "the player's");
+    game.write("Settings/Backup/d2gl.ini", "old");
+    realm::ManifestOptions options;
+    options.address = "play.example";
+    const auto published = realm::publish_folder(game.path(), out.path(), options);
+    ASSERT_TRUE(published) << published.error();
+    EXPECT_EQ(published->listed, 1u);
+    EXPECT_EQ(published->left_out,
+              (std::vector<std::string>{"RealmFiles.txt", "Settings/Backup/d2gl.ini", "realm-backup/Game.exe"}));
+
+    const auto run = testing::run_command(std::string(LARKSPIRE_REALM) + " manifest " + game.path().string() + " " +
+                                          out.path().string() + " --realm Winter --address play.example");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("Left out realm-backup/Game.exe: the launcher keeps its own records there, and would "
+                              "skip it.\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.ends_with("Winter: 1 file listed in " + out.path().string() + "/manifest.json\n")) << run.output;
 }
 
 TEST(Publish, PatternsMatchLikeWindowsNames) {

@@ -39,9 +39,10 @@ std::expected<void, std::string> place_by_hash(const std::filesystem::path& file
 
 }  // namespace
 
-std::expected<std::size_t, std::string> publish_folder(const std::filesystem::path& folder,
-                                                       const std::filesystem::path& out,
-                                                       const ManifestOptions& options) {
+std::expected<Published, std::string> publish_folder(const std::filesystem::path& folder,
+                                                     const std::filesystem::path& out,
+                                                     const ManifestOptions& options) {
+    Published published;
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
         return std::unexpected(fill("{} is not a folder.", utf8_of(folder)));
@@ -58,6 +59,11 @@ std::expected<std::size_t, std::string> publish_folder(const std::filesystem::pa
     nlohmann::json files = nlohmann::json::array();
     for (const auto& file : found) {
         const std::string path = generic_utf8_of(file.lexically_relative(folder));
+        // A folder a launcher managed holds its records; the launcher would skip them anyway.
+        if (is_launcher_record_path(path)) {
+            published.left_out.push_back(path);
+            continue;
+        }
         if (!is_safe_relative_path(path))
             return std::unexpected(fill("{} has a name the launcher will not write, so it cannot be listed.", path));
         const auto hash = sha256_file(file);
@@ -79,6 +85,7 @@ std::expected<std::size_t, std::string> publish_folder(const std::filesystem::pa
     document["site"] = options.site;
     document["revision"] = options.revision;
     document["start"] = {{"exe", options.exe}, {"args", options.args}};
+    const std::size_t files_listed = files.size();
     document["files"] = std::move(files);
     const std::string text = document.dump(2) + "\n";
 
@@ -95,7 +102,8 @@ std::expected<std::size_t, std::string> publish_folder(const std::filesystem::pa
     }
     std::filesystem::rename(temporary, manifest, ec);
     if (ec) return std::unexpected(fill("{} could not be written ({}).", utf8_of(manifest), ec.message()));
-    return found.size();
+    published.listed = files_listed;
+    return published;
 }
 
 }  // namespace larkspire::realm

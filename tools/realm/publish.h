@@ -21,9 +21,14 @@ struct ManifestOptions {
     nlohmann::json extra = nlohmann::json::object();  // home, news, announcements, realms, removed ...
 };
 
+struct Published {
+    std::size_t listed = 0;
+    std::vector<std::string> left_out;  // the launcher's own records found in the folder, not listed
+};
+
 // Writes OUT/manifest.json (format 2, every file of FOLDER in group "realm") and OUT/files/HASH for each file,
-// hard-linked where the file system allows. Gives the number of files, or the sentence that says why not.
-std::expected<std::size_t, std::string> publish_folder(const std::filesystem::path& folder,
+// hard-linked where the file system allows. Gives what was listed and left out, or the sentence that says why not.
+std::expected<Published, std::string> publish_folder(const std::filesystem::path& folder,
                                                        const std::filesystem::path& out,
                                                        const ManifestOptions& options);
 
