@@ -11,6 +11,7 @@
 #include "core/names.h"
 #include "core/text.h"
 #include "net/sha256.h"
+#include "platform/process.h"
 
 namespace larkspire {
 
@@ -316,7 +317,9 @@ std::expected<std::string, std::string> check_and_update(WorkerContext& context,
             game_folder,
             seams.fs ? *seams.fs : platform::real_file_system(),
             seams.hash ? seams.hash : file_hasher(),
-            seams.launcher_exe,
+            // The running launcher (and its aside copies) when the caller named none: a launcher that runs from the
+            // game folder must never take itself back.
+            seams.launcher_exe ? seams.launcher_exe : platform::running_executable(),
             read_hash_cache(context.launcher_folder),
             read_written_set(context.launcher_folder),
             {},

@@ -21,7 +21,7 @@ namespace larkspire {
 struct CheckSeams {
     FileHasher hash;  // empty: SHA-256 of the file on disk
     platform::FileSystem* fs = nullptr;  // null: the real one
-    std::optional<std::filesystem::path> launcher_exe;  // protected from taken-back removal
+    std::optional<std::filesystem::path> launcher_exe;  // protected from taken-back removal; none: the running one
 };
 
 // The closing text (possibly empty), or the failure text.

@@ -1,7 +1,9 @@
 // larkspire-cli check against a served realm, as a player's first and second start would run it.
 #include <gtest/gtest.h>
 
+#include "net/sha256.h"
 #include "realm/demo.h"
+#include "realm/publish.h"
 #include "realm/server.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
@@ -55,6 +57,34 @@ TEST(CliCheck, AFolderWhoseNameIsNotUtf8IsRefusedWithASentence) {
         EXPECT_EQ(run.exit_code, 1) << arguments;
         EXPECT_EQ(run.output, refusal) << arguments;
     }
+}
+
+// A launcher that runs from the game folder: a realm whose list takes back its name (and its aside copies) does
+// not make it delete itself.
+TEST(CliCheck, TheLauncherNeverTakesItselfBack) {
+    testing::TempFolder folder;
+    const auto game = folder / "game";
+    std::filesystem::create_directories(game);
+    std::filesystem::copy_file(LARKSPIRE_CLI, game / "larkspire.exe");
+    const std::string hash = *sha256_file(game / "larkspire.exe");
+    for (const char* aside : {"larkspire.exe.old", "larkspire.old", "larkspire.new"})
+        std::filesystem::copy_file(game / "larkspire.exe", game / aside);
+    folder.write("realm/Patch_D2.mpq", "patch");
+    realm::ManifestOptions options;
+    options.address = "127.0.0.1";
+    options.extra = {{"removed", nlohmann::json::array()}};
+    for (const char* path : {"larkspire.exe", "larkspire.exe.old", "larkspire.old", "larkspire.new"})
+        options.extra["removed"].push_back({{"path", path}, {"sha256", {hash}}});
+    ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));
+    realm::RealmServer server(folder / "site", {});
+    ASSERT_TRUE(server.start());
+
+    const auto run = run_command("env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                                 server.address() + " " + shell_quote((game / "larkspire.exe").string()) +
+                                 " check --game " + shell_quote(game.string()));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    for (const char* name : {"larkspire.exe", "larkspire.exe.old", "larkspire.old", "larkspire.new"})
+        EXPECT_TRUE(std::filesystem::exists(game / name)) << name << "\n" << run.output;
 }
 
 }  // namespace
