@@ -1,9 +1,11 @@
 #include "core/realms.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/home.h"
 #include "core/json_reading.h"
+#include "core/site.h"
 #include "core/text.h"
 
 namespace larkspire {
@@ -114,6 +116,13 @@ RealmList merge_realms(std::string_view home_site, const RealmList& in_use,
     }
     std::stable_sort(merged.realms.begin(), merged.realms.end(), [](const KnownRealm& a, const KnownRealm& b) {
         return a.kind == RealmKind::Live && b.kind == RealmKind::Test;
+    });
+    // Each realm keeps its records in a launcher folder named by its site's host and port; two realms whose sites
+    // differ only after that (a test realm at HOME/ptr) would share one folder and one game folder. The home site
+    // keeps its folder; any other realm that would share one is left out.
+    std::set<std::string> folders{site_folder_key(home)};
+    std::erase_if(merged.realms, [&](const KnownRealm& realm) {
+        return realm.site != home && !folders.insert(site_folder_key(realm.site)).second;
     });
     merged.active = has_site(merged.realms, in_use.active) ? in_use.active : home;
     return merged;

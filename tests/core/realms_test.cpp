@@ -69,5 +69,25 @@ TEST(MergeRealms, FollowsTheManifestKeepsInstalledRealmsAndTheHomeSite) {
     EXPECT_EQ(without_home.realms.back(), (KnownRealm{RealmKind::Test, "Public test realm", home}));
 }
 
+// Realms whose sites differ only in their path would share one launcher folder (its records, its game folder):
+// the home site keeps its folder, and the others that would share one are left out.
+TEST(MergeRealms, LeavesOutARealmThatWouldShareALauncherFolder) {
+    const std::string home = "https://winter.example";
+    const std::vector<KnownRealm> offered = {{RealmKind::Live, "Winterhold", home},
+                                             {RealmKind::Test, "PTR", home + "/ptr"},
+                                             {RealmKind::Test, "Other PTR", "https://winter.example:8443"},
+                                             {RealmKind::Test, "Second PTR", "https://winter.example:8443/b"}};
+    const auto merged = merge_realms(home, {{}, home + "/ptr"}, offered, {});
+    EXPECT_EQ(merged.realms, (std::vector<KnownRealm>{{RealmKind::Live, "Winterhold", home},
+                                                      {RealmKind::Test, "Other PTR", "https://winter.example:8443"}}));
+    EXPECT_EQ(merged.active, home);
+
+    // Seen from the test realm's own launcher (its home at /ptr), the live site is the one left out.
+    const auto from_ptr = merge_realms(home + "/ptr", {}, offered, {});
+    ASSERT_FALSE(from_ptr.realms.empty());
+    EXPECT_EQ(from_ptr.realms[0].site, home + "/ptr");
+    for (const auto& realm : from_ptr.realms) EXPECT_NE(realm.site, home);
+}
+
 }  // namespace
 }  // namespace larkspire
