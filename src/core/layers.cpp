@@ -364,7 +364,8 @@ std::optional<std::string> carried_player_text(std::string_view name, const IniD
     IniDocument existing = ini::parse(*player_text);
     migrate(existing, schema);
     std::set<std::string> stale = stale_of(existing);
-    for (const auto& setting : carried) {
+    // The carried settings under the names the realm's schema gives them now (a renamed one under its new name).
+    for (const auto& setting : settings_of(fresh)) {
         if (ini::get(existing, setting.section, setting.key)) continue;
         ini::set(existing, setting.section, setting.key, setting.value);
         if (fresh_stale.contains(setting.id())) stale.insert(setting.id());

@@ -145,7 +145,8 @@ TEST(CarryPlayerChanges, CarriesThePlayersOwnDifferencesOnly) {
     const auto merged = carried_player_text("d2gl.ini", old_copy, realm_new, existing);
     ASSERT_TRUE(merged);
     EXPECT_EQ(ini::get(doc(*merged), "Graphic", "fxaa"), "maybe");
-    EXPECT_EQ(ini::get(doc(*merged), "Lighting", "glow"), "2");
+    EXPECT_EQ(ini::get(doc(*merged), "Lighting", "bloom"), "2") << "carried under the name the rename gives it";
+    EXPECT_EQ(ini::get(doc(*merged), "Lighting", "glow"), std::nullopt) << "no dead row under the old name";
     EXPECT_EQ(ini::get(doc(*merged), "Schema", "Based"), "5");
     EXPECT_EQ(carried_player_text("d2gl.ini", realm_new, realm_new, existing), std::nullopt);
 }
