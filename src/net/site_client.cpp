@@ -399,7 +399,10 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
     if (auto flushed = file->flush_to_disk(); !flushed)
         return std::unexpected(fill("{} could not be written ({}).", shown, flushed.error().text));
     file->close();
-    if (count == size && hash.finish() == sha256) return {};
+    // What was hashed is what this run wrote; another job writing the same .part (two launchers on one folder)
+    // can have added bytes this run never saw, so the file on disk must be exactly the listed size too.
+    const std::uint64_t on_disk = std::filesystem::file_size(part, ec);
+    if (count == size && !ec && on_disk == size && hash.finish() == sha256) return {};
     std::filesystem::remove(part, ec);
     return std::unexpected(std::string("A file did not match the realm's record of it, so it was not used."));
 }

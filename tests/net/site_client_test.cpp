@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <chrono>
 
 #include "support/realm_site.h"
@@ -167,6 +169,19 @@ TEST_F(SiteClientTest, DownloadVerifiedBringsTheFileAndReportsProgress) {
     EXPECT_EQ(seen.back(), content.size());
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(requests().back().range, "");
+}
+
+// Bytes another job added to the same .part (two launchers on one folder) are never taken as the realm's file.
+TEST_F(SiteClientTest, APartThatGrewBeyondItsListedSizeIsNotUsed) {
+    const std::string content = pattern_bytes(300'000);
+    const std::string hash = site.add_file(content);
+    const auto part = part_path(game / "Patch_D2.mpq");
+    auto c = client();
+    const auto result = download_verified(c, hash, content.size(), part, [&](std::uint64_t done) {
+        if (done == content.size()) std::ofstream(part, std::ios::binary | std::ios::app) << "another job's bytes";
+    });
+    EXPECT_EQ(result, std::unexpected(std::string("A file did not match the realm's record of it, so it was not used.")));
+    EXPECT_FALSE(std::filesystem::exists(part));
 }
 
 TEST_F(SiteClientTest, AStoppedDownloadKeepsItsPartAndTheNextResumesIt) {
