@@ -172,6 +172,8 @@ TEST_F(SiteClientTest, DownloadVerifiedBringsTheFileAndReportsProgress) {
 }
 
 // Bytes another job added to the same .part (two launchers on one folder) are never taken as the realm's file.
+// On Windows the .part is held open without write sharing, so no other job can add to it while it comes down.
+#ifndef _WIN32
 TEST_F(SiteClientTest, APartThatGrewBeyondItsListedSizeIsNotUsed) {
     const std::string content = pattern_bytes(300'000);
     const std::string hash = site.add_file(content);
@@ -183,6 +185,7 @@ TEST_F(SiteClientTest, APartThatGrewBeyondItsListedSizeIsNotUsed) {
     EXPECT_EQ(result, std::unexpected(std::string("A file did not match the realm's record of it, so it was not used.")));
     EXPECT_FALSE(std::filesystem::exists(part));
 }
+#endif
 
 TEST_F(SiteClientTest, AStoppedDownloadKeepsItsPartAndTheNextResumesIt) {
     const std::string content = pattern_bytes(600'000);
