@@ -41,9 +41,9 @@ protected:
         if (run_command("command -v wine").exit_code != 0) GTEST_SKIP() << "wine is not installed";
         if (!fs::exists(windows_build / "dist/larkspire-cli.exe")) GTEST_SKIP() << "the Windows build is not there";
         // The prefix ./test prepares, unless the caller chose one.
-        const char* prefix = std::getenv("WINEPREFIX");
-        environment_ = "env WINEPREFIX=" + shell_quote(prefix ? prefix : (windows_build.parent_path() / "wine-prefix").string()) +
-                       " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+        const char* chosen = std::getenv("WINEPREFIX");
+        prefix_ = chosen ? chosen : (windows_build.parent_path() / "wine-prefix").string();
+        environment_ = "env WINEPREFIX=" + shell_quote(prefix_) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
     }
 
     // Publishes a realm with one file and serves it; the launcher's copy is stamped with its address.
@@ -69,6 +69,7 @@ protected:
 
     testing::TempFolder folder;
     std::optional<realm::RealmServer> server;
+    std::string prefix_;
     std::string environment_;
 };
 
@@ -145,10 +146,9 @@ TEST_F(WineTest, TheStampedWindowOpensWithTheRealmsTitleAndDrawsItsHomePage) {
     ASSERT_TRUE(display.ready());
     const auto window = stamped("larkspire.exe", server->address());
     const std::string on_display = "DISPLAY=" + display.name() + " ";
-    const char* prefix = std::getenv("WINEPREFIX");
     const pid_t launcher = testing::spawn_quietly(
         {"/usr/bin/env", "DISPLAY=" + display.name(),
-         "WINEPREFIX=" + (prefix ? std::string(prefix) : (windows_build.parent_path() / "wine-prefix").string()),
+         "WINEPREFIX=" + prefix_,
          "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "wine", window.string()},
         {});
     ASSERT_GT(launcher, 0);
@@ -178,11 +178,11 @@ TEST(WindowsBuild, TheProgramsImportOnlySystemLibraries) {
     const std::set<std::string> system = {"advapi32.dll", "bcrypt.dll", "crypt32.dll", "gdi32.dll", "kernel32.dll",
                                           "msvcrt.dll", "ole32.dll", "opengl32.dll", "shell32.dll", "user32.dll",
                                           "ws2_32.dll", "version.dll", "comctl32.dll", "uuid.dll", "shlwapi.dll"};
-    for (const auto& [program, subsystem] : {std::pair{"larkspire.exe", "(Windows GUI)"}, {"larkspire-cli.exe", "(Windows CUI)"}}) {
+    for (const auto& [program, subsystem] :
+         {std::pair{"larkspire.exe", "00000002\t(Windows GUI)"}, {"larkspire-cli.exe", "00000003\t(Windows CUI)"}}) {
         const auto dump = run_command("x86_64-w64-mingw32-objdump -p " + shell_quote((windows_build / "dist" / program).string()));
         ASSERT_EQ(dump.exit_code, 0) << dump.output;
-        EXPECT_NE(dump.output.find("Subsystem\t\t0000000" + std::string(subsystem[9] == 'G' ? "2" : "3") + "\t" + subsystem),
-                  std::string::npos) << program;
+        EXPECT_NE(dump.output.find(std::string("Subsystem\t\t") + subsystem), std::string::npos) << program;
         std::size_t at = 0;
         int imports = 0;
         while ((at = dump.output.find("DLL Name: ", at)) != std::string::npos) {
