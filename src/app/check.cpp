@@ -43,14 +43,24 @@ struct Run {
     FileHasher hash;
     std::optional<std::filesystem::path> launcher_exe;
     HashCache cache;
-    WrittenSet written;
+    WrittenRecords written;
     std::map<std::string, std::string> current;  // path key -> current hash
     Counters counters;
 
     std::string game_prefix = utf8_of(game / std::filesystem::path());  // with its separator at the end
 
+    std::map<std::string, std::filesystem::path> located = {};  // path key -> the entry found under another letter case
+
     // One path made per file rather than two joined: the look over thousands of files is mostly this and stat.
-    std::filesystem::path target_of(const ManifestFile& file) const { return path_from_utf8(game_prefix + file.path); }
+    std::filesystem::path target_of(const ManifestFile& file) const {
+        const auto found = located.find(file.key);
+        return found != located.end() ? found->second : path_from_utf8(game_prefix + file.path);
+    }
+    // The relative path as it stands in the folder.
+    std::string relative_of(const ManifestFile& file) const {
+        const auto found = located.find(file.key);
+        return found != located.end() ? generic_utf8_of(found->second.lexically_relative(game)) : file.path;
+    }
     std::string full_key(const ManifestFile& file) const { return path_key(utf8_of(target_of(file))); }
     void progress(std::string title, std::string detail, float fraction, bool has_fraction) {
         set_progress(context, std::move(title), std::move(detail), fraction, has_fraction);
@@ -79,8 +89,18 @@ void look(Run& run) {
     for (std::size_t i = 0; i < n; ++i) {
         run.progress("Checking the game's files", fill("{} of {}", std::to_string(i + 1), total),
                      static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n), true);
-        if (auto hash = current_hash(run.cache, run.target_of(files[i]), run.hash, platform_stamp))
-            run.current[files[i].key] = *hash;
+        const auto target = run.target_of(files[i]);
+        auto hash = current_hash(run.cache, target, run.hash, platform_stamp);
+        if (!hash) {
+            // Not there as listed: the player's copy may differ only in letter case, which is the same file to
+            // the game on Windows.
+            auto other = platform::existing_case(run.game, files[i].path);
+            if (other != target) {
+                hash = current_hash(run.cache, other, run.hash, platform_stamp);
+                run.located.emplace(files[i].key, std::move(other));
+            }
+        }
+        if (hash) run.current[files[i].key] = *hash;
     }
 }
 
@@ -130,7 +150,6 @@ std::optional<std::string> replace(Run& run, const ManifestFile& file) {
         return brought.error().text;
     }
     const auto target = run.target_of(file);
-    run.written.insert(file.key);
     if (auto hash = current_hash(run.cache, target, [&](const std::filesystem::path&) {
             return std::expected<std::string, std::string>(file.sha256);  // just verified: no need to read it
         }, platform_stamp))
@@ -156,8 +175,8 @@ std::optional<std::string> merge_ini(Run& run, const ManifestFile& file) {
     const auto realm_new = fetch_checked(run, file);
     if (!realm_new) return realm_new.error();
     const bool layered = is_layered_ini(ini::decode(*realm_new).text);
-    const auto merged = layered ? carry_player_changes(run.game, file.path, *realm_new, run.fs)
-                                : add_new_settings(run.game, file.path, *realm_new, run.fs);
+    const auto merged = layered ? carry_player_changes(run.game, run.relative_of(file), *realm_new, run.fs)
+                                : add_new_settings(run.game, run.relative_of(file), *realm_new, run.fs);
     if (!merged) return merged.error();
     // A layered file now holds the realm's version; a plain one stays the player's, with new keys added.
     record_owned(run, file, layered);
@@ -171,7 +190,7 @@ std::optional<std::string> keep_yours(Run& run, const ManifestFile& file) {
     const auto realm_new = fetch_checked(run, file);
     if (!realm_new) return realm_new.error();
     if (file.key.ends_with(".cfg") && is_layered_cfg(ini::decode(*realm_new).text)) {
-        if (auto kept = keep_hackmap_lines(run.game, file.path, *realm_new, run.fs); !kept) return kept.error();
+        if (auto kept = keep_hackmap_lines(run.game, run.relative_of(file), *realm_new, run.fs); !kept) return kept.error();
         record_owned(run, file, true);
         ++run.counters.updated;
         run.counters.updated_paths.push_back(file.path);
@@ -231,13 +250,32 @@ std::string take_back(Run& run) {
     for (const auto& [key, hash] : run.current) input.present.insert(game_key + "/" + key);
     // The taken-back files are not listed any more, so the look above never saw them: look for them here.
     for (const RemovedFile& removed : run.manifest.removed) {
-        const auto file = run.game / path_from_utf8(removed.path);
+        const auto file = platform::existing_case(run.game, removed.path);
         std::error_code ec;
         if (std::filesystem::is_regular_file(file, ec)) input.present.insert(path_key(utf8_of(file)));
     }
-    return take_back_files(input, run.manifest, run.cache, run.hash,
-                           [&](const std::string& title) { run.progress(title, "", 0, false); }, run.fs)
-        .summary;
+    const TakeBackResult result = take_back_files(
+        input, run.manifest, run.cache, run.hash, [&](const std::string& title) { run.progress(title, "", 0, false); },
+        run.fs);
+    run.written.remove(result.gone);  // an original put back is the player's again; a removed file is no one's
+    return result.summary;
+}
+
+// A key leaves the written set once the launcher's file is no longer there: whatever the player puts at that path
+// later is theirs, and is kept in realm-backup before the realm's file replaces it.
+void forget_files_gone(Run& run) {
+    std::set<std::string> listed;
+    for (const ManifestFile& file : run.manifest.files) listed.insert(file.key);
+    std::set<std::string> gone;
+    for (const std::string& key : run.written.keys()) {
+        if (listed.contains(key) && run.current.contains(key)) continue;  // the look just read it
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(platform::existing_case(run.game, key), ec);
+        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory ||
+            (!ec && status.type() == std::filesystem::file_type::not_found))
+            gone.insert(key);
+    }
+    run.written.remove(gone);
 }
 
 void publish(Run& run, bool up_to_date, const std::string& fingerprint, std::vector<std::string> notes,
@@ -253,25 +291,26 @@ void publish(Run& run, bool up_to_date, const std::string& fingerprint, std::vec
 
 void write_records(Run& run) {
     if (run.cache.changed()) (void)write_hash_cache(run.context.launcher_folder, run.cache, run.fs);
-    if (run.written != read_written_set(run.context.launcher_folder))
-        (void)write_written_set(run.context.launcher_folder, run.written, run.fs);
 }
 
 }  // namespace
 
 std::expected<void, BringFailure> bring_realm_file(WorkerContext& context, const std::filesystem::path& game_folder,
-                                                   const ManifestFile& file, const WrittenSet& written,
+                                                   const ManifestFile& file, WrittenRecords& written,
                                                    const std::string& detail, platform::FileSystem& fs) {
-    const auto target = game_folder / path_from_utf8(file.path);
+    // Over the player's copy where its name differs only in letter case, as on Windows, never beside it.
+    const auto target = platform::existing_case(game_folder, file.path);
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
     if (ec) return std::unexpected(BringFailure{fill("{} could not be made ({}).", utf8_of(target.parent_path()), ec.message())});
-    if (std::filesystem::exists(target, ec) && !written.contains(file.key) &&
-        !std::filesystem::exists(game_folder / "realm-backup" / path_from_utf8(file.path), ec)) {
-        if (auto kept = keep_original(game_folder, file.path, fs); !kept)
+    if (std::filesystem::exists(target, ec) && !written.contains(file.key)) {
+        if (auto kept = keep_original(game_folder, generic_utf8_of(target.lexically_relative(game_folder)), fs); !kept)
             return std::unexpected(BringFailure{fill(
                 "{} was not replaced: its original could not be kept in realm-backup ({}).", file.path, kept.error().text)});
     }
+    // Recorded before it is put in place: a kill between two files must not leave a realm file that a later check
+    // would keep in realm-backup as the player's original. A key whose file never arrives leaves at the next check.
+    written.add(file.key);
     set_progress(context, "Downloading the realm's files", detail, 0, true);
     const auto part = part_path(target);
     auto downloaded = download_verified(context.client, file.sha256, file.size, part, [&](std::uint64_t done) {
@@ -321,10 +360,11 @@ std::expected<std::string, std::string> check_and_update(WorkerContext& context,
             // game folder must never take itself back.
             seams.launcher_exe ? seams.launcher_exe : platform::running_executable(),
             read_hash_cache(context.launcher_folder),
-            read_written_set(context.launcher_folder),
+            WrittenRecords(context.launcher_folder, game_folder, seams.fs ? *seams.fs : platform::real_file_system()),
             {},
             {}};
     look(run);
+    forget_files_gone(run);
     if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);
     const LauncherState state = context.status->update([](StatusData& data) { return data.state; });
     const std::vector<Action> actions = classify(run, state);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records.h"
 #include "app/worker.h"
 #include "core/cache.h"
 #include "core/manifest.h"
@@ -43,10 +44,11 @@ struct BringFailure {
 };
 
 // Brings one listed file in as every realm file comes: its folders made, the player's original kept once in
-// realm-backup (unless the launcher wrote the file), downloaded into .part and verified, then put in place.
+// realm-backup (unless the launcher wrote the file), recorded in the written set, downloaded into .part and
+// verified, then put in place.
 // Progress shows "Downloading the realm's files" with the detail given.
 std::expected<void, BringFailure> bring_realm_file(WorkerContext& context, const std::filesystem::path& game_folder,
-                                                   const ManifestFile& file, const WrittenSet& written,
+                                                   const ManifestFile& file, WrittenRecords& written,
                                                    const std::string& detail,
                                                    platform::FileSystem& fs = platform::real_file_system());
 

@@ -48,8 +48,8 @@ std::expected<void, std::string> put_in_place(const std::filesystem::path& part,
 
 std::expected<void, platform::SystemError> keep_original(const std::filesystem::path& game_folder,
                                                          std::string_view relative, platform::FileSystem& fs) {
-    const auto original = game_folder / path_from_utf8(relative);
-    const auto backup = game_folder / "realm-backup" / path_from_utf8(relative);
+    const auto original = platform::existing_case(game_folder, relative);
+    const auto backup = platform::existing_case(game_folder / "realm-backup", relative);
     std::error_code ec;
     if (std::filesystem::exists(backup, ec)) return {};
     std::filesystem::create_directories(backup.parent_path(), ec);

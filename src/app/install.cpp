@@ -193,8 +193,14 @@ Outcome run_install(WorkerContext& context, const InstallRequest& request, const
         if (auto copied = copy_game(context, request, list, fsys); !copied) return failed(copied.error());
     }
 
+    // The records of whose file is whose belong to one game folder. Before another folder becomes the game folder,
+    // the written set is marked as the old folder's, and what the realm last brought there is forgotten, so the
+    // new folder's own files are kept in realm-backup and the realm's player-owned files arrive there too.
+    const bool new_folder = !same_folder(utf8_of(game), before.game_dir);
+    if (new_folder && !before.game_dir.empty()) claim_written_set(context.launcher_folder, path_from_utf8(before.game_dir), fsys);
     change_state(context, [&](LauncherState& state) {
         if (!state.installed && !state.played) state.played = false;
+        if (new_folder) state.realm_seen.clear();
         state.game_dir = utf8_of(game);
         state.in_place = request.in_place;
         state.installed = true;

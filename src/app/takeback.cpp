@@ -100,8 +100,9 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
 
     for (const RemovedFile& entry : manifest.removed) {
         const std::string key = path_key(entry.path);
-        const auto relative = path_from_utf8(entry.path);
-        const auto file = input.game_folder / relative;
+        // As the system finds them: on Linux a name that differs only in letter case is still this file.
+        const auto file = platform::existing_case(input.game_folder, entry.path);
+        const auto relative = file.lexically_relative(input.game_folder);
         if (is_protected_path(key, launcher) || still_sent.contains(key) || others->contains(key) ||
             !input.present.contains(path_key(utf8_of(file))))
             continue;
@@ -111,7 +112,7 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
             ++result.kept;
             continue;
         }
-        const auto original = input.game_folder / "realm-backup" / relative;
+        const auto original = platform::existing_case(input.game_folder / "realm-backup", entry.path);
         std::error_code ec;
         if (std::filesystem::is_regular_file(original, ec)) {
             auto moved = fs.clear_read_only(file);
@@ -122,6 +123,7 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
                 continue;
             }
             ++result.replaced;
+            result.gone.insert(key);
             prune_empty_folders(input.game_folder, relative);
         } else {
             auto removed = fs.clear_read_only(file);
@@ -131,6 +133,7 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
                 continue;
             }
             ++result.removed;
+            result.gone.insert(key);
             prune_empty_folders(input.game_folder, relative);
         }
     }

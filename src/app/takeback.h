@@ -26,6 +26,7 @@ struct TakeBackResult {
     int replaced = 0;
     int kept = 0;
     std::vector<std::string> failures;
+    std::set<std::string> gone;  // keys of the files removed or replaced by the player's originals
     std::string summary;  // empty when there is nothing to say
 };
 

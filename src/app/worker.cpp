@@ -115,13 +115,10 @@ Outcome take_realm_copy(WorkerContext& context, const TakeRealmCopy& job) {
     if (state.game_dir.empty() || !std::filesystem::is_directory(game, ec))
         return failed(fill("The game folder {} is not there any more. Install again to choose it.", state.game_dir));
 
-    WrittenSet written = read_written_set(context.launcher_folder);
+    WrittenRecords written(context.launcher_folder, game);
     if (auto brought = bring_realm_file(context, game, *file, written, fill("{} (1 of 1)", file->path)); !brought)
         return failed(brought.error().text);
-    const auto target = game / path_from_utf8(file->path);
-
-    written.insert(file->key);
-    (void)write_written_set(context.launcher_folder, written);
+    const auto target = platform::existing_case(game, file->path);
     context.status->update([&](StatusData& data) { data.changed_files.insert(file->key); });
     change_state(context, [&](LauncherState& s) { s.written[path_key(utf8_of(target))] = file->sha256; });
     return {};

@@ -1,5 +1,8 @@
 #include "core/records.h"
 
+#include <algorithm>
+
+#include "core/names.h"
 #include "core/text.h"
 
 namespace larkspire {
@@ -41,6 +44,30 @@ WrittenSet parse_written_set(std::string_view text) {
         start = end + 1;
     }
     return written;
+}
+
+namespace {
+constexpr std::string_view FOLDER_LINE = "game folder: ";
+}
+
+std::string written_folder_line(std::string_view game_folder) {
+    std::string key = path_key(game_folder);
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    for (char& c : key)
+        if (c == '\r' || c == '\n') c = '?';  // one line, whatever the folder's name
+    return std::string(trim(std::string(FOLDER_LINE) + key));
+}
+
+bool names_a_folder(const WrittenSet& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with(FOLDER_LINE); });
+}
+
+WrittenSet written_keys_for(const WrittenSet& lines, std::string_view game_folder) {
+    if (names_a_folder(lines) && !lines.contains(written_folder_line(game_folder))) return {};
+    WrittenSet keys;
+    for (const auto& line : lines)
+        if (!line.starts_with(FOLDER_LINE)) keys.insert(line);
+    return keys;
 }
 
 }  // namespace larkspire

@@ -49,6 +49,12 @@ inline constexpr std::size_t COPY_CHUNK = std::size_t{1} << 20;
 std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& from, const std::filesystem::path& to,
                                                  const std::function<void(std::uint64_t)>& chunk);
 
+// The entry a relative path (UTF-8, parts between '/') names under a folder, as the system opens it. On Windows
+// names that differ only in letter case are one file; elsewhere each part missing as written is matched to an
+// existing entry whose name differs from it only in ASCII letter case, as Windows would. Parts with no match stay
+// as written, so the result is also where a new file goes.
+std::filesystem::path existing_case(const std::filesystem::path& base, std::string_view relative);
+
 // A regular file's size and modification time (ms since 1970, 0 before) in one call; nothing for anything else.
 struct FileStampInfo {
     std::uint64_t size = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "app/records.h"
+#include "net/sha256.h"
 #include "support/failing_file_system.h"
 #include "support/job_context.h"
 #include "support/realm_site.h"
@@ -33,13 +34,16 @@ protected:
     }
 
     // Publishes the realm's files and gives the manifest the launcher would read.
-    void publish(const std::vector<Listed>& files) {
+    // Taken back: the files listed under "removed", each with the content the realm had sent.
+    void publish(const std::vector<Listed>& files, const std::vector<Listed>& taken_back = {}) {
         nlohmann::json list = nlohmann::json::array();
         for (const auto& f : files)
             list.push_back({{"path", f.path}, {"sha256", site.add_file(f.content)}, {"size", f.content.size()},
                             {"group", "realm"}, {"owned", f.owned}});
+        nlohmann::json removed = nlohmann::json::array();
+        for (const auto& f : taken_back) removed.push_back({{"path", f.path}, {"sha256", {sha256_bytes(f.content)}}});
         const std::string text = nlohmann::json{{"format", 2}, {"address", "127.0.0.1"}, {"start", {{"exe", "Game.exe"}}},
-                                                {"files", list}}.dump();
+                                                {"files", list}, {"removed", removed}}.dump();
         site.set_manifest(text);
         manifest = *parse_manifest(text);
     }
@@ -72,7 +76,7 @@ TEST_F(CheckTest, BringsTheFilesThenReadsNothingWhileNothingChanges) {
     EXPECT_TRUE(after.up_to_date);
     EXPECT_EQ(after.verified_fingerprint, file_set_fingerprint(manifest.files));
     EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(after.verified_fingerprint));
-    EXPECT_EQ(read_written_set(launcher.path()), (WrittenSet{"data/patch_d2.mpq", "d2gl.ini", "game.exe"}));
+    EXPECT_EQ(read_written_set(launcher.path(), game.path()), (WrittenSet{"data/patch_d2.mpq", "d2gl.ini", "game.exe"}));
 
     reads = 0;
     const auto requests = downloads();
@@ -108,6 +112,57 @@ TEST_F(CheckTest, KeepsThePlayersOriginalOnceInRealmBackup) {
     EXPECT_EQ(read_file(game / "Patch.dll"), "realm v2");
     EXPECT_EQ(read_file(game / "realm-backup/Patch.dll"), "player's own");
 }
+
+// The written set follows the files: once the launcher's file is gone (taken back, or deleted), whatever the player
+// puts at that path is theirs, is kept in realm-backup when the realm sends the path again, and comes back when the
+// realm takes it back once more.
+TEST_F(CheckTest, AFileThatIsNoLongerTheLaunchersIsThePlayersAgain) {
+    game.write("plugin/foo.dll", "player foo");
+    const std::vector<Listed> sent = {{"Game.exe", "MZ"}, {"plugin/foo.dll", "realm foo"}, {"plugin/bar.dll", "realm bar"},
+                                      {"plugin/baz.dll", "realm baz"}};
+    const std::vector<Listed> taken = {{"plugin/foo.dll", "realm foo"}, {"plugin/bar.dll", "realm bar"}};
+    publish(sent);
+    ASSERT_TRUE(check());
+    // foo's original comes back and bar goes; baz is dropped without a word, and the player deletes it.
+    std::filesystem::remove(game / "plugin/baz.dll");
+    publish({{"Game.exe", "MZ"}}, taken);
+    ASSERT_TRUE(check());
+    EXPECT_EQ(read_file(game / "plugin/foo.dll"), "player foo");
+    EXPECT_FALSE(std::filesystem::exists(game / "plugin/bar.dll"));
+    EXPECT_EQ(read_written_set(launcher.path(), game.path()), WrittenSet{"game.exe"});
+
+    game.write("plugin/bar.dll", "player bar");
+    game.write("plugin/baz.dll", "player baz");
+    publish(sent);
+    ASSERT_TRUE(check());
+    for (const char* name : {"foo", "bar", "baz"})
+        EXPECT_EQ(read_file(game / "realm-backup/plugin" / (name + std::string(".dll"))), "player " + std::string(name));
+    publish({{"Game.exe", "MZ"}}, {{"plugin/foo.dll", "realm foo"}, {"plugin/bar.dll", "realm bar"}, {"plugin/baz.dll", "realm baz"}});
+    ASSERT_TRUE(check());
+    for (const char* name : {"foo", "bar", "baz"})
+        EXPECT_EQ(read_file(game / "plugin" / (name + std::string(".dll"))), "player " + std::string(name));
+}
+
+#ifndef _WIN32
+// On Windows two names that differ only in letter case are one file; the launcher treats them so everywhere.
+TEST_F(CheckTest, ANameThatDiffersOnlyInLetterCaseIsTheSameFile) {
+    game.write("data/patch_d2.mpq", "player patch");
+    game.write("Plugin/X.dll", "player x");
+    publish({{"Data/Patch_D2.mpq", "realm patch"}, {"plugin/x.dll", "realm x"}});
+    ASSERT_TRUE(check());
+    EXPECT_EQ(read_file(game / "data/patch_d2.mpq"), "realm patch");
+    EXPECT_EQ(read_file(game / "realm-backup/data/patch_d2.mpq"), "player patch");
+    EXPECT_EQ(read_file(game / "Plugin/X.dll"), "realm x");
+    EXPECT_FALSE(std::filesystem::exists(game / "Data")) << "never a second file beside the player's";
+    EXPECT_FALSE(std::filesystem::exists(game / "plugin"));
+    EXPECT_EQ(check(), "Up to date. 2 files checked against the realm.");
+
+    publish({{"Data/Patch_D2.mpq", "realm patch"}}, {{"PLUGIN/x.DLL", "realm x"}});
+    ASSERT_TRUE(check());
+    EXPECT_EQ(read_file(game / "Plugin/X.dll"), "player x") << "the player's original is back";
+    EXPECT_FALSE(std::filesystem::exists(game / "realm-backup/Plugin/X.dll"));
+}
+#endif
 
 TEST_F(CheckTest, FilesChangedByBothKeepWhatThePlayerChose) {
     const std::string layered_v1 = "[Schema]\r\nVersion=1\r\nPlayer=Screen\r\n[Screen]\r\nwindowed=true\r\n";

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/check.h"
 #include "app/records.h"
 #include "core/names.h"
 #include "core/text.h"
+#include "net/sha256.h"
 #include "realm/fake_game.h"
 #include "support/failing_file_system.h"
 #include "support/job_context.h"
@@ -184,6 +187,55 @@ TEST_F(InstallTest, FromThePreviousGameKeyBindingsComeAlongButNotItsRecords) {
     EXPECT_EQ(read_file(target() / "save/Hero.key"), "keys");
     EXPECT_FALSE(fs::exists(target() / "save/Hero.d2s"));
     EXPECT_NE(read_file(target() / "RealmFiles.txt"), "other realm");
+}
+
+// The records of whose file is whose belong to one game folder: Install again, in place or into another copy,
+// treats the new folder's files as the player's and brings the realm's player-owned files there too.
+TEST_F(InstallTest, InstallAgainStartsTheRecordsAnewForTheNewFolder) {
+    std::string served;
+    const auto serve = [&](bool send_gfx) {
+        nlohmann::json files = nlohmann::json::array();
+        const auto add = [&](const char* path, const char* content, bool owned) {
+            files.push_back({{"path", path}, {"sha256", site.add_file(content)}, {"size", std::strlen(content)},
+                             {"group", "realm"}, {"owned", owned}});
+        };
+        add("Game.exe", "realm game", false);
+        if (send_gfx) add("D2gfx.dll", "realm gfx", false);
+        add("bh.cfg", "realm bh", true);
+        nlohmann::json removed = nlohmann::json::array();
+        if (!send_gfx) removed.push_back({{"path", "D2gfx.dll"}, {"sha256", {sha256_bytes("realm gfx")}}});
+        served = nlohmann::json{{"format", 2}, {"address", "127.0.0.1"}, {"start", {{"exe", "Game.exe"}}},
+                                {"files", files}, {"removed", removed}}
+                     .dump();
+        site.set_manifest(served);
+    };
+    const std::string game = read_file(source() / "Game.exe"), gfx = read_file(source() / "D2gfx.dll");
+    serve(true);
+    ASSERT_EQ(install(copy_request()).mark, OutcomeMark::Success);
+    EXPECT_EQ(read_file(target() / "bh.cfg"), "realm bh");
+
+    // In place on the player's own Diablo II, which has a bh.cfg of its own.
+    work.write("Diablo II/bh.cfg", "player bh");
+    ASSERT_EQ(install({source(), source(), 0, true, false, false}).mark, OutcomeMark::Success);
+    EXPECT_EQ(read_file(source() / "Game.exe"), "realm game");
+    EXPECT_EQ(read_file(source() / "realm-backup/Game.exe"), game);
+    EXPECT_EQ(read_file(source() / "realm-backup/D2gfx.dll"), gfx);
+    EXPECT_EQ(read_file(source() / "bh.cfg"), "player bh");
+    EXPECT_EQ(read_file(source() / "bh.cfg.realm-new"), "realm bh");
+
+    // A copy into B, then the realm takes D2gfx.dll back: B's own copy returns.
+    fs::remove(source() / "Game.exe");
+    fs::copy_file(source() / "realm-backup/Game.exe", source() / "Game.exe");
+    fs::copy_file(source() / "realm-backup/D2gfx.dll", source() / "D2gfx.dll", fs::copy_options::overwrite_existing);
+    const fs::path b = work / "B";
+    const Outcome copied = install({source(), b, 0, false, false, false});
+    ASSERT_EQ(copied.mark, OutcomeMark::Success) << copied.text;
+    serve(false);
+    EXPECT_EQ(check_and_update(*context, *parse_manifest(served), b),
+              "Up to date. 2 files checked against the realm. 1 file the realm took back was replaced with your "
+              "original from realm-backup.");
+    EXPECT_EQ(read_file(b / "D2gfx.dll"), gfx);
+    EXPECT_EQ(read_written_set(launcher.path(), b), WrittenSet{"game.exe"});
 }
 
 TEST_F(InstallTest, InPlaceUsesTheSourceAndAsksWindowsSecurityWhenTicked) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/names.h"
 #include "support/failing_file_system.h"
 #include "support/temp_folder.h"
 
@@ -57,12 +58,35 @@ TEST(RealmFiles, IsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(next));
 }
 
-TEST(WrittenSetFile, RoundTrips) {
+TEST(WrittenSetFile, BelongsToTheGameFolderItNames) {
     TempFolder folder;
-    EXPECT_TRUE(read_written_set(folder.path()).empty());
-    ASSERT_TRUE(write_written_set(folder.path(), {"game.exe", "data/x.mpq"}));
-    EXPECT_EQ(read_file(folder / "written.txt"), "data/x.mpq\r\ngame.exe");
-    EXPECT_EQ(read_written_set(folder.path()), (WrittenSet{"data/x.mpq", "game.exe"}));
+    const std::filesystem::path a = "/games/A", b = "/games/B";
+    EXPECT_TRUE(read_written_set(folder.path(), a).empty());
+    ASSERT_TRUE(write_written_set(folder.path(), a, {"game.exe", "data/x.mpq"}));
+    EXPECT_EQ(read_file(folder / "written.txt"), "data/x.mpq\r\ngame folder: /games/a\r\ngame.exe");
+    EXPECT_EQ(read_written_set(folder.path(), a), (WrittenSet{"data/x.mpq", "game.exe"}));
+    EXPECT_EQ(read_written_set(folder.path(), "/GAMES/a/"), (WrittenSet{"data/x.mpq", "game.exe"})) << "one folder";
+    EXPECT_TRUE(read_written_set(folder.path(), b).empty()) << "another folder's records are not this one's";
+
+    // A job on B starts B's records anew, at once.
+    WrittenRecords records(folder.path(), b);
+    EXPECT_TRUE(records.keys().empty());
+    EXPECT_TRUE(read_written_set(folder.path(), a).empty());
+    records.add("d2gfx.dll");
+    EXPECT_EQ(read_written_set(folder.path(), b), WrittenSet{"d2gfx.dll"}) << "saved as it changes";
+    records.remove({"d2gfx.dll", "never.dll"});
+    EXPECT_TRUE(read_written_set(folder.path(), b).empty());
+}
+
+TEST(WrittenSetFile, AFileWithoutAFolderIsClaimedForTheFolderItWasKeptFor) {
+    TempFolder folder;
+    folder.write("written.txt", "game.exe\r\nd2gfx.dll");
+    EXPECT_EQ(read_written_set(folder.path(), "/any"), (WrittenSet{"d2gfx.dll", "game.exe"}));
+    claim_written_set(folder.path(), "/games/A");
+    EXPECT_EQ(read_written_set(folder.path(), "/games/A"), (WrittenSet{"d2gfx.dll", "game.exe"}));
+    EXPECT_TRUE(read_written_set(folder.path(), "/games/B").empty());
+    // An older build reads every line as a key: the folder line never matches a listed path.
+    EXPECT_FALSE(is_safe_relative_path(written_folder_line("/games/A")));
 }
 
 }  // namespace

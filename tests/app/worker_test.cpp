@@ -161,7 +161,7 @@ TEST_F(WorkerTest, TakeRealmCopyPutsOneFileInPlaceAndKeepsThePlayersOriginal) {
     EXPECT_EQ(read_file(game / "Game.exe"), "MZ");
     const StatusData data = status->snapshot();
     EXPECT_EQ(data.changed_files, (std::set<std::string>{"game.exe", "plugin/patch.dll"}));
-    EXPECT_EQ(read_written_set(launcher.path()), (WrittenSet{"game.exe", "plugin/patch.dll"}));
+    EXPECT_EQ(read_written_set(launcher.path(), game.path()), (WrittenSet{"game.exe", "plugin/patch.dll"}));
     EXPECT_EQ(read_state(launcher.path()).written.size(), 2u);
     EXPECT_EQ(data.outcome, Outcome{}) << "the last job ended without a text";
 

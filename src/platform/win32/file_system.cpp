@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/names.h"
 #include "platform/win32/wide.h"
 
 
@@ -63,6 +64,10 @@ std::optional<FileStampInfo> file_stamp(const std::filesystem::path& file) {
 FileSystem& real_file_system() {
     static FileSystem real;
     return real;
+}
+
+std::filesystem::path existing_case(const std::filesystem::path& base, std::string_view relative) {
+    return base / path_from_utf8(relative);  // the file system itself ignores letter case
 }
 
 }  // namespace larkspire::platform
