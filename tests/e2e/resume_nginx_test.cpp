@@ -37,6 +37,9 @@ protected:
             write(game / "Data/Big.mpq", big);
             write(game / "Game.exe", "MZ version " + std::to_string(version));
             write(game / "Readme.txt", "notes " + std::to_string(version));
+            // New in version 2, and listed before the big file: a kill in the middle of the big file falls between
+            // putting two files in place.
+            if (version == 2) write(game / "Data/Aaa.dll", "realm's new plugin");
             realm::ManifestOptions options;
             options.address = "127.0.0.1";
             options.revision = "v" + std::to_string(version);
@@ -50,9 +53,10 @@ protected:
 
         // The baseline every kill starts from: version 1 installed.
         use_manifest(1);
-        std::filesystem::create_directories(root / "base/game");
-        const auto installed = check(root / "base");
+        std::filesystem::create_directories(root / "work/game");
+        const auto installed = check(root / "work");
         ASSERT_EQ(installed.exit_code, 0) << installed.output;
+        std::filesystem::rename(root / "work", root / "base");
     }
     void TearDown() override {
         run_command("nginx -p " + shell_quote(root.path().string()) + " -c nginx.conf -s stop");
@@ -89,9 +93,11 @@ protected:
         return run_command("env APPDATA=" + shell_quote((work / "roaming").string()) + " LARKSPIRE_SITE=" + site + " " +
                            shell_quote(LARKSPIRE_CLI) + " check --game " + shell_quote((work / "game").string()));
     }
-    // A fresh copy of the installed baseline, with the realm now at version 2.
-    std::filesystem::path fresh_work(int round) {
-        const auto work = root / ("work-" + std::to_string(round));
+    // A fresh copy of the installed baseline, with the realm now at version 2. Always at the same path, where the
+    // baseline was installed: the launcher's records name the game folder they belong to.
+    std::filesystem::path fresh_work() {
+        const auto work = root / "work";
+        std::filesystem::remove_all(work);
         std::filesystem::copy(root / "base", work, std::filesystem::copy_options::recursive);
         use_manifest(2);
         return work;
@@ -106,6 +112,14 @@ protected:
             const std::string now = read_file(work / "game" / name);
             EXPECT_TRUE(now == read_file(root / "source-v1" / name) || now == read_file(root / "source-v2" / name))
                 << name << " is neither version";
+        }
+        // A realm file in place is in the written set, so no later check keeps it as the player's original.
+        std::string written;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(work / "roaming"))
+            if (entry.path().filename() == "written.txt") written = read_file(entry.path());
+        if (std::filesystem::exists(work / "game/Data/Aaa.dll")) {
+            EXPECT_EQ(read_file(work / "game/Data/Aaa.dll"), "realm's new plugin");
+            EXPECT_NE(("\n" + written + "\r").find("\ndata/aaa.dll\r"), std::string::npos) << written;
         }
         for (const auto& entry : std::filesystem::recursive_directory_iterator(work / "roaming")) {
             if (entry.path().filename() == "settings.json") {
@@ -122,7 +136,8 @@ protected:
         EXPECT_EQ(finished.exit_code, 0) << finished.output;
         EXPECT_EQ(read_file(work / "game/Data/Big.mpq"), read_file(root / "source-v2/Data/Big.mpq"));
         const auto again = check(work);
-        EXPECT_TRUE(again.output.ends_with("\nUp to date. 3 files checked against the realm.\n")) << again.output;
+        EXPECT_TRUE(again.output.ends_with("\nUp to date. 4 files checked against the realm.\n")) << again.output;
+        EXPECT_FALSE(std::filesystem::exists(work / "game/realm-backup")) << "no file of the realm's kept as the player's";
     }
 
     TempFolder root;
@@ -132,7 +147,7 @@ protected:
 
 TEST_F(ResumeTest, AKilledDownloadResumesAndEveryFileStaysWhole) {
     // First a kill in the middle of the big file, so the next run has a .part to resume.
-    const auto work = fresh_work(0);
+    const auto work = fresh_work();
     const pid_t pid = start_check(work);
     ASSERT_GT(pid, 0);
     const auto part = work / "game/Data/Big.mpq.part";
@@ -153,7 +168,7 @@ TEST_F(ResumeTest, AKilledDownloadResumesAndEveryFileStaysWhole) {
     const int rounds = rounds_text ? std::atoi(rounds_text) : 5;
     std::mt19937 random(std::random_device{}());
     for (int round = 1; round <= rounds; ++round) {
-        const auto w = fresh_work(round);
+        const auto w = fresh_work();
         const pid_t child = start_check(w);
         ASSERT_GT(child, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 2500));
