@@ -5,6 +5,7 @@
 #include "app/art.h"
 #include "app/check.h"
 #include "app/install.h"
+#include "app/locks.h"
 #include "app/records.h"
 #include "core/names.h"
 #include "core/text.h"
@@ -160,7 +161,32 @@ void Worker::join() {
 
 Worker start_worker(WorkerSetup setup) { return Worker(std::move(setup), run_job); }
 
+namespace {
+
+// The jobs that write the realm's records, and the game folder each one changes, if any.
+std::optional<std::optional<std::filesystem::path>> folders_to_lock(WorkerContext& context, const Job& job) {
+    using Folder = std::optional<std::filesystem::path>;
+    const auto game_dir = [&]() -> Folder {
+        const LauncherState state = copy_state(context);
+        if (state.game_dir.empty()) return std::nullopt;
+        return path_from_utf8(state.game_dir);
+    };
+    if (std::holds_alternative<FullCheck>(job) || std::holds_alternative<TakeRealmCopy>(job)) return game_dir();
+    if (std::holds_alternative<Refresh>(job)) return Folder();
+    if (const auto* install = std::get_if<Install>(&job))
+        return Folder(install->request.in_place ? install->request.source : install->request.target);
+    return std::nullopt;
+}
+
+}  // namespace
+
 Outcome run_job(WorkerContext& context, const Job& job) {
+    HeldLocks held;
+    if (const auto folders = folders_to_lock(context, job)) {
+        auto locked = lock_folders(context, *folders);
+        if (!locked) return failed(locked.error());
+        held = std::move(*locked);
+    }
     return std::visit(
         [&](const auto& kind) -> Outcome {
             using Kind = std::decay_t<decltype(kind)>;

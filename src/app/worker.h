@@ -1,6 +1,7 @@
 // A realm's background worker: one thread that runs the realm's jobs one at a time, in the order queued.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -71,6 +72,8 @@ struct WorkerContext {
     bool chosen_realm = false;
     std::optional<SelfUpdate> self_update;  // only in the launcher itself
     LogPackage logs{};                      // the last gathered, kept for sending
+    // How long a job waits for another job (another launcher, the command line) to let go of a folder it changes.
+    std::chrono::milliseconds lock_wait = std::chrono::minutes(2);
 };
 
 struct WorkerSetup {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
+#include "app/locks.h"
 #include "app/records.h"
+#include "support/job_context.h"
 #include "support/realm_site.h"
 
 namespace larkspire {
@@ -69,6 +72,50 @@ TEST_F(WorkerTest, AFullCheckKeepsTheManifestAndItsText) {
     ASSERT_TRUE(saved.last_manifest);
     EXPECT_EQ(*saved.last_manifest, read_file(site.folder() / "manifest.json"));
     EXPECT_TRUE(std::filesystem::is_empty(game.path())) << "a realm that is not installed is never touched";
+}
+
+// Two jobs on one game folder, or on one realm's records, never run at once (two launchers, the command line beside
+// the window, a live and a test realm on one folder): the second waits, saying so, and ends with a sentence when
+// the first does not let go in time.
+TEST_F(WorkerTest, ASecondJobOnTheSameFolderWaitsForTheFirst) {
+    serve_manifest({{"Game.exe", "MZ"}});
+    install_into_game_folder();
+    const auto home = launcher / "Larkspire 2";
+    std::filesystem::create_directories(home / "127.0.0.1");
+    std::filesystem::create_directories(home / ".locks");
+    WorkerContext context = testing::job_context(site, home / "127.0.0.1", status);
+    std::vector<std::string> titles;
+    context.repaint = [&] { titles.push_back(status->snapshot().progress.title); };
+
+    for (const auto& held : {game.path(), home / "127.0.0.1"}) {
+        SCOPED_TRACE(held.string());
+        auto other = platform::FileLock::try_take(lock_file_for(home, held));
+        ASSERT_TRUE(other && *other);
+        titles.clear();
+        context.lock_wait = std::chrono::milliseconds(500);
+        EXPECT_EQ(run_job(context, FullCheck{}), (Outcome{OutcomeMark::Failed, std::string(STILL_BUSY)}));
+        EXPECT_NE(std::find(titles.begin(), titles.end(), "Waiting for another check of this folder"), titles.end());
+        EXPECT_FALSE(std::filesystem::exists(game / "Game.exe")) << "nothing done while the other job holds it";
+
+        // Let go while the second job waits: it goes on.
+        context.lock_wait = std::chrono::seconds(20);
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            other->reset();
+        });
+        EXPECT_EQ(run_job(context, FullCheck{}).mark, OutcomeMark::Success);
+        release.join();
+        EXPECT_EQ(read_file(game / "Game.exe"), "MZ");
+        std::filesystem::remove(game / "Game.exe");
+    }
+
+    // One folder however it is written; a lock file that cannot be made never stops a job.
+    EXPECT_EQ(lock_file_for(home, game.path()), lock_file_for(home, game / "sub/.."));
+    EXPECT_EQ(lock_file_for(home, game.path()), lock_file_for(home, game.path().string() + "/"));
+    EXPECT_NE(lock_file_for(home, game.path()), lock_file_for(home, launcher.path()));
+    std::filesystem::remove_all(home / ".locks");
+    launcher.write("Larkspire 2/.locks", "not a folder");
+    EXPECT_EQ(run_job(context, FullCheck{}).mark, OutcomeMark::Success);
 }
 
 TEST_F(WorkerTest, WithTheSiteDownTheKeptManifestIsShownAndUpToDateCleared) {

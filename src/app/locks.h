@@ -1,0 +1,34 @@
+// The locks a job holds while it changes a realm's records or a game folder, so that two jobs (two launchers, the
+// command line beside the window, a live and a test realm on one folder) never work on the same one at once.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/worker.h"
+#include "platform/file_lock.h"
+
+namespace larkspire {
+
+struct HeldLocks {
+    std::vector<platform::FileLock> locks;
+};
+
+// The lock file of a folder: in the launchers' home, named by the folder's path, so that every launcher and the
+// command line find the same one and nothing is added to the folder itself.
+std::filesystem::path lock_file_for(const std::filesystem::path& launchers_home, const std::filesystem::path& folder);
+
+// Takes the launcher folder's lock, then the game folder's when one is given. While another job holds one, the
+// progress says "Waiting for another check of this folder" and the job tries again until the context's
+// lock_wait has passed; then it ends with a sentence. A lock file that cannot be made locks nothing: the job goes on.
+std::expected<HeldLocks, std::string> lock_folders(WorkerContext& context,
+                                                   const std::optional<std::filesystem::path>& game_folder);
+
+inline constexpr std::string_view STILL_BUSY =
+    "Another check of this folder is still running, in another launcher window or the command line. Try again "
+    "when it has finished.";
+
+}  // namespace larkspire

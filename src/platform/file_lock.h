@@ -1,0 +1,31 @@
+// An exclusive lock on a lock file, held while the object lives, against every other holder: another process, or
+// another handle in this one. The system lets go of it when the process ends, however it ends.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+
+#include "platform/errors.h"
+
+namespace larkspire::platform {
+
+class FileLock {
+public:
+    // The lock, or nothing when another holder has it; the lock file is made when missing.
+    static std::expected<std::optional<FileLock>, SystemError> try_take(const std::filesystem::path& lock_file);
+
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+private:
+    explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+    void release() noexcept;
+    std::intptr_t handle_ = -1;
+};
+
+}  // namespace larkspire::platform
