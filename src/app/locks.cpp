@@ -60,6 +60,7 @@ std::expected<HeldLocks, std::string> lock_folders(WorkerContext& context,
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     }
+    held.waited = waiting;
     return held;
 }
 

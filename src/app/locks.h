@@ -15,6 +15,7 @@ namespace larkspire {
 
 struct HeldLocks {
     std::vector<platform::FileLock> locks;
+    bool waited = false;  // another job held one of them first
 };
 
 // The lock file of a folder: in the launchers' home, named by the folder's path, so that every launcher and the

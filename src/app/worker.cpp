@@ -186,6 +186,13 @@ Outcome run_job(WorkerContext& context, const Job& job) {
         auto locked = lock_folders(context, *folders);
         if (!locked) return failed(locked.error());
         held = std::move(*locked);
+        // The job that held the folder (another launcher, the command line) may have changed this realm's state
+        // file: start from what it left, when that reads, rather than write an older copy over it.
+        if (held.waited)
+            if (const LauncherState fresh = read_state(context.launcher_folder); fresh != LauncherState{}) {
+                context.status->update([&](StatusData& data) { data.state = fresh; });
+                if (context.repaint) context.repaint();
+            }
     }
     return std::visit(
         [&](const auto& kind) -> Outcome {

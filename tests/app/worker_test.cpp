@@ -97,15 +97,19 @@ TEST_F(WorkerTest, ASecondJobOnTheSameFolderWaitsForTheFirst) {
         EXPECT_NE(std::find(titles.begin(), titles.end(), "Waiting for another check of this folder"), titles.end());
         EXPECT_FALSE(std::filesystem::exists(game / "Game.exe")) << "nothing done while the other job holds it";
 
-        // Let go while the second job waits: it goes on.
+        // Let go while the second job waits: it goes on, from the state the first one left.
         context.lock_wait = std::chrono::seconds(20);
         std::thread release([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            LauncherState left = status->snapshot().state;
+            left.kept["other_job"] = "was here";
+            ASSERT_TRUE(write_state(home / "127.0.0.1", left));
             other->reset();
         });
         EXPECT_EQ(run_job(context, FullCheck{}).mark, OutcomeMark::Success);
         release.join();
         EXPECT_EQ(read_file(game / "Game.exe"), "MZ");
+        EXPECT_EQ(status->snapshot().state.kept.count("other_job"), 1u) << "never an older copy written over it";
         std::filesystem::remove(game / "Game.exe");
     }
 
