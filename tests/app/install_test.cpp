@@ -224,9 +224,10 @@ TEST_F(InstallTest, InstallAgainStartsTheRecordsAnewForTheNewFolder) {
     EXPECT_EQ(read_file(source() / "bh.cfg.realm-new"), "realm bh");
 
     // A copy into B, then the realm takes D2gfx.dll back: B's own copy returns.
-    fs::remove(source() / "Game.exe");
-    fs::copy_file(source() / "realm-backup/Game.exe", source() / "Game.exe");
-    fs::copy_file(source() / "realm-backup/D2gfx.dll", source() / "D2gfx.dll", fs::copy_options::overwrite_existing);
+    for (const char* name : {"Game.exe", "D2gfx.dll"}) {
+        fs::remove(source() / name);
+        fs::copy_file(source() / "realm-backup" / name, source() / name);
+    }
     const fs::path b = work / "B";
     const Outcome copied = install({source(), b, 0, false, false, false});
     ASSERT_EQ(copied.mark, OutcomeMark::Success) << copied.text;
