@@ -328,8 +328,7 @@ std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, co
     std::vector<std::string> notes;
     for (const ManifestFile& file : manifest.files) {
         if (!file.owned) continue;
-        auto beside = game_folder / path_from_utf8(file.path);
-        beside += BESIDE_SUFFIX;
+        const auto beside = platform::existing_case(game_folder, file.path + std::string(BESIDE_SUFFIX));
         std::error_code ec;
         if (!std::filesystem::exists(beside, ec)) continue;
         const auto current = current_hashes.find(file.key);

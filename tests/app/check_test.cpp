@@ -148,14 +148,19 @@ TEST_F(CheckTest, AFileThatIsNoLongerTheLaunchersIsThePlayersAgain) {
 TEST_F(CheckTest, ANameThatDiffersOnlyInLetterCaseIsTheSameFile) {
     game.write("data/patch_d2.mpq", "player patch");
     game.write("Plugin/X.dll", "player x");
-    publish({{"Data/Patch_D2.mpq", "realm patch"}, {"plugin/x.dll", "realm x"}});
+    game.write("BH.cfg", "player bh");
+    publish({{"Data/Patch_D2.mpq", "realm patch"}, {"plugin/x.dll", "realm x"}, {"bh.cfg", "realm bh", true}});
     ASSERT_TRUE(check());
+    EXPECT_EQ(read_file(game / "BH.cfg"), "player bh");
+    EXPECT_EQ(read_file(game / "BH.cfg.realm-new"), "realm bh");
+    EXPECT_EQ(status->snapshot().kept_notes,
+              std::vector<std::string>{"Kept yours: bh.cfg (the realm's new copy is beside it as bh.cfg.realm-new)"});
     EXPECT_EQ(read_file(game / "data/patch_d2.mpq"), "realm patch");
     EXPECT_EQ(read_file(game / "realm-backup/data/patch_d2.mpq"), "player patch");
     EXPECT_EQ(read_file(game / "Plugin/X.dll"), "realm x");
     EXPECT_FALSE(std::filesystem::exists(game / "Data")) << "never a second file beside the player's";
     EXPECT_FALSE(std::filesystem::exists(game / "plugin"));
-    EXPECT_EQ(check(), "Up to date. 2 files checked against the realm.");
+    EXPECT_EQ(check(), "Up to date. 3 files checked against the realm.");
 
     publish({{"Data/Patch_D2.mpq", "realm patch"}}, {{"PLUGIN/x.DLL", "realm x"}});
     ASSERT_TRUE(check());
