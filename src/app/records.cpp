@@ -31,10 +31,11 @@ std::string write_realm_files(const std::filesystem::path& game_folder, const st
     const auto target = game_folder / REALM_FILES;
     const std::string text = realm_files_text(fingerprint);
     if (read_whole_file(target) == text) return fingerprint;  // already says so: nothing to replace
+    // A read-only RealmFiles.txt was marked so by someone on purpose: it stays as it is, as a locked one does.
+    if (fs.is_read_only(target)) return fingerprint;
     auto part = target;
     part += ".part";
     auto done = fs.write_flushed(part, text);
-    if (done) done = fs.clear_read_only(target);
     if (done) done = fs.replace(part, target);
     if (!done) (void)fs.remove(part);
     return fingerprint;

@@ -67,7 +67,10 @@ bool ResolutionSettings::unsaved_changes() const {
 
 std::optional<std::string> ResolutionSettings::choose(std::string_view resolution) {
     if (mechanism_ == ResolutionMechanism::FreeRes) {
-        if (!freeres_read_ || normalise_resolution(resolution) == normalise_resolution(current_resolution()))
+        // Compared with the size the file holds, never with the stand-in shown while it holds none: choosing
+        // 1280x720 then still writes the mode.
+        if (!freeres_read_ ||
+            (freeres_read_->current && normalise_resolution(resolution) == normalise_resolution(*freeres_read_->current)))
             return std::nullopt;
         auto set = set_freeres(freeres_.now, resolution);
         if (!set) return set.error();

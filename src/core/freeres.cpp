@@ -103,8 +103,20 @@ std::expected<std::string, std::string> set_freeres(std::string_view text, std::
         }
         start = end + 1;
     }
-    // The library indents with one repeated character; a mixed indentation keeps its first kind and length.
-    std::string out = found->document.dump(static_cast<int>(indent.size()), indent.front());
+    // The library indents with one repeated character: one space a level, then each level becomes the file's unit
+    // (a tab and two spaces stay a tab and two spaces). No JSON string holds a raw line break, so lines are safe.
+    const std::string flat = found->document.dump(1, ' ');
+    std::string out;
+    out.reserve(flat.size() * indent.size());
+    for (std::size_t at = 0; at < flat.size();) {
+        const std::size_t end = std::min(flat.find('\n', at), flat.size());
+        std::size_t levels = 0;
+        while (at + levels < end && flat[at + levels] == ' ') ++levels;
+        for (std::size_t i = 0; i < levels; ++i) out += indent;
+        out.append(flat, at + levels, end - at - levels);
+        if (end < flat.size()) out += '\n';
+        at = end + 1;
+    }
     std::string_view trimmed = text;
     while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.remove_suffix(1);
     if (trimmed.ends_with('\n')) out += '\n';

@@ -21,6 +21,8 @@ public:
     virtual std::expected<void, SystemError> write_flushed(const std::filesystem::path& file, std::string_view bytes);
     // Clears the read-only mark; a missing file is not an error.
     virtual std::expected<void, SystemError> clear_read_only(const std::filesystem::path& file);
+    // Whether the file carries the read-only mark; false for a missing file.
+    virtual bool is_read_only(const std::filesystem::path& file);
     // Moves a file over another, replacing it.
     virtual std::expected<void, SystemError> replace(const std::filesystem::path& from, const std::filesystem::path& to);
     // Copies a file in 1 MiB chunks into `to` (created or truncated), telling `chunk` each chunk's size, and

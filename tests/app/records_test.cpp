@@ -52,10 +52,12 @@ TEST(RealmFiles, IsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(fingerprint));
     EXPECT_FALSE(std::filesystem::exists(game / "RealmFiles.txt.part"));
 
-    // Read-only: replaced like any file of ours.
+    // Read-only: marked so on purpose; the old file stays and no .part is left behind.
     std::filesystem::permissions(game / "RealmFiles.txt", std::filesystem::perms::owner_read);
-    const std::string next = write_realm_files(game.path(), {listed("Game.exe", 'c')});
-    EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(next));
+    write_realm_files(game.path(), {listed("Game.exe", 'c')});
+    EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(fingerprint));
+    EXPECT_FALSE(std::filesystem::exists(game / "RealmFiles.txt.part"));
+    std::filesystem::permissions(game / "RealmFiles.txt", std::filesystem::perms::owner_all);
 }
 
 TEST(WrittenSetFile, BelongsToTheGameFolderItNames) {

@@ -56,5 +56,20 @@ TEST(ResolutionSettingsTest, FreeResChangesTheJsonAndRemembersTheChoice) {
     EXPECT_EQ(ini::get(d2gl, "Screen", "fullscreen"), "true");
 }
 
+// With no usable mode the page shows "not set" and stands in 1280x720; choosing that size is still a change.
+TEST(ResolutionSettingsTest, FreeResWithoutAModeWritesTheOneChosenEvenTheStandIn) {
+    for (const char* mode : {"", ",\n\"Ingame Resolution Mode\": 7", ",\n\"Ingame Resolution Mode\": \"1\""}) {
+        SCOPED_TRACE(mode);
+        TempFolder game;
+        game.write("SGD2FreeResolution.json", std::string("{\n\"Ingame Resolutions\": [\"800x600\", \"1280x720\"]") + mode + "\n}\n");
+        auto settings = ResolutionSettings::load(game.path(), false);
+        EXPECT_FALSE(settings.resolution_is_set());
+        EXPECT_EQ(settings.choose("1280x720"), std::nullopt);
+        EXPECT_TRUE(settings.unsaved_changes());
+        ASSERT_TRUE(settings.save());
+        EXPECT_NE(read_file(game / "SGD2FreeResolution.json").find("\"Ingame Resolution Mode\": 1\n"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace larkspire

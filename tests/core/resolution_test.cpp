@@ -72,6 +72,9 @@ TEST(FreeRes, SetsTheModeKeepingTheFilesStyle) {
     EXPECT_EQ(set_freeres(text, "1234x567"), std::unexpected(std::string("1234x567 is not one of SGD2FreeRes's resolutions.")));
     EXPECT_EQ(*set_freeres("{\"Ingame Resolutions\": [\"800x600\"]}", "800x600"),
               "{\n    \"Ingame Resolutions\": [\n        \"800x600\"\n    ],\n    \"Ingame Resolution Mode\": 0\n}");
+    // A mixed unit (a tab and two spaces) is repeated exactly, level by level.
+    EXPECT_EQ(*set_freeres("{\n\t  \"Ingame Resolutions\": [\n\t  \t  \"800x600\"\n\t  ]\n}\n", "800x600"),
+              "{\n\t  \"Ingame Resolutions\": [\n\t  \t  \"800x600\"\n\t  ],\n\t  \"Ingame Resolution Mode\": 0\n}\n");
 }
 
 TEST(ScreenChoices, WriteFullScreenOrAFittedWindow) {

@@ -25,6 +25,11 @@ std::expected<void, SystemError> FileSystem::clear_read_only(const std::filesyst
     return {};
 }
 
+bool FileSystem::is_read_only(const std::filesystem::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
+
 std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path& from,
                                                      const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_system_error());

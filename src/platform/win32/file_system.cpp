@@ -21,6 +21,11 @@ std::expected<void, SystemError> FileSystem::clear_read_only(const std::filesyst
     return {};
 }
 
+bool FileSystem::is_read_only(const std::filesystem::path& file) {
+    const DWORD attributes = GetFileAttributesW(long_path(file).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path& from,
                                                      const std::filesystem::path& to) {
     if (!MoveFileExW(long_path(from).c_str(), long_path(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
