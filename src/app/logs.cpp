@@ -318,6 +318,13 @@ std::expected<std::string, std::string> pack_logs(const LogPackage& package, boo
     return bytes;
 }
 
+namespace {
+// libcurl drops a header written "Name:" with nothing after it; "Name;" is its form for one sent empty.
+std::string header_line(std::string_view name, const std::string& value) {
+    return value.empty() ? std::string(name) + ";" : std::string(name) + ": " + value;
+}
+}  // namespace
+
 Outcome send_logs(WorkerContext& context, const SendLogsRequest& request) {
     set_progress(context, "Packing the logs", "", 0, false);
     const auto archive = pack_logs(context.logs, request.include_dumps);
@@ -325,8 +332,8 @@ Outcome send_logs(WorkerContext& context, const SendLogsRequest& request) {
 
     set_progress(context, "Sending the logs", format_size(archive->size()), 0, false);
     const auto answer = post_site_path(context.client, "/api/launcher/logs",
-                                       {"X-Account: " + encode_header_value(request.account),
-                                        "X-Note: " + encode_header_value(request.note),
+                                       {header_line("X-Account", encode_header_value(request.account)),
+                                        header_line("X-Note", encode_header_value(request.note)),
                                         "Content-Type: application/octet-stream"},
                                        *archive, 1 << 20);
     if (!answer) return {OutcomeMark::Failed, answer.error()};

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -95,6 +96,13 @@ struct ResponseBody::Transfer {
     bool over_limit = false;
     CURLcode result = CURLE_OK;
     std::string error_text;
+    // A POST is limited by stalls while its body goes out (nothing sent for the body time-out); the answer then has
+    // the body time-out from the moment the last byte left.
+    std::optional<std::uint64_t> upload_size;
+    long answer_seconds = 0;
+    std::uint64_t sent_so_far = 0;
+    std::chrono::steady_clock::time_point last_sent = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> answer_deadline;
     std::vector<std::pair<std::string, std::string>> headers_seen;  // the last header block's, names lowered
 
     ~Transfer() {
@@ -168,8 +176,33 @@ struct ResponseBody::Transfer {
                     error_text = agent->error[0] ? agent->error : curl_easy_strerror(result);
                 }
             }
+            if (!done && upload_size) watch_the_answer();
             if (!done && (until_status ? !headers_done : unread() == 0))
                 curl_multi_poll(agent->multi, nullptr, 0, 250, nullptr);
+        }
+    }
+
+    void watch_the_answer() {
+        const auto now = std::chrono::steady_clock::now();
+        const auto allowed = std::chrono::seconds(answer_seconds);
+        bool too_long = false;
+        if (!answer_deadline) {
+            curl_off_t sent = 0;
+            curl_easy_getinfo(agent->easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+            const auto bytes = static_cast<std::uint64_t>(std::max<curl_off_t>(sent, 0));
+            if (bytes != sent_so_far) {
+                sent_so_far = bytes;
+                last_sent = now;
+            }
+            if (bytes >= *upload_size) answer_deadline = now + allowed;
+            else too_long = now - last_sent >= allowed;
+        } else {
+            too_long = now >= *answer_deadline;
+        }
+        if (too_long) {
+            done = true;
+            result = CURLE_OPERATION_TIMEDOUT;
+            error_text = curl_easy_strerror(result);
         }
     }
 
@@ -238,6 +271,11 @@ std::expected<ResponseBody, std::string> start_get(SiteClient& client, const Req
     std::vector<std::string> headers = request.headers;
     if (request.offset > 0) headers.push_back("Range: bytes=" + std::to_string(request.offset) + "-");
     if (request.post) {
+        // A large package on a slow uplink takes longer than any fixed limit: the transfer watches for stalls and
+        // for a late answer itself (watch_the_answer).
+        curl_easy_setopt(agent.easy, CURLOPT_TIMEOUT, 0L);
+        transfer->upload_size = request.post->size();
+        transfer->answer_seconds = agent.timeouts.body_seconds;
         curl_easy_setopt(agent.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post->size()));
         curl_easy_setopt(agent.easy, CURLOPT_POSTFIELDS, request.post->data());
         headers.emplace_back("Expect:");  // send the body at once rather than ask first

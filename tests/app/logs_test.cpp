@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <functional>
 #include <thread>
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #include "app/worker.h"
 #include "core/names.h"
@@ -206,6 +214,52 @@ private:
     int port_ = 0;
     std::thread thread_;
 };
+
+#ifndef _WIN32
+// The request as it goes out on the wire: the test server's library drops a header with no value when it reads one.
+std::string one_raw_request(const std::function<void(int port)>& send) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    ::listen(listener, 1);
+    std::string request;
+    std::thread server([&] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        char buffer[65536];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const auto n = ::read(connection, buffer, sizeof buffer);
+            if (n <= 0) break;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::string answer = R"({"url": "https://winter.example/logs/1"})";
+        const std::string reply = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                                  std::to_string(answer.size()) + "\r\n\r\n" + answer;
+        (void)::write(connection, reply.data(), reply.size());
+        ::shutdown(connection, SHUT_WR);
+        while (::read(connection, buffer, sizeof buffer) > 0) {}
+        ::close(connection);
+    });
+    send(ntohs(address.sin_port));
+    server.join();
+    ::close(listener);
+    return request;
+}
+
+TEST_F(LogsTest, AnEmptyAccountAndAnEmptyNoteAreSentAsEmptyHeaders) {
+    const std::string request = one_raw_request([&](int port) {
+        WorkerContext sender{make_site_client("http://127.0.0.1:" + std::to_string(port), {.connect_seconds = 5, .body_seconds = 5}),
+                             launcher.path(), status, {}, true, {}};
+        sender.logs = {{"launcher.txt", false, "report\r\n", {}, 0}};
+        EXPECT_EQ(send_logs(sender, {"", "", false}).mark, OutcomeMark::Success);
+    });
+    EXPECT_NE(request.find("\r\nX-Account:\r\n"), std::string::npos) << request;
+    EXPECT_NE(request.find("\r\nX-Note:\r\n"), std::string::npos) << request;
+}
+#endif
 
 TEST_F(LogsTest, SendsThePackageAndReadsTheSitesAnswer) {
     UploadSite upload;

@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <fstream>
 
 #include <chrono>
+#include <thread>
 
 #include "support/realm_site.h"
 #include "support/run_command.h"
@@ -300,6 +302,61 @@ TEST_F(SiteClientTest, FetchFileBytesGivesTheBodyOrWhyItStopped) {
     ASSERT_FALSE(stopped);
     EXPECT_TRUE(stopped.error().starts_with("The download stopped (")) << stopped.error();
     EXPECT_TRUE(stopped.error().ends_with(").")) << stopped.error();
+}
+
+// A POST is cut off by a stall while it sends, never by its length; the answer then has the body time-out.
+TEST(SiteClientUpload, ASlowUplinkIsNotCutOffButAStallOrALateAnswerIs) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds pause_per_piece;  // the site reads 128 KiB, then waits this long
+        std::chrono::milliseconds before_reading;   // and waits this long before reading at all
+        std::chrono::milliseconds before_answer;    // and this long after the last byte
+        bool answered;
+    };
+    const Case cases[] = {
+        {"read slowly for twice the time-out", 60ms, 0ms, 0ms, true},
+        {"stopped reading", 0ms, 3s, 0ms, false},
+        {"answered late", 0ms, 0ms, 3s, false},
+    };
+    const std::string body = pattern_bytes(8u << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Server server;
+        std::size_t got = 0;
+        server.Post("/api/launcher/logs", [&](const httplib::Request&, httplib::Response& response,
+                                              const httplib::ContentReader& reader) {
+            std::this_thread::sleep_for(c.before_reading);
+            std::size_t since_pause = 0;
+            reader([&](const char*, std::size_t n) {
+                got += n;
+                since_pause += n;
+                if (since_pause >= (128u << 10)) {
+                    since_pause = 0;
+                    std::this_thread::sleep_for(c.pause_per_piece);
+                }
+                return true;
+            });
+            std::this_thread::sleep_for(c.before_answer);
+            response.set_content("{}", "application/json");
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        std::thread thread([&] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(1ms);
+
+        auto client = make_site_client("http://127.0.0.1:" + std::to_string(port), {.connect_seconds = 5, .body_seconds = 2});
+        const auto started = std::chrono::steady_clock::now();
+        const auto answer = post_site_path(client, "/api/launcher/logs", {}, body, 1 << 20);
+        if (c.answered) {
+            ASSERT_TRUE(answer) << answer.error();
+            EXPECT_EQ(answer->status, 200);
+            EXPECT_EQ(got, body.size());
+            EXPECT_GT(std::chrono::steady_clock::now() - started, 2s) << "the case took less than the time-out";
+        } else {
+            EXPECT_EQ(answer, std::unexpected(std::string("The site took too long to answer.")));
+        }
+        server.stop();
+        thread.join();
+    }
 }
 
 }  // namespace
