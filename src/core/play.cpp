@@ -1,5 +1,7 @@
 #include "core/play.h"
 
+#include <algorithm>
+
 #include <charconv>
 
 #include "core/text.h"
@@ -265,8 +267,10 @@ std::uint64_t poll_interval(const std::optional<std::string>& text) {
     if (value.front() == '+') value.remove_prefix(1);
     if (!is_all_digits(value)) return fallback;
     std::uint64_t seconds = 0;
-    if (std::from_chars(value.data(), value.data() + value.size(), seconds).ec != std::errc()) return fallback;
-    return seconds <= 4 ? fallback : seconds;
+    const auto read = std::from_chars(value.data(), value.data() + value.size(), seconds).ec;
+    if (read == std::errc::result_out_of_range) return MAX_POLL_SECONDS;
+    if (read != std::errc()) return fallback;
+    return seconds <= 4 ? fallback : std::min(seconds, MAX_POLL_SECONDS);
 }
 
 std::string account_page(std::string_view site) {

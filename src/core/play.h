@@ -55,7 +55,9 @@ std::string registry_failure_text(const std::vector<std::string>& names);
 std::vector<std::string> compatibility_descriptions(std::string_view value);
 
 // Seconds between polls of the site from LARKSPIRE_TRAY_POLL's text: 300 unless a whole number of 5 or more.
+// A number larger than MAX_POLL_SECONDS (however many digits) is that: a clock time plus it never overflows.
 std::uint64_t poll_interval(const std::optional<std::string>& text);
+inline constexpr std::uint64_t MAX_POLL_SECONDS = 1'000'000'000;  // about 31 years
 
 // Where a player makes an account on the realm's site.
 std::string account_page(std::string_view site);

@@ -104,7 +104,10 @@ TEST(CompatibilityDescriptions, TranslateTokensWithTheDpiPairRule) {
 TEST(PollInterval, IsFiveSecondsOrMoreElseFiveMinutes) {
     const std::pair<std::optional<std::string>, std::uint64_t> cases[] = {
         {std::nullopt, 300}, {"", 300}, {"  ", 300}, {"2", 300}, {"4", 300}, {"5", 5},   {"60", 60},
-        {" +60 ", 60},       {"+", 300}, {"-", 300}, {"-60", 300}, {"6x", 300}, {"99999999999999999999999", 300},
+        {" +60 ", 60},       {"+", 300}, {"-", 300}, {"-60", 300}, {"6x", 300},
+        // Too large for the interval: the largest, never a wrapped one.
+        {"9300000000000000", MAX_POLL_SECONDS}, {"18446744073709551615", MAX_POLL_SECONDS},
+        {"99999999999999999999999", MAX_POLL_SECONDS}, {"1000000000", 1000000000},
     };
     for (const auto& [text, seconds] : cases) EXPECT_EQ(poll_interval(text), seconds) << text.value_or("(unset)");
     EXPECT_EQ(account_page("https://winter.example//"), "https://winter.example/account#create");

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/tray.h"
+#include "platform/win32/wait_time.h"
 #include "platform/win32/wide.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
@@ -234,6 +235,16 @@ TEST(TrayIconWindows, ComesBackWhenExplorerRestarts) {
     SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon)) << "the icon is there again";
     tray->remove();
+}
+
+// A poll interval of years reaches Windows as its longest finite wait, never wrapped round to a short one.
+TEST(WaitMilliseconds, CutsLongLimitsToTheLongestFiniteWait) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(wait_milliseconds(std::nullopt), INFINITE);
+    EXPECT_EQ(wait_milliseconds(milliseconds(-5)), 0u);
+    EXPECT_EQ(wait_milliseconds(milliseconds(50)), 50u);
+    EXPECT_EQ(wait_milliseconds(std::chrono::seconds(MAX_POLL_SECONDS)), INFINITE - 1);
+    EXPECT_EQ(wait_milliseconds(milliseconds(0x1'0000'0005LL)), INFINITE - 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "platform/win32/wait_time.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>
@@ -37,7 +38,7 @@ public:
     explicit WindowsProcess(HANDLE handle) : handle_(handle) {}
     ~WindowsProcess() override { CloseHandle(handle_); }
     bool wait(std::optional<std::chrono::milliseconds> limit) override {
-        return WaitForSingleObject(handle_, limit ? static_cast<DWORD>(limit->count()) : INFINITE) != WAIT_TIMEOUT;
+        return WaitForSingleObject(handle_, wait_milliseconds(limit)) != WAIT_TIMEOUT;
     }
 
     std::intptr_t native_handle() const override { return reinterpret_cast<std::intptr_t>(handle_); }

@@ -1,5 +1,6 @@
 #include "platform/tray.h"
 
+#include "platform/win32/wait_time.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>
@@ -96,7 +97,7 @@ public:
 
     Wake wait(RunningProcess& game, std::optional<std::chrono::milliseconds> limit) override {
         HANDLE process = reinterpret_cast<HANDLE>(game.native_handle());
-        const DWORD waited = MsgWaitForMultipleObjects(1, &process, FALSE, limit ? static_cast<DWORD>(limit->count()) : INFINITE,
+        const DWORD waited = MsgWaitForMultipleObjects(1, &process, FALSE, wait_milliseconds(limit),
                                                        QS_ALLINPUT);
         if (waited == WAIT_TIMEOUT) return Wake::TimedOut;
         if (waited == WAIT_OBJECT_0 + 1) {
