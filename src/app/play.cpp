@@ -166,13 +166,21 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     }
 
     if (state.in_place) {
-        const auto layers = compatibility_settings(registry, game, {"Game.exe", manifest.start.exe});
+        // A realm that starts Game.exe itself has one program to look at and to name.
+        const bool only_game = path_key(manifest.start.exe) == "game.exe";
+        std::vector<std::string> programs{"Game.exe"};
+        if (!only_game) programs.push_back(manifest.start.exe);
+        const auto layers = compatibility_settings(registry, game, programs);
         if (!layers.empty()) {
             std::string joined;
             for (const auto& layer : layers) joined += (joined.empty() ? "" : ", ") + layer;
-            const std::string advice = fill("Windows runs the game with compatibility settings ({}). If it crashes, "
-                                            "untick them on the Compatibility tab of Game.exe's and {}'s Properties.",
-                                            joined, manifest.start.exe);
+            const std::string advice =
+                only_game ? fill("Windows runs the game with compatibility settings ({}). If it crashes, untick them "
+                                 "on the Compatibility tab of Game.exe's Properties.",
+                                 joined)
+                          : fill("Windows runs the game with compatibility settings ({}). If it crashes, untick them "
+                                 "on the Compatibility tab of Game.exe's and {}'s Properties.",
+                                 joined, manifest.start.exe);
             if (window.notice) window.notice->text = fill("{} {}", window.notice->text, advice);
             else window.notice = Notice{0, advice};
         }

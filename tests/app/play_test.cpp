@@ -192,6 +192,17 @@ TEST_F(PlayTest, InPlaceTheCompatibilitySettingsOfBothHivesAreNamed) {
                          "Windows XP (Service Pack 3) compatibility mode). If it crashes, untick them on the "
                          "Compatibility tab of Game.exe's and Diablo II.exe's Properties."}));
     EXPECT_EQ(starter.started.size(), 1u);
+
+    // A realm that starts Game.exe: each setting once, and the program named once.
+    status->update([](StatusData& data) {
+        Manifest changed = *data.manifest;
+        changed.start.exe = "GAME.EXE";
+        data.manifest = std::make_shared<const Manifest>(changed);
+    });
+    EXPECT_EQ(press().notice,
+              (Notice{0, "Windows runs the game with compatibility settings (Run this program as an administrator, "
+                         "Windows XP (Service Pack 3) compatibility mode). If it crashes, untick them on the "
+                         "Compatibility tab of Game.exe's Properties."}));
 }
 
 // Windows keeps the names with backslashes; a program in a subfolder is joined with "/" here.
