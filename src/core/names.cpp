@@ -109,6 +109,10 @@ bool is_safe_relative_path(std::string_view path) {
         const std::size_t slash = path.find('/', start);
         const std::string_view part = path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
         if (part.empty() || part == "." || part == ".." || part.back() == '.' || part.back() == ' ') return false;
+        // On Windows CON, aux.txt or LPT1.dll open a device, not a file, in any folder.
+        std::string_view stem = part.substr(0, part.find('.'));
+        while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+        if (is_reserved_device_name(stem)) return false;
         if (slash == std::string_view::npos) return true;
         start = slash + 1;
     }

@@ -116,6 +116,9 @@ TEST(ParseManifest, RefusesWithTheFirstFailureInOrder) {
          std::string("The realm's file list gives the launcher a size that is not a whole number. ") + hint},
         {"file outside the folder", file(entry("../x.dll", 1)),
          std::string("The realm's file list names a file in a place the launcher will not write (../x.dll). ") + hint},
+        {"a Windows device's name", file(entry("plugin/LPT1.dll", 1)),
+         std::string("The realm's file list names a file in a place the launcher will not write (plugin/LPT1.dll). ") +
+             hint},
         {"file path of 201 bytes", file(entry((std::string(197, 'a') + "/b.c").c_str(), 1)),
          std::string("The realm's file list names a file in a place the launcher will not write (") +
              std::string(197, 'a') + "/b.c). " + hint},
@@ -213,6 +216,7 @@ TEST(ParseManifest, MergesTakenBackFilesByPathAndDropsInvalidOnes) {
         d["removed"] = json::array({{{"path", "Data/Old.mpq"}, {"sha256", {hash_a, "nope"}}},
                                     {{"path", "only/bad.dll"}, {"sha256", {"nope", std::string(64, 'A')}}},
                                     {{"path", "../escape.dll"}, {"sha256", {hash_a}}},
+                                    {{"path", "Aux.txt"}, {"sha256", {hash_a}}},
                                     {{"path", "data/old.MPQ"}, {"sha256", {hash_b, hash_a}}}});
     }));
     ASSERT_TRUE(manifest) << manifest.error();

@@ -95,6 +95,9 @@ TEST(SafeRelativePath, AcceptsOnlyPlainNamesBelowTheGameFolder) {
         {"a//b", false}, {"a/", false}, {"./a", false},   // rule 6
         {"../a", false}, {"a/../b", false}, {"a./b", false}, {"a /b", false}, {"file.", false},
         {".hidden", true}, {"a..b", true},
+        // Windows devices, in any folder, any case, whatever follows the first dot.
+        {"CON", false}, {"aux.txt", false}, {"plugin/LPT1.dll", false}, {"nul.tar.gz", false}, {"Com9/x", false},
+        {"con .txt", false}, {"console.txt", true}, {"com0.dll", true}, {"lpt10.dll", true}, {"data/CONFIG", true},
     };
     for (const auto& [path, safe] : cases) EXPECT_EQ(is_safe_relative_path(path), safe) << "path: " << path;
 }
