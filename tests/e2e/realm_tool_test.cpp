@@ -127,6 +127,20 @@ TEST(RealmServer, ServesArtWithCachingAndStoresLogs) {
     EXPECT_EQ(stored, 1);
 }
 
+// A second site on a port one already listens on would get half the requests: it refuses instead.
+TEST(RealmServer, RefusesAPortThatIsTaken) {
+    testing::RealmSite site;
+    ASSERT_TRUE(site.start());
+    const std::string port = std::to_string(site.server().port());
+    const auto second = testing::run_command("timeout 10 " + shell_quote(LARKSPIRE_REALM) + " serve " +
+                                             shell_quote(site.folder().path().string()) + " --port " + port);
+    EXPECT_NE(second.exit_code, 0);
+    EXPECT_NE(second.output.find("The site could not listen on 127.0.0.1 port " + port +
+                                 ": another program may be using that port. Stop it, or choose another port with --port."),
+              std::string::npos)
+        << second.output;
+}
+
 class CliManifestTest : public ::testing::Test {
 protected:
     testing::CommandResult cli(const std::string& site) const {

@@ -180,12 +180,23 @@ std::expected<int, std::string> RealmServer::start() {
         s.server = std::make_unique<httplib::Server>();
     }
     s.server->set_payload_max_length(256u << 20);
+    // The library's default lets a second server share a port that one already listens on (SO_REUSEPORT), and the
+    // requests are then split between the two: a taken port must refuse.
+    s.server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+#ifdef _WIN32
+        setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+    });
     s.route();
     if (s.options.port == 0) s.port = s.server->bind_to_any_port(s.options.host);
     else s.port = s.server->bind_to_port(s.options.host, s.options.port) ? s.options.port : -1;
     if (s.port <= 0)
-        return std::unexpected(fill("The site could not listen on {} port {}.", s.options.host,
-                                    std::to_string(s.options.port)));
+        return std::unexpected(fill("The site could not listen on {} port {}: another program may be using that "
+                                    "port. Stop it, or choose another port with --port.",
+                                    s.options.host, std::to_string(s.options.port)));
     s.thread = std::thread([&s] { s.server->listen_after_bind(); });
     // stop() is ignored until the server says it runs, so wait for that before anyone may call it.
     for (int i = 0; i < 5000 && !s.server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
