@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "platform/disk_space.h"
 #include "platform/environment.h"
+#include "platform/file_system.h"
 
 namespace larkspire {
 
@@ -54,15 +55,20 @@ std::optional<fs::path> nearest_existing(const fs::path& target) {
     return std::nullopt;
 }
 
+bool already_copied(const fs::path& to, std::uint64_t size) {
+    std::error_code ec;
+    return fs::is_regular_file(to, ec) && fs::file_size(to, ec) == size && !ec;
+}
+
 // A file already there in full is taken as done; otherwise it comes in through a .part file.
 std::expected<void, platform::SystemError> copy_game_file(const fs::path& from, const fs::path& to, std::uint64_t size,
                                                           platform::FileSystem& fsys,
                                                           const std::function<void(std::uint64_t)>& chunk) {
-    std::error_code ec;
-    if (fs::is_regular_file(to, ec) && fs::file_size(to, ec) == size && !ec) {
+    if (already_copied(to, size)) {
         chunk(size);
         return {};
     }
+    std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
     if (ec) return std::unexpected(platform::system_error_from(ec));
     return copy_into_place(from, to, fsys, chunk);
@@ -135,7 +141,15 @@ std::optional<std::string> exclude_folder(WorkerContext& context, const fs::path
     return exclusion_failure_text(fill("PowerShell ended with {}", std::to_string(ending.code)));
 }
 
-Outcome run_install(WorkerContext& context, const InstallRequest& request, const InstallSeams& seams) {
+Outcome run_install(WorkerContext& context, const InstallRequest& given, const InstallSeams& seams) {
+    // Only a folder whose name can be written down can become the game folder.
+    if (!has_unicode_name(given.source) || !has_unicode_name(given.target))
+        return failed("That folder's name is not Unicode text, so the launcher cannot keep it. Rename the folder, then "
+                      "try again.");
+    // "D:\\d2\\" and "D:\\d2" are one folder: without the trailing separator it is stored, compared and suggested.
+    InstallRequest request = given;
+    request.source = trimmed_folder(given.source);
+    request.target = trimmed_folder(given.target);
     platform::FileSystem& fsys = seams.fs ? *seams.fs : platform::real_file_system();
     platform::ElevatedRunner& runner = seams.elevated ? *seams.elevated : platform::system_elevated_runner();
     // Where there is no Windows Security, the install never asks.
@@ -160,7 +174,12 @@ Outcome run_install(WorkerContext& context, const InstallRequest& request, const
         if (exclude) exclusion = exclude_folder(context, request.source, request.window, runner);
     } else {
         game = request.target;
-        if (folders_nest(request.source, request.target))
+        // The texts, and the folders the system reaches through them: a link or junction into the 1.10f folder
+        // must not let the copy land inside it.
+        const auto source_reached = platform::resolved_path(request.source);
+        const auto target_reached = platform::resolved_path(request.target);
+        if (folders_nest(request.source, request.target) ||
+            (source_reached && target_reached && folders_nest(*source_reached, *target_reached)))
             return failed("The new folder cannot be inside the 1.10f folder, or the other way round.");
         const std::string target = utf8_of(request.target);
         if (!same_folder(target, before.copying_to) && !same_folder(target, before.game_dir)) {
@@ -184,7 +203,11 @@ Outcome run_install(WorkerContext& context, const InstallRequest& request, const
 
         if (const auto existing = nearest_existing(request.target)) {
             const auto free = seams.free_bytes ? seams.free_bytes(*existing) : platform::free_bytes_for_caller(*existing);
-            const std::uint64_t needed = saturating_add(list.total, INSTALL_HEADROOM);
+            // Files a stopped install already copied whole take no more room: only what is left counts.
+            std::uint64_t left = 0;
+            for (const ListedFile& file : list.files)
+                if (!already_copied(request.target / path_from_utf8(file.path), file.size)) left = saturating_add(left, file.size);
+            const std::uint64_t needed = saturating_add(left, INSTALL_HEADROOM);
             if (free && *free < needed)
                 return failed(fill("{} needs about {} free for the game and the realm's files; the drive has {}.",
                                    target, format_size(needed), format_size(*free)));

@@ -65,6 +65,8 @@ std::vector<std::string> write_registry(platform::Registry& registry, const std:
     std::string install_path = game_dir;
     for (char& c : install_path)
         if (c == '/') c = '\\';
+    // One separator at the end, whatever the stored folder ended with (a drive's root included).
+    while (!install_path.empty() && install_path.back() == '\\') install_path.pop_back();
     install_path += '\\';
     if (!registry.create_key(Hive::CurrentUser, DIABLO_KEY)) {
         failures.emplace_back("the install path");

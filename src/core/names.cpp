@@ -1,6 +1,7 @@
 #include "core/names.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/text.h"
@@ -130,6 +131,33 @@ std::string utf8_of(const std::filesystem::path& path) {
 std::string generic_utf8_of(const std::filesystem::path& path) {
     const std::u8string s = path.generic_u8string();
     return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+}
+
+bool has_unicode_name(const std::filesystem::path& path) {
+    const auto& native = path.native();
+    if constexpr (sizeof(std::filesystem::path::value_type) == 1) {
+        return is_valid_utf8(std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
+    } else {
+        for (std::size_t i = 0; i < native.size(); ++i) {
+            const auto unit = static_cast<std::uint32_t>(native[i]);
+            if (unit >= 0xDC00 && unit <= 0xDFFF) return false;  // a low surrogate with no high one before it
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (i + 1 == native.size()) return false;
+                const auto next = static_cast<std::uint32_t>(native[i + 1]);
+                if (next < 0xDC00 || next > 0xDFFF) return false;
+                ++i;
+            }
+        }
+        return true;
+    }
+}
+
+std::filesystem::path trimmed_folder(const std::filesystem::path& folder) {
+    auto text = folder.native();
+    const std::size_t root = folder.root_path().native().size();
+    const auto is_separator = [](auto c) { return c == '/' || c == std::filesystem::path::preferred_separator; };
+    while (text.size() > root && is_separator(text.back())) text.pop_back();
+    return std::filesystem::path(std::move(text));
 }
 
 }  // namespace larkspire

@@ -37,4 +37,11 @@ std::string utf8_of(const std::filesystem::path& path);
 // With "/" between the parts whatever the platform: the form the manifest uses.
 std::string generic_utf8_of(const std::filesystem::path& path);
 
+// Whether a path's name is Unicode text (UTF-8 here, UTF-16 without lone surrogates on Windows): only such a
+// folder can be written down in the launcher's records.
+bool has_unicode_name(const std::filesystem::path& path);
+
+// The folder without trailing separators, but for a root's own ("C:\", "/"): "D:\d2\\" is "D:\d2".
+std::filesystem::path trimmed_folder(const std::filesystem::path& folder);
+
 }  // namespace larkspire

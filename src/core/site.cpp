@@ -92,7 +92,7 @@ std::optional<PreviousSettings> read_previous_settings(std::string_view site,
     PreviousSettings previous;
     previous.windowed = windowed.value_or(false);
     if (game_dir && !game_dir->empty()) {
-        previous.game_dir = *game_dir;
+        previous.game_dir = utf8_of(trimmed_folder(path_from_utf8(*game_dir)));
         return previous;
     }
     std::error_code ec;

@@ -57,6 +57,10 @@ std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& fr
 // as written, so the result is also where a new file goes.
 std::filesystem::path existing_case(const std::filesystem::path& base, std::string_view relative);
 
+// The path as the system reaches it, links and junctions followed, for the part of it that exists (the rest
+// appended as written); nothing when that cannot be told.
+std::optional<std::filesystem::path> resolved_path(const std::filesystem::path& path);
+
 // A regular file's size and modification time (ms since 1970, 0 before) in one call; nothing for anything else.
 struct FileStampInfo {
     std::uint64_t size = 0;

@@ -166,6 +166,15 @@ TEST_F(PlayTest, TellsWhyTheGameDidNotStart) {
                                          "it does not know how to start the game."}));
 }
 
+// A folder stored with separators at its end (by an older build) still gives InstallPath one separator.
+TEST_F(PlayTest, InstallPathEndsWithOneSeparator) {
+    status->update([&](StatusData& data) { data.state.game_dir = utf8_of(game.path()) + "//"; });
+    press();
+    std::string install_path = utf8_of(game.path()) + "\\";
+    std::replace(install_path.begin(), install_path.end(), '/', '\\');
+    EXPECT_EQ(reg_string_text(value(DIABLO_KEY, "InstallPath")->bytes), install_path);
+}
+
 TEST_F(PlayTest, AWindowedPlayerGetsMinusWUnlessARendererWrapperIsThere) {
     status->update([](StatusData& data) { data.state.windowed = true; });
     press();

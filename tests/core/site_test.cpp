@@ -143,6 +143,9 @@ TEST_F(PreviousSettingsTest, ReadsTheFirstWindowedAndGameDirLines) {
         {"windowed=yes\ngame_dir=D:\\D2", "D:\\D2", false},
         {"windowed=true\nwindowed=0\ngame_dir=D:\\D2", "D:\\D2", true},
         {"game_dir=D:\\D2", "D:\\D2", false},
+        // Trailing separators go, but a root keeps its own.
+        {"game_dir=D:/D2//", "D:/D2", false},
+        {"game_dir=/", "/", false},
         {"game_dir=   \nwindowed=1\ngame_dir=D:\\Later", std::nullopt, true},  // the first line counts
         {"windowed=1", std::nullopt, true},
         {"", std::nullopt, false},

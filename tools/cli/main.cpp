@@ -149,6 +149,11 @@ int command_ini(int argc, char** argv) {
     return 0;
 }
 
+// The look at a folder's problems, one line each, as the install page lists them.
+void print_problems(const larkspire::BaseCheck& check) {
+    for (const auto& line : larkspire::base::problem_lines(check.problems)) std::printf("× %s\n", line.c_str());
+}
+
 // Runs jobs on the realm's worker as the window does, printing their progress as text lines, then the outcome's
 // text of the last. `prepare` changes the state (and saves it) before the jobs start; `on_change` sees the logs'
 // summary and link whenever the worker asks for a repaint. 1 when the last job failed.
@@ -204,7 +209,11 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
     for (auto& job : jobs) queue->push(std::move(job));
     queue->close();
     worker.join();
-    const auto outcome = status->snapshot().outcome;
+    const larkspire::StatusData end = status->snapshot();
+    // A folder that is not a complete 1.10f install: what is missing, above the sentence that points at it.
+    if (end.folder_look && !end.folder_look->check.complete)
+        print_problems(end.folder_look->check);
+    const auto& outcome = end.outcome;
     if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
     return outcome.mark == larkspire::OutcomeMark::Failed ? 1 : 0;
 }
@@ -221,7 +230,7 @@ std::filesystem::path absolute_path(const char* text) {
     std::error_code ec;
     const auto path = larkspire::path_from_utf8(text);
     const auto absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal();
+    return larkspire::trimmed_folder(ec ? path : absolute.lexically_normal());
 }
 
 // The realm's full check on the worker, as the window runs it, with its progress as text lines.
@@ -255,7 +264,7 @@ int command_folder_check(int argc, char** argv) {
     const auto folder = absolute_path(argv[2]);
     const larkspire::BaseCheck check = larkspire::base::check(folder);
     if (!check.complete) {
-        for (const auto& line : larkspire::base::problem_lines(check.problems)) std::printf("× %s\n", line.c_str());
+        print_problems(check);
         return 1;
     }
     std::printf("✔ A complete Diablo II 1.10f install.\n");

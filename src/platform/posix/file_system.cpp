@@ -136,4 +136,11 @@ std::filesystem::path existing_case(const std::filesystem::path& base, std::stri
     return found;
 }
 
+std::optional<std::filesystem::path> resolved_path(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    if (ec) return std::nullopt;
+    return resolved;
+}
+
 }  // namespace larkspire::platform

@@ -75,4 +75,32 @@ std::filesystem::path existing_case(const std::filesystem::path& base, std::stri
     return base / path_from_utf8(relative);  // the file system itself ignores letter case
 }
 
+std::optional<std::filesystem::path> resolved_path(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path existing = std::filesystem::absolute(path, ec);
+    if (ec) return std::nullopt;
+    std::filesystem::path rest;
+    // The nearest part that exists is asked of the system; what is below it does not exist, so has no links.
+    while (!std::filesystem::exists(existing, ec)) {
+        if (existing == existing.parent_path()) return std::nullopt;
+        rest = rest.empty() ? existing.filename() : existing.filename() / rest;
+        existing = existing.parent_path();
+    }
+    const HANDLE handle = CreateFileW(long_path(existing).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::wstring text(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()), VOLUME_NAME_DOS);
+    if (length >= text.size()) {
+        text.resize(length + 1);
+        length = GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()), VOLUME_NAME_DOS);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= text.size()) return std::nullopt;
+    text.resize(length);
+    if (text.starts_with(L"\\\\?\\UNC\\")) text = L"\\\\" + text.substr(8);
+    else if (text.starts_with(L"\\\\?\\")) text = text.substr(4);
+    return rest.empty() ? std::filesystem::path(text) : std::filesystem::path(text) / rest;
+}
+
 }  // namespace larkspire::platform
