@@ -305,6 +305,9 @@ TEST_F(SiteClientTest, FetchFileBytesGivesTheBodyOrWhyItStopped) {
 }
 
 // A POST is cut off by a stall while it sends, never by its length; the answer then has the body time-out.
+// Linux only: the code is the same on Windows, and megabytes trickling through wine's sockets for seconds make
+// the wine processes running beside it hang on their way out.
+#ifndef _WIN32
 TEST(SiteClientUpload, ASlowUplinkIsNotCutOffButAStallOrALateAnswerIs) {
     struct Case {
         const char* name;
@@ -358,6 +361,7 @@ TEST(SiteClientUpload, ASlowUplinkIsNotCutOffButAStallOrALateAnswerIs) {
         thread.join();
     }
 }
+#endif
 
 }  // namespace
 }  // namespace larkspire
