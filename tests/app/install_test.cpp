@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -131,10 +132,28 @@ TEST_F(InstallTest, RefusesWithTheSentenceAndTouchesNothing) {
              " already has files in it. Choose an empty folder or a new one, so nothing from an older install comes "
              "along."},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(install(c.request), (Outcome{OutcomeMark::Failed, c.text})) << c.what;
-        EXPECT_FALSE(state().installed) << c.what;
-    }
+#ifndef _WIN32
+    // Through a link into the 1.10f folder: the texts differ, the folder reached does not.
+    fs::create_directory_symlink(source(), work / "Link");
+    const Case linked[] = {
+        {"a link into the source", {source(), work / "Link/Realm", 0, false, false, false},
+         "The new folder cannot be inside the 1.10f folder, or the other way round."},
+        // A folder name that is not Unicode text cannot be written down.
+        {"a name that is not UTF-8", {source(), work / "caf\xE9", 0, false, false, false},
+         "That folder's name is not Unicode text, so the launcher cannot keep it. Rename the folder, then try again."},
+    };
+#else
+    const Case linked[] = {
+        {"a name with a lone surrogate", {source(), work.path() / std::wstring(L"caf\xD800"), 0, false, false, false},
+         "That folder's name is not Unicode text, so the launcher cannot keep it. Rename the folder, then try again."},
+    };
+#endif
+    for (const auto& list : {std::span<const Case>(cases), std::span<const Case>(linked)})
+        for (const auto& c : list) {
+            EXPECT_EQ(install(c.request), (Outcome{OutcomeMark::Failed, c.text})) << c.what;
+            EXPECT_FALSE(state().installed) << c.what;
+        }
+    EXPECT_FALSE(fs::exists(source() / "Realm"));
 
     free = 1536;
     EXPECT_EQ(install(copy_request()),
@@ -142,6 +161,29 @@ TEST_F(InstallTest, RefusesWithTheSentenceAndTouchesNothing) {
                                                                 "realm's files; the drive has 2 KB."}));
     EXPECT_EQ(state().copying_to, utf8_of(target())) << "the target stays recorded for the next try";
     EXPECT_FALSE(fs::exists(target()));
+}
+
+// A stopped install needs room only for what is left, and a folder given with separators at its end is stored
+// without them.
+TEST_F(InstallTest, AResumedInstallNeedsRoomOnlyForWhatIsLeft) {
+    change_state(*context, [&](LauncherState& state) { state.copying_to = utf8_of(target()); });
+    // The archives (megabytes each) were copied whole before the stop; what is left is small.
+    std::uint64_t whole = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(source()))
+        if (entry.is_regular_file() && entry.file_size() > (64u << 10)) {
+            const auto to = target() / entry.path().lexically_relative(source());
+            fs::create_directories(to.parent_path());
+            fs::copy_file(entry.path(), to);
+            whole += entry.file_size();
+        }
+    ASSERT_GT(whole, 2u << 20);
+    free = (1ull << 30) + (1u << 20);  // 1 GiB of headroom and 1 MiB: not enough for all of it again
+    const Outcome outcome = install({source(), target().string() + "//", 0, false, false, false});
+    EXPECT_EQ(outcome.mark, OutcomeMark::Success) << outcome.text;
+    EXPECT_EQ(state().game_dir, utf8_of(target()));
+
+    ASSERT_EQ(install({source().string() + "/", source().string() + "/", 0, true, false, false}).mark, OutcomeMark::Success);
+    EXPECT_EQ(state().game_dir, utf8_of(source()));
 }
 
 TEST_F(InstallTest, AnIncompleteSourceIsShownAndRefused) {

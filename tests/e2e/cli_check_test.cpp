@@ -59,6 +59,26 @@ TEST(CliCheck, AFolderWhoseNameIsNotUtf8IsRefusedWithASentence) {
     }
 }
 
+// The install's refusal of an incomplete folder points "above": the CLI prints what is missing there first.
+TEST(CliInstall, AnIncompleteFolderListsWhatIsMissingAboveTheSentence) {
+    testing::TempFolder folder;
+    const auto demo = realm::make_demo_realm(folder / "realm", 1, 2);
+    ASSERT_TRUE(demo) << demo.error();
+    realm::RealmServer server(demo->live_site, {});
+    ASSERT_TRUE(server.start());
+    std::filesystem::create_directories(folder / "d2");
+    folder.write("d2/Game.exe", "not the game");
+    const auto run = run_command("env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                                 server.address() + " " + shell_quote(LARKSPIRE_CLI) + " install --source " +
+                                 shell_quote((folder / "d2").string()));
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    const std::size_t problem = run.output.find("× ");
+    const std::size_t sentence = run.output.find("That folder is not a complete 1.10f install; see what is missing above.");
+    ASSERT_NE(problem, std::string::npos) << run.output;
+    ASSERT_NE(sentence, std::string::npos) << run.output;
+    EXPECT_LT(problem, sentence) << run.output;
+}
+
 // A launcher that runs from the game folder: a realm whose list takes back its name (and its aside copies) does
 // not make it delete itself.
 TEST(CliCheck, TheLauncherNeverTakesItselfBack) {
