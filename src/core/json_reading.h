@@ -18,6 +18,10 @@ inline constexpr std::size_t JSON_NESTING_LIMIT = 512;
 // deeper than JSON_NESTING_LIMIT).
 std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view text);
 
+// Whether arrays and objects in the text nest deeper than the limit (strings skipped): a check for readers that
+// use the library's own parse, whose documents are written or copied by recursion.
+bool nests_deeper_than(std::string_view text, std::size_t limit = JSON_NESTING_LIMIT);
+
 // The JSON reader's description of an error, without its "[json.exception...] " tag.
 std::string json_error_text(const std::exception& error);
 

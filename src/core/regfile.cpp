@@ -141,14 +141,16 @@ std::vector<RegKey> parse_reg_file(std::string_view bytes) {
     }
 
     std::vector<RegKey> keys;
+    bool skipping = false;  // under a key whose name is not UTF-8 text: Windows could not hold it, nor its values
     for (const auto& raw : lines) {
         const std::string_view line = trim(raw);
         if (line.empty() || line == header || line.starts_with(';')) continue;
         if (line.front() == '[' && line.back() == ']') {
-            keys.push_back({std::string(line.substr(1, line.size() - 2)), {}});
+            skipping = !is_valid_utf8(line);
+            if (!skipping) keys.push_back({std::string(line.substr(1, line.size() - 2)), {}});
             continue;
         }
-        if (keys.empty()) continue;
+        if (keys.empty() || skipping || !is_valid_utf8(line)) continue;
         RegValue value;
         std::size_t at = 0;
         if (line.front() == '@') at = 1;

@@ -70,13 +70,33 @@ std::optional<PreviousSettings> read_previous_settings(std::string_view site,
                                                        const std::optional<std::filesystem::path>& exe_folder) {
     if (!roaming || roaming->empty()) return std::nullopt;
     // A missing or unreadable file counts as empty.
-    std::string text =
+    const std::string text =
         read_whole_file(*roaming / "Larkspire" / path_from_utf8(previous_site_key(site)) / "settings.txt").value_or("");
-    // Text that is not UTF-8 cannot name a folder (Windows would refuse to make a path of it): unreadable too.
-    if (!is_valid_utf8(text)) text.clear();
+    if (auto previous = parse_previous_settings(text)) return previous;
+    PreviousSettings previous;
+    previous.windowed = parse_previous_windowed(text);
+    std::error_code ec;
+    if (exe_folder && std::filesystem::is_regular_file(*exe_folder / "Game.exe", ec)) {
+        previous.game_dir = utf8_of(*exe_folder);
+        return previous;
+    }
+    return std::nullopt;
+}
 
+namespace {
+
+struct PreviousLines {
     std::optional<bool> windowed;
     std::optional<std::string> game_dir;
+};
+
+// The first windowed= and game_dir= lines; text that is not UTF-8 cannot name a folder (Windows would refuse to
+// make a path of it), so it counts as empty.
+PreviousLines previous_lines(std::string_view text) {
+    PreviousLines found;
+    if (!is_valid_utf8(text)) return found;
+    std::optional<bool>& windowed = found.windowed;
+    std::optional<std::string>& game_dir = found.game_dir;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -88,19 +108,17 @@ std::optional<PreviousSettings> read_previous_settings(std::string_view site,
         if (!game_dir && line.starts_with("game_dir=")) game_dir = std::string(trim(line.substr(9)));
         start = end + 1;
     }
+    return found;
+}
 
-    PreviousSettings previous;
-    previous.windowed = windowed.value_or(false);
-    if (game_dir && !game_dir->empty()) {
-        previous.game_dir = utf8_of(trimmed_folder(path_from_utf8(*game_dir)));
-        return previous;
-    }
-    std::error_code ec;
-    if (exe_folder && std::filesystem::is_regular_file(*exe_folder / "Game.exe", ec)) {
-        previous.game_dir = utf8_of(*exe_folder);
-        return previous;
-    }
-    return std::nullopt;
+}  // namespace
+
+bool parse_previous_windowed(std::string_view text) { return previous_lines(text).windowed.value_or(false); }
+
+std::optional<PreviousSettings> parse_previous_settings(std::string_view text) {
+    const PreviousLines lines = previous_lines(text);
+    if (!lines.game_dir || lines.game_dir->empty()) return std::nullopt;
+    return PreviousSettings{utf8_of(trimmed_folder(path_from_utf8(*lines.game_dir))), lines.windowed.value_or(false)};
 }
 
 StartupFailure no_site_failure() {

@@ -40,6 +40,11 @@ struct PreviousSettings {
     bool windowed = false;
 };
 
+// A settings.txt text's game folder and window choice (its first game_dir= and windowed= lines); nothing without a
+// game folder. Text that is not UTF-8 counts as empty.
+std::optional<PreviousSettings> parse_previous_settings(std::string_view text);
+bool parse_previous_windowed(std::string_view text);
+
 // What the previous launcher left in "{roaming}/Larkspire/{key}/settings.txt", or a Game.exe beside us.
 std::optional<PreviousSettings> read_previous_settings(std::string_view site,
                                                        const std::optional<std::filesystem::path>& roaming,

@@ -134,6 +134,15 @@ TEST(RegFile, RoundTripsEveryKindOfValueAndReadsUtf8Files) {
     EXPECT_EQ(reg_string_text(utf8[0].values[0].data), "1");
     EXPECT_EQ(utf8[0].values[1].data, std::string("\x0a\x00\x00\x00", 4));
     EXPECT_EQ(multi_sz_lines(utf8[0].values[2].data), std::vector<std::string>{"a"});
+
+    // A key or value line that is not UTF-8 cannot be held by Windows: skipped, a key with its values, and never
+    // handed to the key before it.
+    const auto odd = parse_reg_file("[HKEY_CURRENT_USER\\A]\n\"X\"=\"1\"\n\"\xFF\"=\"2\"\n[HKEY_CURRENT_USER\\\xFF]\n"
+                                    "\"Y\"=\"3\"\n[HKEY_CURRENT_USER\\B]\n\"Z\"=\"4\"\n");
+    ASSERT_EQ(odd.size(), 2u);
+    EXPECT_EQ(odd[0].values.size(), 1u);
+    EXPECT_EQ(odd[1].path, "HKEY_CURRENT_USER\\B");
+    EXPECT_EQ(parse_reg_file(reg_file_bytes(odd)), odd);
 }
 
 TEST(Utf16, ReplacesWhatIsNotUnicode) {

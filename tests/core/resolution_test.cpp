@@ -60,6 +60,12 @@ TEST(FreeRes, ReadsTheListAndTheCurrentMode) {
     EXPECT_EQ(read_freeres(R"({"Ingame Resolutions": 5})"),
               std::unexpected(std::string("SGD2FreeResolution.json's list of in-game resolutions is not a list.")));
     EXPECT_TRUE(read_freeres("{").error().starts_with("SGD2FreeResolution.json could not be read ("));
+    // Nested too deep to be written back safely: refused, not a crash.
+    const std::string deep = R"({"Ingame Resolutions": ["800x600"], "x": )" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}";
+    EXPECT_EQ(read_freeres(deep), std::unexpected(std::string(
+                                      "SGD2FreeResolution.json could not be read (nested more than 512 levels deep).")));
+    EXPECT_FALSE(set_freeres(deep, "800x600"));
 }
 
 TEST(FreeRes, SetsTheModeKeepingTheFilesStyle) {
