@@ -80,7 +80,10 @@ std::string hex_bytes(std::string_view data, std::size_t first_line_used) {
 std::string value_line(const RegValue& value) {
     std::string line = value.name.empty() ? "@" : quoted(value.name);
     line += '=';
-    if (value.type == REG_SZ_TYPE) return line + quoted(reg_string_text(value.data));
+    // As a quoted string only when that gives back these very bytes (one closing NUL, whole UTF-16); otherwise as
+    // hex(1), which keeps every byte.
+    if (value.type == REG_SZ_TYPE && reg_string_data(reg_string_text(value.data)) == value.data)
+        return line + quoted(reg_string_text(value.data));
     if (value.type == REG_DWORD_TYPE && value.data.size() == 4) {
         std::uint32_t number = 0;
         for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<unsigned char>(value.data[static_cast<std::size_t>(i)]);
@@ -141,16 +144,18 @@ std::vector<RegKey> parse_reg_file(std::string_view bytes) {
     }
 
     std::vector<RegKey> keys;
-    bool skipping = false;  // under a key whose name is not UTF-8 text: Windows could not hold it, nor its values
+    // Text is UTF-8 without NULs: a line with anything else is not one Windows could hold (a key with its values).
+    const auto is_text = [](std::string_view line) { return is_valid_utf8(line) && line.find('\0') == line.npos; };
+    bool skipping = false;  // under a key whose name is not text
     for (const auto& raw : lines) {
         const std::string_view line = trim(raw);
         if (line.empty() || line == header || line.starts_with(';')) continue;
         if (line.front() == '[' && line.back() == ']') {
-            skipping = !is_valid_utf8(line);
+            skipping = !is_text(line);
             if (!skipping) keys.push_back({std::string(line.substr(1, line.size() - 2)), {}});
             continue;
         }
-        if (keys.empty() || skipping || !is_valid_utf8(line)) continue;
+        if (keys.empty() || skipping || !is_text(line)) continue;
         RegValue value;
         std::size_t at = 0;
         if (line.front() == '@') at = 1;

@@ -143,6 +143,12 @@ TEST(RegFile, RoundTripsEveryKindOfValueAndReadsUtf8Files) {
     EXPECT_EQ(odd[0].values.size(), 1u);
     EXPECT_EQ(odd[1].path, "HKEY_CURRENT_USER\\B");
     EXPECT_EQ(parse_reg_file(reg_file_bytes(odd)), odd);
+
+    // String data a quoted string cannot say (two closing NULs, half a character) is written as hex(1).
+    const std::vector<RegKey> unusual{{"HKEY_CURRENT_USER\\C",
+                                       {{"Two", REG_SZ_TYPE, std::string("1\0\0\0\0\0", 6)},
+                                        {"Odd", REG_SZ_TYPE, std::string("1\0\0", 3)}}}};
+    EXPECT_EQ(parse_reg_file(reg_file_bytes(unusual)), unusual);
 }
 
 TEST(Utf16, ReplacesWhatIsNotUnicode) {
