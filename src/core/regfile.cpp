@@ -80,10 +80,12 @@ std::string hex_bytes(std::string_view data, std::size_t first_line_used) {
 std::string value_line(const RegValue& value) {
     std::string line = value.name.empty() ? "@" : quoted(value.name);
     line += '=';
-    // As a quoted string only when that gives back these very bytes (one closing NUL, whole UTF-16); otherwise as
-    // hex(1), which keeps every byte.
-    if (value.type == REG_SZ_TYPE && reg_string_data(reg_string_text(value.data)) == value.data)
-        return line + quoted(reg_string_text(value.data));
+    // As a quoted string only when that gives back these very bytes (one closing NUL, whole UTF-16, no NUL inside);
+    // otherwise as hex(1), which keeps every byte.
+    if (value.type == REG_SZ_TYPE) {
+        const std::string text = reg_string_text(value.data);
+        if (text.find('\0') == std::string::npos && reg_string_data(text) == value.data) return line + quoted(text);
+    }
     if (value.type == REG_DWORD_TYPE && value.data.size() == 4) {
         std::uint32_t number = 0;
         for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<unsigned char>(value.data[static_cast<std::size_t>(i)]);

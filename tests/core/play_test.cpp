@@ -147,7 +147,8 @@ TEST(RegFile, RoundTripsEveryKindOfValueAndReadsUtf8Files) {
     // String data a quoted string cannot say (two closing NULs, half a character) is written as hex(1).
     const std::vector<RegKey> unusual{{"HKEY_CURRENT_USER\\C",
                                        {{"Two", REG_SZ_TYPE, std::string("1\0\0\0\0\0", 6)},
-                                        {"Odd", REG_SZ_TYPE, std::string("1\0\0", 3)}}}};
+                                        {"Odd", REG_SZ_TYPE, std::string("1\0\0", 3)},
+                                        {"Inner", REG_SZ_TYPE, std::string("1\0\0\0" "2\0\0\0", 8)}}}};
     EXPECT_EQ(parse_reg_file(reg_file_bytes(unusual)), unusual);
 }
 
