@@ -65,24 +65,6 @@ std::optional<std::filesystem::path> launcher_folder(std::string_view site,
     return folder;
 }
 
-std::optional<PreviousSettings> read_previous_settings(std::string_view site,
-                                                       const std::optional<std::filesystem::path>& roaming,
-                                                       const std::optional<std::filesystem::path>& exe_folder) {
-    if (!roaming || roaming->empty()) return std::nullopt;
-    // A missing or unreadable file counts as empty.
-    const std::string text =
-        read_whole_file(*roaming / "Larkspire" / path_from_utf8(previous_site_key(site)) / "settings.txt").value_or("");
-    if (auto previous = parse_previous_settings(text)) return previous;
-    PreviousSettings previous;
-    previous.windowed = parse_previous_windowed(text);
-    std::error_code ec;
-    if (exe_folder && std::filesystem::is_regular_file(*exe_folder / "Game.exe", ec)) {
-        previous.game_dir = utf8_of(*exe_folder);
-        return previous;
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 struct PreviousLines {
@@ -111,14 +93,37 @@ PreviousLines previous_lines(std::string_view text) {
     return found;
 }
 
+std::optional<PreviousSettings> previous_settings_of(const PreviousLines& lines) {
+    if (!lines.game_dir || lines.game_dir->empty()) return std::nullopt;
+    return PreviousSettings{utf8_of(trimmed_folder(path_from_utf8(*lines.game_dir))), lines.windowed.value_or(false)};
+}
+
 }  // namespace
+
+std::optional<PreviousSettings> read_previous_settings(std::string_view site,
+                                                       const std::optional<std::filesystem::path>& roaming,
+                                                       const std::optional<std::filesystem::path>& exe_folder) {
+    if (!roaming || roaming->empty()) return std::nullopt;
+    // A missing or unreadable file counts as empty.
+    const std::string text =
+        read_whole_file(*roaming / "Larkspire" / path_from_utf8(previous_site_key(site)) / "settings.txt").value_or("");
+    const PreviousLines lines = previous_lines(text);
+    if (auto previous = previous_settings_of(lines)) return previous;
+    PreviousSettings previous;
+    previous.windowed = lines.windowed.value_or(false);
+    std::error_code ec;
+    if (exe_folder && std::filesystem::is_regular_file(*exe_folder / "Game.exe", ec)) {
+        previous.game_dir = utf8_of(*exe_folder);
+        return previous;
+    }
+    return std::nullopt;
+}
+
 
 bool parse_previous_windowed(std::string_view text) { return previous_lines(text).windowed.value_or(false); }
 
 std::optional<PreviousSettings> parse_previous_settings(std::string_view text) {
-    const PreviousLines lines = previous_lines(text);
-    if (!lines.game_dir || lines.game_dir->empty()) return std::nullopt;
-    return PreviousSettings{utf8_of(trimmed_folder(path_from_utf8(*lines.game_dir))), lines.windowed.value_or(false)};
+    return previous_settings_of(previous_lines(text));
 }
 
 StartupFailure no_site_failure() {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 namespace larkspire::platform {
 
@@ -26,15 +25,5 @@ void FileLock::release() noexcept {
     if (handle_ >= 0) ::close(static_cast<int>(handle_));  // closing lets go of the lock
     handle_ = -1;
 }
-
-FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-FileLock::~FileLock() { release(); }
 
 }  // namespace larkspire::platform
