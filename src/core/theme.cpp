@@ -177,4 +177,24 @@ std::optional<std::string> low_gl_version(std::string_view version) {
     return std::to_string(*major) + "." + std::to_string(minor);
 }
 
+namespace {
+float luminance(Rgb c) {
+    const auto channel = [](int v) {
+        const float x = static_cast<float>(std::clamp(v, 0, 255)) / 255.0f;
+        return x <= 0.03928f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b);
+}
+}  // namespace
+
+float contrast_ratio(Rgb a, Rgb b) {
+    const float x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05f) / (std::min(x, y) + 0.05f);
+}
+
+Rgb shaded(Rgb c, int alpha) {
+    const auto keep = [&](int v) { return static_cast<int>(std::lround(v * (255 - alpha) / 255.0)); };
+    return {keep(c.r), keep(c.g), keep(c.b)};
+}
+
 }  // namespace larkspire

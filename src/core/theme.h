@@ -61,6 +61,20 @@ struct WindowPlacement {
 std::optional<WindowPlacement> fit_to_monitor(float outer_width, float outer_height, float monitor_width,
                                               float monitor_height);
 
+// The WCAG contrast ratio of two opaque colours (1 ... 21).
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+float contrast_ratio(Rgb a, Rgb b);
+// A colour under black at the given alpha (0 ... 255).
+Rgb shaded(Rgb c, int alpha);
+
+// How a selected or a disabled button is shaded, and its label's colour, so its label reads at 4.5:1 on any
+// button face from the fallback's grey to a light parchment.
+inline constexpr int SELECTED_SHADE = 170;
+inline constexpr int DISABLED_SHADE = 204;
+inline constexpr Rgb DISABLED_LABEL{160, 148, 124};
+
 // "2.1" for an OpenGL version text below 3.3; nothing for 3.3 and above, or a text with no version in it.
 std::optional<std::string> low_gl_version(std::string_view version);
 

@@ -99,6 +99,20 @@ struct LauncherApp {
         bool closing = false;   // the press that closed it began on its button
     };
     PopupToggle realm_list, options;
+    // The pages that scroll by themselves when the window is too small for them: how far, and how tall they were.
+    struct Scroll {
+        float offset = 0, content = 0;
+        bool dragging = false;
+        float grab = 0;  // where on the handle the drag began
+    };
+    Scroll home_scroll, install_scroll, notes_scroll;
+    // Where the video page's rows begin (in the list's own coordinates), its scroll and its height, last frame.
+    struct Rows {
+        std::vector<float> tops;
+        float scroll = 0, content = 0;
+    };
+    Rows video_rows;
+    bool animating = false;  // a bar without a share sweeps: frames keep coming while it shows
 };
 
 // Makes the realm at `index` the one the window shows, and checks it unless its game is running.

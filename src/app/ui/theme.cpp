@@ -40,20 +40,25 @@ const ImWchar* extra_ranges() {
 }
 
 // A family at one size: its first font, then (merged, for the glyphs it lacks) the rest of its list and the
-// symbol fallback.
+// symbol fallback. Baked at the size it is drawn at and snapped to whole pixels, so it needs no oversampling.
 ImFont* add_family(std::initializer_list<std::pair<const unsigned char*, std::size_t>> list, float pixels) {
     ImGuiIO& io = ImGui::GetIO();
     ImFont* font = nullptr;
+    const auto config = [&] {
+        ImFontConfig c;
+        c.FontDataOwnedByAtlas = false;  // the bytes live in the program or in Fonts
+        c.OversampleH = c.OversampleV = 1;
+        c.PixelSnapH = true;
+        c.MergeMode = font != nullptr;
+        return c;
+    };
     for (const auto& [bytes, size] : list) {
-        ImFontConfig config;
-        config.FontDataOwnedByAtlas = false;  // the bytes live in the program or in the art set
-        config.MergeMode = font != nullptr;
+        ImFontConfig c = config();
         ImFont* added = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes), static_cast<int>(size), pixels,
-                                                       &config, io.Fonts->GetGlyphRangesDefault());
+                                                       &c, io.Fonts->GetGlyphRangesDefault());
         if (!font) font = added;
     }
-    ImFontConfig merge;
-    merge.FontDataOwnedByAtlas = false;
+    ImFontConfig merge = config();
     merge.MergeMode = true;
     io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(font_fallback), static_cast<int>(font_fallback_size),
                                    pixels, &merge, extra_ranges());
@@ -62,31 +67,90 @@ ImFont* add_family(std::initializer_list<std::pair<const unsigned char*, std::si
 
 }  // namespace
 
-Fonts install_fonts(const std::string* exocet, const std::string* formal) {
-    ImGui::GetIO().Fonts->Clear();
+float text_px(float design, float s) { return std::max(std::round(design * s), TEXT_FLOOR); }
+
+void Fonts::begin_frame(float s) {
+    scale_ = s;
+    smallest_ = 0;
+}
+
+Type Fonts::type(Face face, float design) const {
+    const float px = text_px(design, scale_);
+    wanted_.insert({face, design});
+    if (smallest_ == 0 || px < smallest_) smallest_ = px;
+    if (const auto found = baked_.find({face, design}); found != baked_.end()) return {found->second.first, px};
+    // Not baked yet: the nearest of the family serves for this frame, scaled.
+    ImFont* nearest = nullptr;
+    float distance = FLT_MAX;
+    for (const auto& [style, baked] : baked_)
+        if (style.first == face && std::abs(baked.second - px) < distance) {
+            nearest = baked.first;
+            distance = std::abs(baked.second - px);
+        }
+    if (!nearest && !baked_.empty()) nearest = baked_.begin()->second.first;
+    return {nearest, px};
+}
+
+ImVec2 Fonts::measure(Face face, float design, std::string_view text, float wrap) const {
+    const Type t = type(face, design);
+    if (!t.font) return ImVec2(0, 0);
+    return t.font->CalcTextSizeA(t.px, FLT_MAX, wrap, text.data(), text.data() + text.size());
+}
+
+float Fonts::draw(ImDrawList* draw, Face face, float design, ImVec2 place, ImU32 colour, std::string_view text,
+                  float wrap) const {
+    if (text.empty()) return 0;
+    const Type t = type(face, design);
+    if (!t.font) return 0;
+    draw->AddText(t.font, t.px, place, colour, text.data(), text.data() + text.size(), wrap);
+    return t.font->CalcTextSizeA(t.px, FLT_MAX, wrap, text.data(), text.data() + text.size()).y;
+}
+
+bool Fonts::stale(const std::optional<std::string>& exocet, const std::optional<std::string>& formal) const {
+    if (baked_.empty() || exocet != exocet_ || formal != formal_) return true;
+    for (const auto& style : wanted_) {
+        const auto found = baked_.find(style);
+        if (found == baked_.end() || found->second.second != text_px(style.second, scale_)) return true;
+    }
+    return false;
+}
+
+void Fonts::rebuild(const std::optional<std::string>& exocet, const std::optional<std::string>& formal) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    baked_.clear();
+    exocet_ = exocet;
+    formal_ = formal;
     using Bytes = std::pair<const unsigned char*, std::size_t>;
     const Bytes cinzel{font_cinzel, font_cinzel_size}, cormorant{font_cormorant, font_cormorant_size};
     const Bytes bold{font_cormorant_bold, font_cormorant_bold_size};
-    const auto bytes = [](const std::string* font) {
-        return Bytes{reinterpret_cast<const unsigned char*>(font->data()), font->size()};
+    const auto bytes = [](const std::string& font) {
+        return Bytes{reinterpret_cast<const unsigned char*>(font.data()), font.size()};
     };
-    const auto proportional = [&](float pixels) {
-        return formal ? add_family({bytes(formal), cormorant}, pixels) : add_family({cormorant}, pixels);
+    const auto add = [&](Face face, float pixels) {
+        switch (face) {
+        case Face::Display: return exocet_ ? add_family({bytes(*exocet_), cinzel}, pixels) : add_family({cinzel}, pixels);
+        case Face::Text: return formal_ ? add_family({bytes(*formal_), cormorant}, pixels) : add_family({cormorant}, pixels);
+        case Face::Strong: break;
+        }
+        return add_family({bold}, pixels);
     };
-    const auto display = [&](float pixels) {
-        return exocet ? add_family({bytes(exocet), cinzel}, pixels) : add_family({cinzel}, pixels);
+    // The body first: the toolkit's default font. Styles that land on the same pixel size share one font.
+    std::map<std::pair<Face, float>, ImFont*> by_pixels;
+    const auto bake = [&](const Style& style) {
+        const float px = text_px(style.second, scale_);
+        auto& font = by_pixels[{style.first, px}];
+        if (!font) font = add(style.first, px);
+        baked_[style] = {font, px};
     };
-    Fonts fonts;
-    fonts.body = proportional(17);  // the toolkit's default: the first added
-    fonts.heading = display(26);
-    fonts.button = display(14);
-    fonts.small = proportional(15);
-    fonts.strong = add_family({bold}, 17);
-    return fonts;
+    bake({Face::Text, 17});
+    for (const auto& style : wanted_) bake(style);
+    io.FontDefault = baked_[{Face::Text, 17}].first;
 }
 
-void apply_style() {
+void apply_style(float s) {
     ImGuiStyle& style = ImGui::GetStyle();
+    style = ImGuiStyle();
     ImGui::StyleColorsDark(&style);  // the same look whatever the system's theme
     ImVec4* c = style.Colors;
     c[ImGuiCol_Text] = colour(PARCHMENT);
@@ -127,6 +191,7 @@ void apply_style() {
     style.FramePadding = ImVec2(14, 6);
     style.ScrollbarSize = 10;
     style.GrabMinSize = 12;
+    style.ScaleAllSizes(s);  // the toolkit's controls keep pace with the art and the text
 }
 
 namespace {
@@ -159,11 +224,38 @@ void inner_border(ImDrawList* draw, const Rect& r, float width, ImU32 colour) {
 
 }  // namespace
 
+namespace {
+// The visible part of a scrolled region: controls outside it are neither hit nor listed.
+std::vector<Rect> visible_stack;
+// The toolkit window the page's own controls are drawn into, when they are drawn into one.
+bool in_area = false;
+std::string panel_now;
+
+Rect intersect(const Rect& a, const Rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+}  // namespace
+
+void push_visible(const Rect& r) {
+    visible_stack.push_back(visible_stack.empty() ? r : intersect(visible_stack.back(), r));
+}
+void pop_visible() {
+    if (!visible_stack.empty()) visible_stack.pop_back();
+}
+void set_in_area(bool inside) { in_area = inside; }
+
 ImVec2 pointer() {
-    if (ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow) ||
-        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
-        return ImVec2(-FLT_MAX, -FLT_MAX);
-    return ImGui::GetIO().MousePos;
+    const ImVec2 nowhere(-FLT_MAX, -FLT_MAX);
+    if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) return nowhere;
+    // Drawn into a toolkit window: that window must be the one under the pointer. Drawn on the background: none
+    // may be.
+    if (in_area ? !ImGui::IsWindowHovered() : ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow)) return nowhere;
+    const ImVec2 p = ImGui::GetIO().MousePos;
+    if (!visible_stack.empty()) {
+        const Rect& v = visible_stack.back();
+        if (p.x < v.left || p.x >= v.right || p.y < v.top || p.y >= v.bottom) return nowhere;
+    }
+    return p;
 }
 
 bool pointer_in(const Rect& r) {
@@ -185,6 +277,11 @@ const std::optional<std::string>& controls_target() {
     static const auto target = platform::environment_variable("LARKSPIRE_UI_MAP");
     return target;
 }
+
+std::string place_of(const Rect& r) {
+    return fill("{} {} {} {}", std::to_string(static_cast<int>(std::floor(r.left))), std::to_string(static_cast<int>(std::floor(r.top))),
+                std::to_string(static_cast<int>(std::ceil(r.right))), std::to_string(static_cast<int>(std::ceil(r.bottom))));
+}
 }  // namespace
 
 void note_value(std::string_view id, std::string_view text) {
@@ -192,14 +289,30 @@ void note_value(std::string_view id, std::string_view text) {
     controls_now += fill("{} = {}\n", id, text);
 }
 
+void note_panel(std::string_view id, const Rect& r) {
+    panel_now = id;
+    if (!controls_target()) return;
+    controls_now += fill("{} {} panel\n", id, place_of(r));
+}
+
 void note_control(std::string_view id, const Rect& r, bool enabled) {
     if (!controls_target()) return;
-    controls_now += fill(enabled ? "{} {} {} {} {}\n" : "{} {} {} {} {} off\n", id, std::to_string(static_cast<int>(r.left)), std::to_string(static_cast<int>(r.top)),
-                         std::to_string(static_cast<int>(r.right)), std::to_string(static_cast<int>(r.bottom)));
+    Rect shown = r;
+    if (!visible_stack.empty()) {
+        shown = intersect(r, visible_stack.back());
+        if (shown.width() <= 0 || shown.height() <= 0) return;  // scrolled out of sight
+    }
+    std::string line = fill("{} {}", id, place_of(shown));
+    if (!enabled) line += " off";
+    if (!panel_now.empty()) line += " in=" + panel_now;
+    controls_now += line + "\n";
 }
 
 void write_controls() {
     const auto& target = controls_target();
+    panel_now.clear();
+    visible_stack.clear();
+    in_area = false;
     if (target && controls_now != controls_written) {
         (void)platform::write_replacing(path_from_utf8(*target), controls_now);
         controls_written = controls_now;
@@ -276,11 +389,8 @@ void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std
     };
     auto exocet = font("exocet.otf"), formal = font("formal.ttf");
     if (!exocet && !formal) return;
-    if (exocet != art.exocet || formal != art.formal) {
-        art.exocet = std::move(exocet);
-        art.formal = std::move(formal);
-        art.fonts_changed = true;
-    }
+    art.exocet = std::move(exocet);  // the window bakes them into its fonts when they differ
+    art.formal = std::move(formal);
 }
 
 HomePictures::~HomePictures() {
@@ -381,36 +491,75 @@ void draw_button(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const 
                  float size, ButtonState state) {
     draw_nine_slice(draw, art, "button", BUTTON_SLICE, r, 1);
     ImU32 colour = rgb(10, 8, 6);
+    // A selected or disabled button's face is shaded, so its label stands out from it.
     if (state == ButtonState::Disabled) {
-        draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), rgb(0, 0, 0, 110));
-        colour = rgb(42, 38, 32);
+        draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), rgb(0, 0, 0, DISABLED_SHADE));
+        colour = rgb(DISABLED_LABEL.r, DISABLED_LABEL.g, DISABLED_LABEL.b);
+    } else if (state == ButtonState::Selected) {
+        draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), rgb(0, 0, 0, SELECTED_SHADE));
     } else if (state == ButtonState::Hovered) {
         draw->AddRectFilled(at(r.left + 2, r.top + 2), at(r.right - 2, r.bottom - 2), rgb(255, 235, 206, 26));
     }
-    const ImVec2 extent = fonts.button->CalcTextSizeA(size, FLT_MAX, 0, label.c_str());
-    const ImVec2 place = at(std::round((r.left + r.right) / 2 - extent.x / 2 + 0.07f * size),
+    const Type type = fonts.type(Face::Display, size);
+    if (!type.font) return;
+    const ImVec2 extent = type.font->CalcTextSizeA(type.px, FLT_MAX, 0, label.c_str());
+    const ImVec2 place = at(std::round((r.left + r.right) / 2 - extent.x / 2 + 0.07f * type.px),
                             std::round((r.top + r.bottom) / 2 - extent.y / 2));
+    draw->PushClipRect(at(r.left, r.top), at(r.right, r.bottom), true);
     const auto text = [&](float dx, float dy, ImU32 c) {
-        draw->AddText(fonts.button, size, at(place.x + dx, place.y + dy), c, label.c_str());
+        draw->AddText(type.font, type.px, at(place.x + dx, place.y + dy), c, label.c_str());
     };
     if (state == ButtonState::Selected) {
-        for (const auto& [dx, dy] : {std::pair{-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 1.0f}})
-            text(dx, dy, rgb(67, 36, 8, 70));
         text(0, 1, INK);
         text(0, 0, ACCENT);
+    } else if (state == ButtonState::Disabled) {
+        text(0, 0, colour);
     } else {
         text(0, 1, rgb(255, 255, 255, 90));
         text(0, 0, colour);
     }
+    draw->PopClipRect();
+}
+
+float button_width(const Fonts& fonts, const std::string& label, float size, float least, float s) {
+    return std::max(least, std::ceil(fonts.measure(Face::Display, size, label).x + 2 * std::max(8.0f, 14 * s)));
+}
+
+void draw_progress(ImDrawList* draw, const Rect& r, std::optional<float> fraction) {
+    draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), rgb(7, 6, 5));
+    if (fraction) {
+        const float f = std::clamp(*fraction, 0.0f, 1.0f);
+        draw->AddRectFilled(at(r.left, r.top), at(r.left + r.width() * f, r.bottom), ACCENT);
+    } else {
+        // No share to show: a block that sweeps across, so the bar still says the job is alive.
+        const float t = static_cast<float>(std::fmod(ImGui::GetTime() / 1.6, 1.0));
+        const float w = r.width() * 0.25f, x = r.left + (r.width() + w) * t - w;
+        draw->AddRectFilled(at(std::max(r.left, x), r.top), at(std::min(r.right, x + w), r.bottom), ACCENT);
+    }
+    draw->AddRect(at(r.left, r.top), at(r.right, r.bottom), rgb(75, 63, 42));
+}
+
+std::string ellipsized(const Fonts& fonts, Face face, float size, const std::string& text, float width) {
+    if (fonts.measure(face, size, text).x <= width) return text;
+    std::string cut = text;
+    while (!cut.empty()) {
+        // Drop one whole character (a UTF-8 lead byte and its continuation bytes) at a time.
+        std::size_t end = cut.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+        cut.erase(end);
+        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+        if (fonts.measure(face, size, cut + "…").x <= width) return cut + "…";
+    }
+    return "…";
 }
 
 void draw_plate(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const Rect& r, const std::string& label, float s) {
     draw_nine_slice(draw, art, "titlebar", TITLEBAR_SLICE, r, s);
-    const float size = std::max(11.0f, 14 * s);
-    const ImVec2 extent = fonts.button->CalcTextSizeA(size, FLT_MAX, 0, label.c_str());
-    const ImVec2 place = at((r.left + r.right - extent.x) / 2, (r.top + r.bottom - extent.y) / 2);
-    draw->AddText(fonts.button, size, at(place.x, place.y + 1), INK, label.c_str());
-    draw->AddText(fonts.button, size, place, rgb(221, 212, 189), label.c_str());
+    const std::string shown = ellipsized(fonts, Face::Display, 14, label, r.width() - 8);
+    const ImVec2 extent = fonts.measure(Face::Display, 14, shown);
+    const ImVec2 place = at(std::round((r.left + r.right - extent.x) / 2), std::round((r.top + r.bottom - extent.y) / 2));
+    fonts.draw(draw, Face::Display, 14, at(place.x, place.y + 1), INK, shown);
+    fonts.draw(draw, Face::Display, 14, place, rgb(221, 212, 189), shown);
 }
 
 void draw_tick(ImDrawList* draw, const Rect& q, bool ticked, bool hovered) {
@@ -419,20 +568,25 @@ void draw_tick(ImDrawList* draw, const Rect& q, bool ticked, bool hovered) {
     if (ticked) draw->AddCircleFilled(at((q.left + q.right) / 2, (q.top + q.bottom) / 2), 0.22f * q.width(), ACCENT);
 }
 
-bool draw_link(ImDrawList* draw, ImFont* font, float size, ImVec2 position, const std::string& text) {
-    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
-    const ImVec2 mouse = pointer();
-    const bool hovered = mouse.x >= position.x && mouse.x < position.x + extent.x && mouse.y >= position.y &&
-                         mouse.y < position.y + extent.y + 2;
-    draw->AddText(font, size, position, hovered ? rgb(255, 246, 207) : PALE_GOLD, text.c_str());
+bool draw_link(ImDrawList* draw, const Fonts& fonts, Face face, float size, ImVec2 position, const std::string& text) {
+    const ImVec2 extent = fonts.measure(face, size, text);
+    const Rect area{position.x, position.y, position.x + extent.x, position.y + extent.y + 2};
+    const bool hovered = pointer_in(area);
+    fonts.draw(draw, face, size, position, hovered ? rgb(255, 246, 207) : PALE_GOLD, text);
     const float y = position.y + extent.y + 1;
     draw->AddLine(at(position.x, y), at(position.x + extent.x, y), rgb(233, 223, 166, hovered ? 200 : 115), 1);
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    return clicked_in({position.x, position.y, position.x + extent.x, position.y + extent.y + 2});
+    return clicked_in(area);
+}
+
+float choice_card_height(const Fonts& fonts, float width, const std::string& title, const std::string& description, float s) {
+    const float pad = 16 * s;
+    const float title_height = fonts.measure(Face::Strong, 17, title, width - 2 * pad - 24 * s).y;
+    return pad + title_height + 6 * s + fonts.measure(Face::Text, 14, description, width - 2 * pad).y + pad;
 }
 
 bool draw_choice_card(ImDrawList* draw, const Fonts& fonts, const Rect& r, const std::string& title,
-                      const std::string& description, bool chosen, bool enabled) {
+                      const std::string& description, bool chosen, bool enabled, float s) {
     const bool hovered = pointer_in(r);
     const ImU32 fill = chosen ? rgb(243, 166, 64, 20) : (enabled && hovered) ? rgb(199, 179, 119, 18) : rgb(7, 6, 5);
     draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), fill);
@@ -440,16 +594,14 @@ bool draw_choice_card(ImDrawList* draw, const Fonts& fonts, const Rect& r, const
     else inner_border(draw, r, 1, hovered ? BRONZE : rgb(75, 63, 42));
     const ImU32 title_colour = chosen ? ACCENT : enabled ? BRIGHT : rgb(107, 96, 76);
     // A long title (a folder's path) wraps short of the check mark, and nothing leaves the card.
-    const float title_width = r.width() - 32 - 24;
+    const float pad = 16 * s, title_width = r.width() - 2 * pad - 24 * s;
     draw->PushClipRect(at(r.left, r.top), at(r.right, r.bottom), true);
-    draw->AddText(fonts.strong, 17, at(r.left + 16, r.top + 16), title_colour, title.c_str(), nullptr, title_width);
-    const float title_height = fonts.strong->CalcTextSizeA(17, FLT_MAX, title_width, title.c_str()).y;
-    draw->AddText(fonts.small, 14, at(r.left + 16, r.top + 16 + title_height + 6), MUTED, description.c_str(), nullptr,
-                  r.width() - 32);
+    const float title_height = fonts.draw(draw, Face::Strong, 17, at(r.left + pad, r.top + pad), title_colour, title, title_width);
+    fonts.draw(draw, Face::Text, 14, at(r.left + pad, r.top + pad + title_height + 6 * s), MUTED, description, r.width() - 2 * pad);
     if (chosen) {
-        const ImVec2 check[3] = {at(r.right - 27.12f, r.top + 24.32f), at(r.right - 23.6f, r.top + 27.84f),
-                                 at(r.right - 16.56f, r.top + 20.48f)};
-        draw->AddPolyline(check, 3, AMBER, 0, 1.8f);
+        const ImVec2 check[3] = {at(r.right - 27.12f * s, r.top + 24.32f * s), at(r.right - 23.6f * s, r.top + 27.84f * s),
+                                 at(r.right - 16.56f * s, r.top + 20.48f * s)};
+        draw->AddPolyline(check, 3, AMBER, 0, std::max(1.0f, 1.8f * s));
     }
     draw->PopClipRect();
     if (enabled && hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -482,28 +634,29 @@ void draw_logo_glow(ImDrawList* draw, ImVec2 centre, float radius_x, float radiu
 
 int draw_navigation(ImDrawList* draw, const Fonts& fonts, float centre_x, float top, float s,
                     const std::vector<std::string>& items, int current) {
-    const float size = std::max(12.5f, 14 * s), room = 11 * s;
+    const float design = std::max(12.5f, 14 * s) / s;  // at least 12.5 points, whatever the scale
+    const float room = 11 * s, size = fonts.type(Face::Display, design).px;
     float total = 0;
     std::vector<float> widths;
     for (const auto& item : items) {
-        widths.push_back(fonts.button->CalcTextSizeA(size, FLT_MAX, 0, item.c_str()).x);
+        widths.push_back(fonts.measure(Face::Display, design, item).x);
         total += widths.back() + 2 * room;
     }
-    const ImVec2 mouse = pointer();
+    note_panel("nav", {centre_x - total / 2, top, centre_x + total / 2, top + size + 2 * s + 1});
     int clicked = -1;
     float x = centre_x - total / 2;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) draw->AddLine(at(x, top), at(x, top + size), BRONZE, 1);
         const float left = x + room, right = left + widths[i];
-        const bool hovered = mouse.x >= left && mouse.x < right && mouse.y >= top && mouse.y < top + size + 2 * s;
+        const Rect item{left, top, right, top + size + 2 * s};
+        const bool hovered = pointer_in(item);
         const bool shown = static_cast<int>(i) == current;
         const ImU32 colour = shown ? rgb(168, 168, 168) : hovered ? rgb(255, 246, 207) : PALE_GOLD;
-        draw->AddText(fonts.button, size, at(left, top), colour, items[i].c_str());
+        fonts.draw(draw, Face::Display, design, at(left, top), colour, items[i]);
         if (!shown) {
             const float y = top + size + 2 * s;
             draw->AddLine(at(left, y), at(right, y), rgb(233, 223, 166, hovered ? 204 : 115), 1);
             if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            const Rect item{left, top, right, top + size + 2 * s};
             note_control(fill("nav-{}", items[i]), item);
             if (clicked_in(item)) clicked = static_cast<int>(i);
         }
@@ -512,44 +665,57 @@ int draw_navigation(ImDrawList* draw, const Fonts& fonts, float centre_x, float 
     return clicked;
 }
 
+Rect design_area(const Rect& w, float s, float height) {
+    const float cx = (w.left + w.right) / 2, h = std::max(height, 720 * s);
+    const float top = w.height() > h ? w.top + std::floor((w.height() - h) / 2) : w.top;
+    return {cx - 640 * s, top, cx + 640 * s, top + h};
+}
+
 SubPage draw_sub_page(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const Rect& w, float s,
                       const std::string& title, const std::string& heading, const std::string& subtitle,
                       const SubPageNote& note, const std::string& link) {
     SubPage page;  // the caller has filled W with ink and drawn the title bar
+    // The page keeps the design's shape in any window: a taller or wider one centres it.
+    const Rect d = design_area(w, s, 720 * s);
     // Without a title there is no page to go home from (the launcher that does not know its realm).
     if (!title.empty())
-        page.home_clicked = draw_navigation(draw, fonts, (w.left + w.right) / 2, w.top + 72 * s, s, {"HOME", title}, 1) == 0;
+        page.home_clicked = draw_navigation(draw, fonts, (w.left + w.right) / 2, d.top + 72 * s, s, {"HOME", title}, 1) == 0;
 
-    const float width = std::min(1080.0f, w.width() - 2 * std::max(16.0f, 48 * s));
-    const Rect panel{(w.left + w.right - width) / 2, std::max(w.top + 98 * s, w.top + 84), (w.left + w.right + width) / 2,
-                     w.bottom - 46};
+    const Type strip_type = fonts.type(Face::Text, 14);
+    const float width = std::min(1080 * s, w.width() - 2 * std::max(16.0f, 48 * s));
+    const Rect panel{std::round((w.left + w.right - width) / 2), std::max(d.top + 98 * s, d.top + 84),
+                     std::round((w.left + w.right + width) / 2), d.bottom - std::max(46 * s, 12 * s + strip_type.px + 8)};
+    page.panel = panel;
+    note_panel("page", panel);
     draw_nine_slice(draw, art, "panel", PANEL_SLICE, panel, s);
-    const Rect plate{panel.left + 19, panel.top + 17, panel.right - 19, panel.top + 49};
+    const Rect plate{panel.left + 19 * s, panel.top + 17 * s, panel.right - 19 * s, panel.top + 49 * s};
     draw_plate(draw, art, fonts, plate, heading, s);
-    float body_top = plate.bottom + 12;
+    float body_top = plate.bottom + 12 * s;
     if (!subtitle.empty()) {
-        const ImVec2 extent = fonts.small->CalcTextSizeA(15, FLT_MAX, 0, subtitle.c_str());
-        draw->AddText(fonts.small, 15, at((panel.left + panel.right - extent.x) / 2, plate.bottom + 10), MUTED,
-                      subtitle.c_str());
-        body_top = plate.bottom + 10 + extent.y + 6;
+        const std::string shown = ellipsized(fonts, Face::Text, 15, subtitle, panel.width() - 52 * s);
+        const ImVec2 extent = fonts.measure(Face::Text, 15, shown);
+        fonts.draw(draw, Face::Text, 15, at(std::round((panel.left + panel.right - extent.x) / 2), plate.bottom + 10 * s), MUTED, shown);
+        body_top = plate.bottom + 10 * s + extent.y + 6 * s;
     }
-    page.body = {panel.left + 26, body_top, panel.right - 26, panel.bottom - 70};
-    draw->AddLine(at(panel.left + 26, panel.bottom - 64), at(panel.right - 26, panel.bottom - 64), rgb(42, 36, 27), 1);
-    page.footer = {panel.left + 26, panel.bottom - 64, panel.right - 26, panel.bottom - 12};
+    page.body = {panel.left + 26 * s, body_top, panel.right - 26 * s, panel.bottom - 70 * s};
+    draw->AddLine(at(panel.left + 26 * s, panel.bottom - 64 * s), at(panel.right - 26 * s, panel.bottom - 64 * s), rgb(42, 36, 27), 1);
+    page.footer = {panel.left + 26 * s, panel.bottom - 64 * s, panel.right - 26 * s, panel.bottom - 12 * s};
 
     // The strip under the panel: the note at its left, the link (when there is one) at its right.
     note_value("strip", note.text);
-    const float strip = panel.bottom + 12;
+    const float strip = panel.bottom + 12 * s;
+    note_panel("strip", {panel.left, strip, panel.right, strip + strip_type.px + 8});
     float note_right = panel.right;
     if (!link.empty()) {
-        const float link_width = fonts.small->CalcTextSizeA(15, FLT_MAX, 0, link.c_str()).x;
-        note_right = panel.right - link_width - 16;
-        page.link_clicked = draw_link(draw, fonts.small, 15, at(panel.right - link_width, strip), link);
-        note_control("strip-link", {panel.right - link_width, strip, panel.right, strip + 18});
+        const ImVec2 extent = fonts.measure(Face::Text, 15, link);
+        note_right = panel.right - extent.x - 16 * s;
+        page.link_clicked = draw_link(draw, fonts, Face::Text, 15, at(panel.right - extent.x, strip), link);
+        note_control("strip-link", {panel.right - extent.x, strip, panel.right, strip + extent.y + 2});
     }
-    draw->PushClipRect(at(panel.left + 4, strip), at(note_right, strip + 24), true);
-    draw->AddText(fonts.small, 14, at(panel.left + 4, strip), note.colour, note.text.c_str());
+    draw->PushClipRect(at(panel.left + 4 * s, strip), at(note_right, strip + strip_type.px + 8), true);
+    fonts.draw(draw, Face::Text, 14, at(panel.left + 4 * s, strip), note.colour, note.text);
     draw->PopClipRect();
+    note_panel("page", panel);
     return page;
 }
 
@@ -568,6 +734,7 @@ TitleBarActions draw_title_bar(ImDrawList* draw, const ArtSet& art, const Rect& 
         return mouse.x >= r.left && mouse.x < r.right && mouse.y >= r.top && mouse.y < r.bottom;
     };
     const bool over_close = inside(close), over_minimise = inside(minimise);
+    note_panel("titlebar", {w.left, w.top, w.right, w.top + band});
     note_control("close", close);
     note_control("minimise", minimise);
     if (over_close) draw->AddRectFilled(at(close.left, close.top), at(close.right, close.bottom), rgb(150, 30, 18, 242));

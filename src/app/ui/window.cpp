@@ -95,6 +95,12 @@ void set_icon(GLFWwindow* window) {
     if (pixels) stbi_image_free(pixels);
 }
 
+float window_scale(GLFWwindow* window) {
+    int width = 0, height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    return layout_scale(static_cast<float>(width), static_cast<float>(height));
+}
+
 // Fits the window to its monitor once the monitor is known, during the first frames.
 void fit_to_screen(LauncherApp& app) {
     if (app.first_frames >= 31) return;
@@ -117,9 +123,12 @@ void fit_to_screen(LauncherApp& app) {
     glfwSetWindowPos(app.window, area_x + static_cast<int>(placement->x), area_y + static_cast<int>(placement->y));
 }
 
-void centred_text(ImDrawList* draw, ImFont* font, float size, float y, float width, ImU32 colour, const std::string& text) {
-    const ImVec2 extent = font->CalcTextSizeA(size, width - 40, width - 40, text.c_str());
-    draw->AddText(font, size, at(std::max(20.0f, (width - extent.x) / 2), y), colour, text.c_str(), nullptr, width - 40);
+// Text wrapped to the area's width and centred in it; gives its height.
+float centred_text(ImDrawList* draw, const Fonts& fonts, Face face, float size, float y, const Rect& area, ImU32 colour,
+                   const std::string& text) {
+    const ImVec2 extent = fonts.measure(face, size, text, area.width());
+    return fonts.draw(draw, face, size, at(std::round(area.left + std::max(0.0f, (area.width() - extent.x) / 2)), y), colour,
+                      text, area.width());
 }
 
 std::int64_t now_seconds() {
@@ -210,8 +219,9 @@ void update(LauncherApp& app) {
         const StartupFailure failure = resolve_site() ? no_folder_failure() : no_site_failure();
         const SubPage page = draw_sub_page(draw, no_art, app.fonts, w, s, "", "LAUNCHER", "", {}, "");
         const float middle = (page.body.top + page.footer.top) / 2;
-        centred_text(draw, app.fonts.heading, 26 * s, middle - 40 * s, width, BRIGHT, failure.title);
-        centred_text(draw, app.fonts.body, 17 * s, middle + 8 * s, width, PARCHMENT, failure.line);
+        const float title = centred_text(draw, app.fonts, Face::Display, 26, middle - 40 * s, page.body, BRIGHT, failure.title);
+        centred_text(draw, app.fonts, Face::Text, 17, std::max(middle + 8 * s, middle - 40 * s + title + 8 * s), page.body, PARCHMENT,
+                     failure.line);
         note_value("screen", "launcher");
         note_value("launcher-title", failure.title);
         return;
@@ -370,8 +380,10 @@ int run_launcher(bool started_by_update) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // nothing of the toolkit's is written beside the launcher
-    app.fonts = install_fonts();
-    apply_style();
+    float style_scale = window_scale(window);
+    app.fonts.begin_frame(style_scale);
+    app.fonts.rebuild(std::nullopt, std::nullopt);
+    apply_style(style_scale);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     // A driver below OpenGL 3 still gets the window (and the note that the game needs more), drawn the old way.
     const bool legacy = app.low_gl && app.low_gl->front() < '3';  // the major number, as low_gl_version read it
@@ -418,31 +430,49 @@ int run_launcher(bool started_by_update) {
     app.poll_seconds = static_cast<std::int64_t>(poll_interval(platform::environment_variable("LARKSPIRE_TRAY_POLL")));
     const double idle_wait = std::min<double>(60, static_cast<double>(app.poll_seconds));
     int settle = 3;
+    double last_rebuild = -1;
+    const auto rebuild_fonts = [&] {
+        const ArtSet* art = app.contexts.empty() ? nullptr : &app.contexts[app.active]->art;
+        app.fonts.rebuild(art ? art->exocet : std::nullopt, art ? art->formal : std::nullopt);
+        if (legacy) {
+            ImGui_ImplOpenGL2_DestroyFontsTexture();
+            ImGui_ImplOpenGL2_CreateFontsTexture();
+        } else {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
+        ImGui::GetIO().Fonts->ClearTexData();  // the pixels live on the card now; the copy here is waste
+        last_rebuild = glfwGetTime();
+    };
+    rebuild_fonts();
     while (!glfwWindowShouldClose(window)) {
         if (settle > 0) {
             --settle;
             glfwPollEvents();
         } else {
-            glfwWaitEventsTimeout(idle_wait);
+            glfwWaitEventsTimeout(app.animating ? 1.0 / 15 : idle_wait);
             settle = 2;
         }
-        // The realm's fonts arrived or changed: the atlas is rebuilt between frames, never inside one.
-        if (!app.contexts.empty() && app.contexts[app.active]->art.fonts_changed) {
-            ArtSet& art = app.contexts[app.active]->art;
-            art.fonts_changed = false;
-            app.fonts = install_fonts(art.exocet ? &*art.exocet : nullptr, art.formal ? &*art.formal : nullptr);
-            if (legacy) {
-                ImGui_ImplOpenGL2_DestroyFontsTexture();
-                ImGui_ImplOpenGL2_CreateFontsTexture();
-            } else {
-                ImGui_ImplOpenGL3_DestroyFontsTexture();
-                ImGui_ImplOpenGL3_CreateFontsTexture();
-            }
+        // The scale this frame draws at; the style follows at once, the fonts are baked again between frames for
+        // new sizes (not more often than four times a second while the window is being resized).
+        const float s = window_scale(window);
+        app.fonts.begin_frame(s);
+        if (s != style_scale) {
+            style_scale = s;
+            apply_style(s);
         }
+        const ArtSet* art = app.contexts.empty() ? nullptr : &app.contexts[app.active]->art;
+        bool fonts_waiting = false;
+        if (app.fonts.stale(art ? art->exocet : std::nullopt, art ? art->formal : std::nullopt)) {
+            if (glfwGetTime() - last_rebuild >= 0.25) rebuild_fonts();
+            else fonts_waiting = true;
+        }
+        app.animating = false;
         renderer.new_frame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
         update(app);
+        note_value("smallest-text", std::to_string(static_cast<int>(app.fonts.smallest())));
         write_controls();
         ImGui::Render();
         int width = 0, height = 0;
@@ -453,6 +483,11 @@ int run_launcher(bool started_by_update) {
         renderer.render(ImGui::GetDrawData());
         glfwSwapBuffers(window);
         if (app.dragging) settle = 1;
+        // Sizes this frame asked for that the atlas lacks: another frame soon, drawn with them.
+        if (fonts_waiting || app.fonts.stale(art ? art->exocet : std::nullopt, art ? art->formal : std::nullopt)) {
+            if (fonts_waiting) glfwWaitEventsTimeout(0.25);
+            settle = std::max(settle, 1);
+        }
     }
 
     app.contexts.clear();
