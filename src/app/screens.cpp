@@ -24,9 +24,11 @@ HomeStatus home_status(const StatusData& snapshot, const std::optional<PollResul
         const Progress& p = snapshot.progress;
         return {p.detail.empty() ? p.title : fill("{}: {}", p.title, p.detail), Colour::Amber, {}};
     }
-    if (!snapshot.state.installed) return {"Not installed on this computer", Colour::Muted, {}};
+    // Under the line, the last failure's own sentence: the line alone never says why.
+    const std::string why = snapshot.outcome.mark == OutcomeMark::Failed ? snapshot.outcome.text : std::string();
+    if (!snapshot.state.installed) return {"Not installed on this computer", Colour::Muted, why};
     if (snapshot.up_to_date) return {"Up to date", Colour::Green, {}};
-    if (snapshot.outcome.mark == OutcomeMark::Failed) return {"The last check did not finish", Colour::Red, {}};
+    if (!why.empty()) return {"The last check did not finish", Colour::Red, why};
     return {"Not checked against the realm yet", Colour::Muted, {}};
 }
 

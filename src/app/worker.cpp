@@ -80,6 +80,9 @@ Outcome full_check(WorkerContext& context, bool check_files) {
         if (!check_files) return failed(manifest.error());
         context.status->update([](StatusData& data) { data.up_to_date = false; });
         repaint(context);
+        // Nothing to play yet: the player needs to hear that the install waits for the site.
+        if (!copy_state(context).installed)
+            return failed(fill("{} Installing needs the realm's site, so try again once it answers.", manifest.error()));
         return failed(fill("{} The game can still be played with the files it has.", manifest.error()));
     }
     refresh_art(context, **manifest);

@@ -33,6 +33,10 @@ TEST(HomeStatus, TakesTheFirstRuleThatApplies) {
     up_to_date.up_to_date = true;
     StatusData failed = installed_realm();
     failed.outcome = {OutcomeMark::Failed, "The site did not answer."};
+    StatusData fresh_failed;
+    fresh_failed.outcome = {OutcomeMark::Failed, "The site did not answer. Installing needs the realm's site, so try again once it answers."};
+    StatusData fresh_told;
+    fresh_told.outcome = {OutcomeMark::Success, "Installed."};
     StatusData same_files = installed_realm();
     same_files.verified_fingerprint = "newer";
     StatusData no_revision_poll = installed_realm();
@@ -52,8 +56,12 @@ TEST(HomeStatus, TakesTheFirstRuleThatApplies) {
         {"downloading", downloading, newer, {"Downloading: Patch_D2.mpq", Colour::Amber, ""}},
         {"title alone", title_only, none, {"Downloading", Colour::Amber, ""}},
         {"not installed", fresh, none, {"Not installed on this computer", Colour::Muted, ""}},
+        {"not installed, the site down", fresh_failed, none,
+         {"Not installed on this computer", Colour::Muted,
+          "The site did not answer. Installing needs the realm's site, so try again once it answers."}},
+        {"not installed after a good outcome", fresh_told, none, {"Not installed on this computer", Colour::Muted, ""}},
         {"up to date", up_to_date, none, {"Up to date", Colour::Green, ""}},
-        {"failed check", failed, none, {"The last check did not finish", Colour::Red, ""}},
+        {"failed check", failed, none, {"The last check did not finish", Colour::Red, "The site did not answer."}},
         {"never checked", installed_realm(), none, {"Not checked against the realm yet", Colour::Muted, ""}},
     };
     for (const auto& c : cases) EXPECT_EQ(home_status(c.data, c.poll, "https://realm.test"), c.expected) << c.name;

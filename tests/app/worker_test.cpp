@@ -143,15 +143,24 @@ TEST_F(WorkerTest, WithTheSiteDownTheKeptManifestIsShownAndUpToDateCleared) {
         << "a refresh gives the message alone";
 }
 
-TEST_F(WorkerTest, AFailedFullCheckSaysTheGameStillPlays) {
+TEST_F(WorkerTest, AFailedFullCheckSaysWhatThePlayerCanStillDo) {
     site.server().set_faults({.status = 503});
+    start();
+    queue->push(FullCheck{});  // nothing installed yet
+    stop();
+    EXPECT_EQ(status->snapshot().outcome,
+              (Outcome{OutcomeMark::Failed, "The site answered 503 to /api/launcher/v2/manifest. Installing needs the "
+                                            "realm's site, so try again once it answers."}));
+    EXPECT_FALSE(status->snapshot().manifest);
+
+    install_into_game_folder();
+    queue = std::make_shared<JobQueue>();
     start();
     queue->push(FullCheck{});
     stop();
     EXPECT_EQ(status->snapshot().outcome,
               (Outcome{OutcomeMark::Failed, "The site answered 503 to /api/launcher/v2/manifest. The game can still be "
                                             "played with the files it has."}));
-    EXPECT_FALSE(status->snapshot().manifest);
 }
 
 TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {

@@ -89,5 +89,17 @@ TEST(LowGlVersion, NamesVersionsBelowThreePointThree) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(low_gl_version(text), expected) << text;
 }
 
+TEST(ButtonContrast, SelectedAndDisabledLabelsReadOnEveryFace) {
+    EXPECT_NEAR(contrast_ratio({0, 0, 0}, {255, 255, 255}), 21.0f, 0.01f);
+    EXPECT_NEAR(contrast_ratio({118, 118, 118}, {255, 255, 255}), 4.54f, 0.02f);
+    const Rgb accent{243, 166, 64};
+    // The fallback's grey, the demo realm's button and a light parchment button.
+    for (const Rgb face : {Rgb{109, 102, 92}, Rgb{150, 132, 96}, Rgb{220, 200, 160}}) {
+        const std::string name = std::to_string(face.r) + "," + std::to_string(face.g) + "," + std::to_string(face.b);
+        EXPECT_GE(contrast_ratio(accent, shaded(face, SELECTED_SHADE)), 4.5f) << name;
+        EXPECT_GE(contrast_ratio(DISABLED_LABEL, shaded(face, DISABLED_SHADE)), 4.5f) << name;
+    }
+}
+
 }  // namespace
 }  // namespace larkspire

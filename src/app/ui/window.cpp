@@ -151,7 +151,10 @@ void follow_realm_list(LauncherApp& app) {
     for (const auto& entry : list.realms) {
         std::unique_ptr<RealmContext> context;
         for (auto& existing : app.contexts)
-            if (existing && existing->entry.site == entry.site) context = std::move(existing);
+            if (existing && existing->entry.site == entry.site) {
+                context = std::move(existing);
+                context->entry = entry;  // the list's name replaces a placeholder at once
+            }
         if (!context) {
             context = start_context(entry, app.gl_version, entry.site == list.active, app.started_by_update);
             if (context) context->queue->push(Refresh{});
