@@ -28,11 +28,13 @@ using testing::shell_quote;
 struct Control {
     int left = 0, top = 0, right = 0, bottom = 0;
     bool enabled = true;
+    std::string panel;  // the panel it stands in
 };
 
-// The window's list of controls and texts, as it last wrote it.
+// The window's list of controls, the panels they stand in, and its texts, as it last wrote them.
 struct UiMap {
     std::map<std::string, Control> controls;
+    std::map<std::string, Control> panels;
     std::map<std::string, std::string> values;
 };
 
@@ -46,13 +48,27 @@ UiMap read_map(const std::filesystem::path& file) {
             map.values[line.substr(0, equals)] = line.substr(equals + 3);
             continue;
         }
+        // "id left top right bottom" then "off", "in=PANEL", or "panel" for a panel; an id may hold spaces.
         std::istringstream words(line);
-        std::string id, off;
-        Control c;
-        if (words >> id >> c.left >> c.top >> c.right >> c.bottom) {
-            c.enabled = !(words >> off && off == "off");
-            map.controls[id] = c;
+        std::vector<std::string> parts;
+        for (std::string word; words >> word;) parts.push_back(word);
+        std::size_t first_number = 0;
+        for (std::size_t i = 1; i + 3 < parts.size() + 0 && first_number == 0; ++i) {
+            const auto number = [&](std::size_t k) { return !parts[k].empty() && parts[k].find_first_not_of("-0123456789") == std::string::npos; };
+            if (number(i) && number(i + 1) && number(i + 2) && number(i + 3)) first_number = i;
         }
+        if (first_number == 0) continue;
+        std::string id = parts[0];
+        for (std::size_t i = 1; i < first_number; ++i) id += " " + parts[i];
+        Control c{std::stoi(parts[first_number]), std::stoi(parts[first_number + 1]), std::stoi(parts[first_number + 2]),
+                  std::stoi(parts[first_number + 3]), true, {}};
+        bool panel = false;
+        for (std::size_t i = first_number + 4; i < parts.size(); ++i) {
+            if (parts[i] == "off") c.enabled = false;
+            else if (parts[i] == "panel") panel = true;
+            else if (parts[i].starts_with("in=")) c.panel = parts[i].substr(3);
+        }
+        (panel ? map.panels : map.controls)[id] = c;
     }
     return map;
 }
@@ -101,11 +117,25 @@ public:
         return run.exit_code == 0;
     }
     void type(const std::string& text) { run_command(x_ + "xdotool type --delay 40 " + shell_quote(text)); }
-    void screenshot(const std::string& name) {
+    // Resizes the window as a window manager would, and waits until the window has drawn itself at that size.
+    bool resize(int width, int height) {
+        const auto found = run_command(x_ + "xdotool search --name Winterhold");
+        const std::string id = found.output.substr(0, found.output.find('\n'));
+        if (found.exit_code != 0 || id.empty()) return false;
+        run_command(x_ + "xdotool windowsize " + id + " " + std::to_string(width) + " " + std::to_string(height) + " windowmove " + id + " 0 0");
+        const std::string size = std::to_string(width) + " " + std::to_string(height);
+        if (!shows("window", size, 20s)) return false;
+        std::this_thread::sleep_for(800ms);  // the fonts baked for the new size, and the frames after
+        return true;
+    }
+    UiMap map() const { return read_map(map_); }
+    // The screen, or its top-left corner of the given size (where the window stands after resize).
+    void screenshot(const std::string& name, int width = 0, int height = 0) {
         const auto file = std::filesystem::path(LARKSPIRE_ARTIFACTS) / name;
         std::filesystem::create_directories(file.parent_path());
         std::this_thread::sleep_for(400ms);
-        EXPECT_EQ(run_command(x_ + "import -window root " + shell_quote(file.string())).exit_code, 0) << name;
+        const std::string crop = width > 0 ? " -crop " + std::to_string(width) + "x" + std::to_string(height) + "+0+0" : "";
+        EXPECT_EQ(run_command(x_ + "import -window root" + crop + " " + shell_quote(file.string())).exit_code, 0) << name;
     }
 
 private:
@@ -322,6 +352,109 @@ TEST(Screens, APreviousLaunchersGameIsOfferedToCopyOrToPlayInPlace) {
     player.screenshot("screens-install-previous-launcher.png");
     ASSERT_TRUE(player.click("nav-HOME"));
     EXPECT_TRUE(player.shows("screen", "home", 5s));
+}
+
+// What is wrong with one frame's layout: a panel outside the window, a control outside its panel, two controls
+// over each other, or text below the legible floor.
+std::vector<std::string> layout_faults(const UiMap& map, int width, int height) {
+    std::vector<std::string> faults;
+    const auto inside = [](const Control& c, int left, int top, int right, int bottom) {
+        return c.left >= left - 1 && c.top >= top - 1 && c.right <= right + 1 && c.bottom <= bottom + 1;
+    };
+    for (const auto& [id, panel] : map.panels)
+        if (!inside(panel, 0, 0, width, height)) faults.push_back("panel " + id + " leaves the window");
+    for (const auto& [id, c] : map.controls) {
+        if (c.panel.empty() || !map.panels.contains(c.panel)) {
+            faults.push_back(id + " stands in no panel");
+            continue;
+        }
+        const Control& p = map.panels.at(c.panel);
+        if (!inside(c, p.left, p.top, p.right, p.bottom)) faults.push_back(id + " leaves its panel " + c.panel);
+    }
+    for (auto a = map.controls.begin(); a != map.controls.end(); ++a)
+        for (auto b = std::next(a); b != map.controls.end(); ++b) {
+            const int across = std::min(a->second.right, b->second.right) - std::max(a->second.left, b->second.left);
+            const int down = std::min(a->second.bottom, b->second.bottom) - std::max(a->second.top, b->second.top);
+            if (across > 1 && down > 1) faults.push_back(a->first + " lies over " + b->first);
+        }
+    const int smallest = map.values.contains("smallest-text") ? std::stoi(map.values.at("smallest-text")) : 0;
+    if (smallest < 11) faults.push_back("text of " + std::to_string(smallest) + " px");
+    return faults;
+}
+
+TEST(Screens, EveryPageFitsEveryWindowSize) {
+    testing::VirtualDisplay display(440, "3840x2160");
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    ServedDemo demo(folder);
+    ASSERT_TRUE(demo.ready()) << demo.error;
+    const auto clean = folder / "Diablo II";
+    const std::string environment =
+        "APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + demo.live.address();
+    const auto installed = run_command("env " + environment + " " + shell_quote(LARKSPIRE_CLI) + " install --source " +
+                                       shell_quote(clean.string()) + " --target " + shell_quote((folder / "game").string()));
+    ASSERT_EQ(installed.exit_code, 0) << installed.output;
+    // The player's own renderer settings with more rows than a small window shows.
+    std::string own = "[Screen]\nwindowed=true\nwindow_size=1280,720\n";
+    for (int i = 1; i <= 14; ++i) own += "option_" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    folder.write("game/settings/d2gl.ini", own);
+
+    Player player(display, folder, demo.live.address(), {"LARKSPIRE_PICK=" + clean.string()});
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(player.shows("status", "Up to date"));
+
+    const std::vector<std::pair<int, int>> sizes{{720, 405},   {1280, 720},  {1920, 1080}, {2560, 1440},
+                                                 {3840, 2160}, {1280, 1024}, {2560, 800}};
+    struct Page {
+        std::string name, screen;
+        std::vector<std::string> clicks;  // from the home page at 1280x720
+    };
+    const std::vector<Page> pages{{"home", "home", {}},
+                                  {"install", "install", {"options", "menu-install-again", "way-1"}},
+                                  {"video", "video", {"options", "menu-video"}},
+                                  {"send-logs", "send-logs", {"options", "menu-send-logs"}}};
+    std::map<std::string, double> card_shape;
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        ASSERT_TRUE(player.resize(1280, 720));
+        for (const auto& id : page.clicks) ASSERT_TRUE(player.click(id, 20s)) << id;
+        ASSERT_TRUE(player.shows("screen", page.screen, 20s));
+        if (page.name == "install") {
+            ASSERT_TRUE(player.shows("folder-look", "complete"));
+        }
+        for (const auto& [width, height] : sizes) {
+            const std::string size = std::to_string(width) + "x" + std::to_string(height);
+            SCOPED_TRACE(size);
+            ASSERT_TRUE(player.resize(width, height));
+            const UiMap map = player.map();
+            for (const auto& fault : layout_faults(map, width, height)) ADD_FAILURE() << fault;
+            player.screenshot("sizes/" + page.name + "-" + size + ".png", width, height);
+
+            if (page.name == "home" && map.controls.contains("card-0")) {
+                const Control& card = map.controls.at("card-0");
+                card_shape[size] = static_cast<double>(card.bottom - card.top) / (card.right - card.left);
+            }
+            if (width == 720) {
+                // The smallest window: the install page's body and the video list scroll, and say so with a bar.
+                if (page.name == "install") {
+                    EXPECT_NE(map.values.at("install-body-scroll"), "0");
+                    EXPECT_TRUE(map.controls.contains("install-body-scrollbar"));
+                    EXPECT_LT(map.controls.at("back").top, map.panels.at("page").bottom);
+                }
+                if (page.name == "video") {
+                    EXPECT_TRUE(map.controls.contains("area-scrollbar"));
+                }
+            }
+        }
+        ASSERT_TRUE(player.resize(1280, 720));
+        if (page.name != "home") {
+            ASSERT_TRUE(player.click("nav-HOME"));
+        }
+        ASSERT_TRUE(player.shows("screen", "home", 20s));
+    }
+    // Taller or wider than 16:9, the cards keep the design's shape.
+    ASSERT_TRUE(card_shape.contains("1280x720"));
+    for (const auto& [size, shape] : card_shape) EXPECT_NEAR(shape, card_shape.at("1280x720"), 0.03) << size;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// An X server of its own for one test (Xvfb, 1600x900), on a display number nobody else uses.
+// An X server of its own for one test (Xvfb, 1600x900 unless told), on a display number nobody else uses.
 #pragma once
 
 #include <chrono>
@@ -13,12 +13,12 @@ namespace larkspire::testing {
 class VirtualDisplay {
 public:
     // first: where the search for a free display number starts, so tests running side by side rarely meet.
-    explicit VirtualDisplay(int first = 90) {
+    explicit VirtualDisplay(int first = 90, const std::string& size = "1600x900") {
         using namespace std::chrono_literals;
         for (int number = first + static_cast<int>(::getpid() % 50); number < first + 120 && pid_ < 0; ++number) {
             if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
             name_ = ":" + std::to_string(number);
-            pid_ = spawn_quietly({"/usr/bin/Xvfb", name_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"}, {});
+            pid_ = spawn_quietly({"/usr/bin/Xvfb", name_, "-screen", "0", size + "x24", "-nolisten", "tcp"}, {});
             for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
                 std::this_thread::sleep_for(50ms);
         }

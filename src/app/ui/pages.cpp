@@ -89,7 +89,7 @@ public:
         const Rect bar{view_.right - hover_width, view_.top, view_.right, view_.bottom};
         const bool over = pointer_in(bar) || state_.dragging;
         const float y = view_.top + (track - handle) * (state_.offset / most);
-        const Rect grip{over ? bar.left : view_.right - std::max(3.0f, 4 * s_), y, bar.right, y + handle};
+        const Rect grip{over ? bar.left : view_.right - std::max(4.0f, 4 * s_), y, bar.right, y + handle};
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && pointer_in(bar)) {
             const float mouse = io.MousePos.y;
             state_.dragging = true;
@@ -601,6 +601,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         }
         notes_scroller.finish(top - notes_scroller.top(), "notes");
     }
+    note_panel("home-view", view);
     scroller.finish(page_height - 2 * bar_band, "home");
 
     // The footer: the rails upside down and the launcher's version, over whatever scrolled under it.
@@ -927,7 +928,7 @@ float list_height(const LauncherApp::Rows& rows, float room) {
     if (rows.content <= room || rows.tops.empty()) return room;
     float edge = 0;
     for (const float top : rows.tops)
-        if (top > rows.scroll && top - rows.scroll <= room) edge = top - rows.scroll;
+        if (top > rows.scroll && top - rows.scroll <= room) edge = std::floor(top - rows.scroll) - 1;
     return edge > room / 3 ? edge : room;
 }
 
@@ -960,7 +961,8 @@ void area_heading(const Fonts& fonts, const char* text) {
 
 // A slider whose value stands beside it, where the handle never hides it.
 template <typename T>
-bool slider(const char* id, ImGuiDataType type, T& value, T lo, T hi, const char* format, float width) {
+bool slider(std::string_view note_as, ImGuiDataType type, T& value, T lo, T hi, const char* format, float width) {
+    const char* id = "##v";
     ImGui::SetNextItemWidth(width);
     ImGui::PushStyleColor(ImGuiCol_Text, vec(rgb(0, 0, 0, 0)));
     const bool changed = ImGui::SliderScalar(id, type, &value, &lo, &hi, format);
@@ -971,7 +973,7 @@ bool slider(const char* id, ImGuiDataType type, T& value, T lo, T hi, const char
     if constexpr (std::is_floating_point_v<T>) std::snprintf(text, sizeof text, format, value);
     else std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
     ImGui::TextUnformatted(text);
-    note_control(fill("{}-value", id), {a.x, a.y, b.x, b.y});
+    note_control(note_as, {a.x, a.y, b.x, b.y});
     return changed;
 }
 
@@ -1034,7 +1036,7 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
                     } catch (...) {
                         number = row.control.whole_min;
                     }
-                    if (slider<long long>("##v", ImGuiDataType_S64, number, row.control.whole_min, row.control.whole_max, "%lld",
+                    if (slider<long long>(id, ImGuiDataType_S64, number, row.control.whole_min, row.control.whole_max, "%lld",
                                           control_width))
                         value = std::to_string(number), changed = true;
                 } else if (row.control.kind == Kind::DecimalRange) {
@@ -1044,7 +1046,7 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
                     } catch (...) {
                         number = row.control.decimal_min;
                     }
-                    if (slider<double>("##v", ImGuiDataType_Double, number, row.control.decimal_min, row.control.decimal_max,
+                    if (slider<double>(id, ImGuiDataType_Double, number, row.control.decimal_min, row.control.decimal_max,
                                        "%.2f", control_width)) {
                         char text[32];
                         std::snprintf(text, sizeof text, "%.2f", number);
@@ -1066,7 +1068,8 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
                     if (input_text("##v", value, ImGuiInputTextFlags_EnterReturnsTrue) || ImGui::IsItemDeactivatedAfterEdit())
                         changed = value != row.value;
                 }
-                note_item(id);
+                const bool is_slider = !row.locked && (row.control.kind == Kind::WholeRange || row.control.kind == Kind::DecimalRange);
+                if (!is_slider) note_item(id);  // a slider is listed by itself, without the value beside it
                 if (row.outside_usual_range) ImGui::TextColored(vec(AMBER), "outside its usual range");
                 if (!row.description.empty()) {
                     ImGui::PushFont(fonts.type(Face::Text, 15).font);

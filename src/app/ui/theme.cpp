@@ -169,11 +169,12 @@ void apply_style(float s) {
     c[ImGuiCol_SliderGrab] = colour(BRONZE);
     c[ImGuiCol_SliderGrabActive] = colour(ACCENT);
     c[ImGuiCol_TextSelectedBg] = colour(ACCENT, 90 / 255.0f);
+    // Scroll bars: a dark track with a handle in the controls' border colours, which a player can find on the
+    // dark panels (the widget fills alone are too close to them to be seen).
     c[ImGuiCol_ScrollbarBg] = colour(rgb(22, 19, 15));
-    c[ImGuiCol_ScrollbarGrab] = colour(rgb(33, 27, 20));
-    // Scroll bars in the widget fills: opaque at rest and while active, 0.6 while hovered or dragged.
-    c[ImGuiCol_ScrollbarGrabHovered] = colour(rgb(33, 27, 20), 0.6f);
-    c[ImGuiCol_ScrollbarGrabActive] = colour(rgb(42, 34, 24), 0.6f);
+    c[ImGuiCol_ScrollbarGrab] = colour(rgb(75, 63, 42));
+    c[ImGuiCol_ScrollbarGrabHovered] = colour(BRONZE);
+    c[ImGuiCol_ScrollbarGrabActive] = colour(ACCENT);
     c[ImGuiCol_Separator] = colour(rgb(42, 36, 27));
     c[ImGuiCol_TitleBg] = colour(rgb(22, 19, 15));
     c[ImGuiCol_TitleBgActive] = colour(rgb(33, 27, 20));
@@ -192,6 +193,7 @@ void apply_style(float s) {
     style.ScrollbarSize = 10;
     style.GrabMinSize = 12;
     style.ScaleAllSizes(s);  // the toolkit's controls keep pace with the art and the text
+    style.ScrollbarSize = std::max(style.ScrollbarSize, 8.0f);
 }
 
 namespace {
