@@ -113,6 +113,7 @@ struct LauncherApp {
     };
     Rows video_rows;
     bool animating = false;  // a bar without a share sweeps: frames keep coming while it shows
+    bool loaded_pictures = false;  // pictures or fonts were loaded this frame: their buffers go back after it
 };
 
 // Makes the realm at `index` the one the window shows, and checks it unless its game is running.

@@ -34,14 +34,18 @@ ImVec4 colour(ImU32 c, float alpha = -1) {
     return v;
 }
 
-const ImWchar* extra_ranges() {
-    static const ImWchar extra[] = {0x2010, 0x2027, 0x2190, 0x21FF, 0x2699, 0x2699, 0x2700, 0x27BF, 0};
-    return extra;
+// The symbols beyond Latin-1 the launcher draws (dashes, quotes and the ellipsis; the gear; the tick and cross),
+// and for the text face, which carries the realm's own words, the arrows too. Every glyph is baked at every size
+// in use, so the list stays short.
+const ImWchar* extra_ranges(bool text) {
+    static const ImWchar symbols[] = {0x2010, 0x2027, 0x2699, 0x2699, 0x2714, 0x2716, 0};
+    static const ImWchar with_arrows[] = {0x2010, 0x2027, 0x2190, 0x21FF, 0x2699, 0x2699, 0x2714, 0x2716, 0};
+    return text ? with_arrows : symbols;
 }
 
 // A family at one size: its first font, then (merged, for the glyphs it lacks) the rest of its list and the
 // symbol fallback. Baked at the size it is drawn at and snapped to whole pixels, so it needs no oversampling.
-ImFont* add_family(std::initializer_list<std::pair<const unsigned char*, std::size_t>> list, float pixels) {
+ImFont* add_family(std::initializer_list<std::pair<const unsigned char*, std::size_t>> list, float pixels, bool text) {
     ImGuiIO& io = ImGui::GetIO();
     ImFont* font = nullptr;
     const auto config = [&] {
@@ -61,7 +65,7 @@ ImFont* add_family(std::initializer_list<std::pair<const unsigned char*, std::si
     ImFontConfig merge = config();
     merge.MergeMode = true;
     io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(font_fallback), static_cast<int>(font_fallback_size),
-                                   pixels, &merge, extra_ranges());
+                                   pixels, &merge, extra_ranges(text));
     return font;
 }
 
@@ -129,11 +133,11 @@ void Fonts::rebuild(const std::optional<std::string>& exocet, const std::optiona
     };
     const auto add = [&](Face face, float pixels) {
         switch (face) {
-        case Face::Display: return exocet_ ? add_family({bytes(*exocet_), cinzel}, pixels) : add_family({cinzel}, pixels);
-        case Face::Text: return formal_ ? add_family({bytes(*formal_), cormorant}, pixels) : add_family({cormorant}, pixels);
+        case Face::Display: return exocet_ ? add_family({bytes(*exocet_), cinzel}, pixels, false) : add_family({cinzel}, pixels, false);
+        case Face::Text: return formal_ ? add_family({bytes(*formal_), cormorant}, pixels, true) : add_family({cormorant}, pixels, true);
         case Face::Strong: break;
         }
-        return add_family({bold}, pixels);
+        return add_family({bold}, pixels, false);
     };
     // The body first: the toolkit's default font. Styles that land on the same pixel size share one font.
     std::map<std::pair<Face, float>, ImFont*> by_pixels;

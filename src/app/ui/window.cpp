@@ -36,6 +36,7 @@
 #include "core/text.h"
 #include "core/theme.h"
 #include "platform/environment.h"
+#include "platform/memory.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 
@@ -277,8 +278,10 @@ void update(LauncherApp& app) {
         app.video->reload_renderer(path_from_utf8(snapshot.state.game_dir));
     }
 
+    app.loaded_pictures |= !realm.art.loaded || realm.art.generation != snapshot.art_generation;
     load_art_set(realm.art, realm.folder, snapshot.art_generation);
     if (snapshot.manifest) {
+        app.loaded_pictures |= realm.pictures.generation != snapshot.picture_generation;
         std::vector<std::string> hashes;
         const HomeContent& home = snapshot.manifest->home;
         if (home.art) hashes.push_back(home.art->sha256);
@@ -446,6 +449,7 @@ int run_launcher(bool started_by_update) {
         }
         ImGui::GetIO().Fonts->ClearTexData();  // the pixels live on the card now; the copy here is waste
         last_rebuild = glfwGetTime();
+        app.loaded_pictures = true;
     };
     rebuild_fonts();
     while (!glfwWindowShouldClose(window)) {
@@ -485,6 +489,10 @@ int run_launcher(bool started_by_update) {
         glClear(GL_COLOR_BUFFER_BIT);
         renderer.render(ImGui::GetDrawData());
         glfwSwapBuffers(window);
+        if (app.loaded_pictures) {
+            app.loaded_pictures = false;
+            platform::release_free_memory();  // the decoders' and the rasteriser's buffers
+        }
         if (app.dragging) settle = 1;
         // Sizes this frame asked for that the atlas lacks: another frame soon, drawn with them.
         if (fonts_waiting || app.fonts.stale(art ? art->exocet : std::nullopt, art ? art->formal : std::nullopt)) {
