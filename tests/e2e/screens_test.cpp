@@ -2,6 +2,7 @@
 // the install from a clean 1.10f folder, the video page, Play, the check after the game, and sending the logs.
 // The window lists its controls in LARKSPIRE_UI_MAP, so the clicks land where the controls are drawn.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <fstream>
@@ -188,8 +189,10 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
                    "LARKSPIRE_TEST_GAME_RECORD=" + record.string(), "PATH=/usr/bin:/bin"});
     ASSERT_TRUE(player.started());
 
-    // 1. The first start: nothing installed yet.
+    // 1. The first start: nothing installed yet, and the tabs carry the realm list's names once the manifest came.
     ASSERT_TRUE(player.shows("status", "Not installed on this computer"));
+    EXPECT_TRUE(player.shows("tab-0", "Winterhold", 20s));
+    EXPECT_TRUE(player.shows("tab-1", "Winterhold PTR", 20s));
     player.screenshot("screens-1-first-start.png");
 
     // 2. Install: the clean 1.10f card picks the fake folder, the look says it is complete, the target is changed.
@@ -394,6 +397,16 @@ TEST(Screens, EveryPageFitsEveryWindowSize) {
     const auto installed = run_command("env " + environment + " " + shell_quote(LARKSPIRE_CLI) + " install --source " +
                                        shell_quote(clean.string()) + " --target " + shell_quote((folder / "game").string()));
     ASSERT_EQ(installed.exit_code, 0) << installed.output;
+    // The test realm's name is longer than its tab, in the realm list and in its own manifest.
+    const std::string long_name = "The Very Long Public Test Realm of Winterhold Forever";
+    for (const auto& site : {demo.demo->live_site, demo.demo->test_site}) {
+        auto manifest = nlohmann::json::parse(testing::read_file(site / "manifest.json"));
+        if (site == demo.demo->test_site) manifest["realm"] = long_name;
+        if (manifest.contains("realms"))
+            for (auto& entry : manifest["realms"])
+                if (entry.value("kind", "") != "live") entry["name"] = long_name;
+        folder.write(std::filesystem::relative(site / "manifest.json", folder.path()).string(), manifest.dump());
+    }
     // The player's own renderer settings with more rows than a small window shows.
     std::string own = "[Screen]\nwindowed=true\nwindow_size=1280,720\n";
     for (int i = 1; i <= 14; ++i) own += "option_" + std::to_string(i) + "=" + std::to_string(i) + "\n";
@@ -428,6 +441,9 @@ TEST(Screens, EveryPageFitsEveryWindowSize) {
             ASSERT_TRUE(player.resize(width, height));
             const UiMap map = player.map();
             for (const auto& fault : layout_faults(map, width, height)) ADD_FAILURE() << fault;
+            if (page.name == "home") {
+                EXPECT_TRUE(map.values.at("tab-1").ends_with("…")) << map.values.at("tab-1");
+            }
             player.screenshot("sizes/" + page.name + "-" + size + ".png", width, height);
 
             if (page.name == "home" && map.controls.contains("card-0")) {

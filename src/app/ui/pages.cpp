@@ -448,8 +448,11 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             const float left = inner_left + static_cast<float>(i) * (tab_width + gap);
             const Rect r{std::round(left), panel.top + 58 * s, std::round(left + tab_width), panel.top + 58 * s + tab_height};
             const RealmContext& tab = *app.contexts[i];
+            // The realm list's name; while the list has only given a placeholder, the realm's own manifest's.
+            const bool placeholder = tab.entry.name.empty() || tab.entry.name == default_realm_name(tab.entry.kind);
             const std::string name = other ? "Other realms"
-                                           : realm_title(tab, i == app.active ? snapshot : state_for_line(*tab.status));
+                                     : placeholder ? realm_title(tab, i == app.active ? snapshot : state_for_line(*tab.status))
+                                                   : tab.entry.name;
             // A long name is cut to its tab, never drawn over the next one.
             const std::string label = ellipsized(fonts, Face::Display, 13, name, r.width() - 12 * s);
             const bool selected = other ? app.active >= 2 : app.active == i;
