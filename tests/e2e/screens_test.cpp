@@ -468,6 +468,11 @@ TEST(Screens, EveryPageFitsEveryWindowSize) {
         }
         ASSERT_TRUE(player.shows("screen", "home", 20s));
     }
+    // However often the window changes its size, the fonts hold the same styles (the pages' own, at one size each).
+    const std::string styles = player.map().values["text-styles"];
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{800, 450}, {900, 506}, {1000, 562}, {1280, 720}})
+        ASSERT_TRUE(player.resize(width, height));
+    EXPECT_EQ(player.map().values["text-styles"], styles);
     // Taller or wider than 16:9, the cards keep the design's shape.
     ASSERT_TRUE(card_shape.contains("1280x720"));
     for (const auto& [size, shape] : card_shape) EXPECT_NEAR(shape, card_shape.at("1280x720"), 0.03) << size;

@@ -71,23 +71,24 @@ ImFont* add_family(std::initializer_list<std::pair<const unsigned char*, std::si
 
 }  // namespace
 
-float text_px(float design, float s) { return std::max(std::round(design * s), TEXT_FLOOR); }
+float text_px(float design, float s, float floor) { return std::max({std::round(design * s), TEXT_FLOOR, std::round(floor)}); }
 
 void Fonts::begin_frame(float s) {
     scale_ = s;
     smallest_ = 0;
 }
 
-Type Fonts::type(Face face, float design) const {
-    const float px = text_px(design, scale_);
-    wanted_.insert({face, design});
+Type Fonts::type(Face face, float design, float floor) const {
+    const float px = text_px(design, scale_, floor);
+    const Style style{face, design, floor};
+    wanted_.insert(style);
     if (smallest_ == 0 || px < smallest_) smallest_ = px;
-    if (const auto found = baked_.find({face, design}); found != baked_.end()) return {found->second.first, px};
+    if (const auto found = baked_.find(style); found != baked_.end()) return {found->second.first, px};
     // Not baked yet: the nearest of the family serves for this frame, scaled.
     ImFont* nearest = nullptr;
     float distance = FLT_MAX;
-    for (const auto& [style, baked] : baked_)
-        if (style.first == face && std::abs(baked.second - px) < distance) {
+    for (const auto& [baked_style, baked] : baked_)
+        if (baked_style.face == face && std::abs(baked.second - px) < distance) {
             nearest = baked.first;
             distance = std::abs(baked.second - px);
         }
@@ -114,7 +115,7 @@ bool Fonts::stale(const std::optional<std::string>& exocet, const std::optional<
     if (baked_.empty() || exocet != exocet_ || formal != formal_) return true;
     for (const auto& style : wanted_) {
         const auto found = baked_.find(style);
-        if (found == baked_.end() || found->second.second != text_px(style.second, scale_)) return true;
+        if (found == baked_.end() || found->second.second != text_px(style.design, scale_, style.floor)) return true;
     }
     return false;
 }
@@ -142,14 +143,15 @@ void Fonts::rebuild(const std::optional<std::string>& exocet, const std::optiona
     // The body first: the toolkit's default font. Styles that land on the same pixel size share one font.
     std::map<std::pair<Face, float>, ImFont*> by_pixels;
     const auto bake = [&](const Style& style) {
-        const float px = text_px(style.second, scale_);
-        auto& font = by_pixels[{style.first, px}];
-        if (!font) font = add(style.first, px);
+        const float px = text_px(style.design, scale_, style.floor);
+        auto& font = by_pixels[{style.face, px}];
+        if (!font) font = add(style.face, px);
         baked_[style] = {font, px};
     };
-    bake({Face::Text, 17});
+    const Style body{Face::Text, 17, 0};
+    bake(body);
     for (const auto& style : wanted_) bake(style);
-    io.FontDefault = baked_[{Face::Text, 17}].first;
+    io.FontDefault = baked_[body].first;
 }
 
 void apply_style(float s) {
@@ -640,12 +642,12 @@ void draw_logo_glow(ImDrawList* draw, ImVec2 centre, float radius_x, float radiu
 
 int draw_navigation(ImDrawList* draw, const Fonts& fonts, float centre_x, float top, float s,
                     const std::vector<std::string>& items, int current) {
-    const float design = std::max(12.5f, 14 * s) / s;  // at least 12.5 points, whatever the scale
-    const float room = 11 * s, size = fonts.type(Face::Display, design).px;
+    const Type type = fonts.type(Face::Display, 14, 12.5f);  // never below 12.5, whatever the scale
+    const float room = 11 * s, size = type.px;
     float total = 0;
     std::vector<float> widths;
     for (const auto& item : items) {
-        widths.push_back(fonts.measure(Face::Display, design, item).x);
+        widths.push_back(type.font ? type.font->CalcTextSizeA(size, FLT_MAX, 0, item.c_str()).x : 0);
         total += widths.back() + 2 * room;
     }
     note_panel("nav", {centre_x - total / 2, top, centre_x + total / 2, top + size + 2 * s + 1});
@@ -658,7 +660,7 @@ int draw_navigation(ImDrawList* draw, const Fonts& fonts, float centre_x, float 
         const bool hovered = pointer_in(item);
         const bool shown = static_cast<int>(i) == current;
         const ImU32 colour = shown ? rgb(168, 168, 168) : hovered ? rgb(255, 246, 207) : PALE_GOLD;
-        fonts.draw(draw, Face::Display, design, at(left, top), colour, items[i]);
+        if (type.font) draw->AddText(type.font, size, at(left, top), colour, items[i].c_str());
         if (!shown) {
             const float y = top + size + 2 * s;
             draw->AddLine(at(left, y), at(right, y), rgb(233, 223, 166, hovered ? 204 : 115), 1);

@@ -48,7 +48,8 @@ public:
     // The scale this frame draws at; forgets the smallest text of the frame before.
     void begin_frame(float s);
     float scale() const { return scale_; }
-    Type type(Face face, float design) const;
+    // `floor`: the least pixel size for this style, when it is above the legible floor every text keeps.
+    Type type(Face face, float design, float floor = 0) const;
     // The body style, the toolkit's own default font.
     Type body() const { return type(Face::Text, 17); }
     ImVec2 measure(Face face, float design, std::string_view text, float wrap = 0) const;
@@ -57,6 +58,8 @@ public:
                float wrap = 0) const;
     // The smallest text this frame drew, in pixels.
     float smallest() const { return smallest_; }
+    // How many text styles the atlas holds: the same at every scale, however often the window is resized.
+    std::size_t styles() const { return wanted_.size(); }
 
     // True when a style was drawn at a size the atlas lacks, or the realm's fonts changed.
     bool stale(const std::optional<std::string>& exocet, const std::optional<std::string>& formal) const;
@@ -64,7 +67,12 @@ public:
     void rebuild(const std::optional<std::string>& exocet, const std::optional<std::string>& formal);
 
 private:
-    using Style = std::pair<Face, float>;  // family and design size
+    struct Style {
+        Face face;
+        float design;  // size in design points
+        float floor;   // least pixel size
+        auto operator<=>(const Style&) const = default;
+    };
     float scale_ = 1;
     std::optional<std::string> exocet_, formal_;  // the atlas reads the bytes in place
     std::map<Style, std::pair<ImFont*, float>> baked_;  // with the pixel size baked at
@@ -74,7 +82,7 @@ private:
 
 // The pixel size of a text style at scale s: never below the floor that stays legible.
 inline constexpr float TEXT_FLOOR = 11;
-float text_px(float design, float s);
+float text_px(float design, float s, float floor = 0);
 
 // The style, the same in the toolkit's dark and light variants, its sizes at scale s.
 void apply_style(float s);

@@ -480,6 +480,7 @@ int run_launcher(bool started_by_update) {
         ImGui::NewFrame();
         update(app);
         note_value("smallest-text", std::to_string(static_cast<int>(app.fonts.smallest())));
+        note_value("text-styles", std::to_string(app.fonts.styles()));
         write_controls();
         ImGui::Render();
         int width = 0, height = 0;
