@@ -1,0 +1,371 @@
+// The home page: the realm's logo and links, the hero, the realm panel with Play, the news cards and the notes.
+#include "app/ui/widgets.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/records.h"
+#include "app/startup.h"
+#include "core/logs.h"
+#include "core/names.h"
+#include "core/play.h"
+#include "core/text.h"
+
+namespace larkspire::ui {
+
+std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const StatusData& snapshot,
+                                  const std::optional<PollResult>& poll, const Rect& w, float s) {
+    std::vector<HomeAction> actions;
+    note_value("screen", "home");
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    const ArtSet& art = realm.art;
+    const Fonts& fonts = app.fonts;
+    static const HomeContent nothing;
+    const HomeContent& home = snapshot.manifest ? snapshot.manifest->home : nothing;
+    const std::string site = realm.entry.site;
+    const HomeStatus status = home_status(snapshot, poll, site);
+    note_value("status", status.text);
+    note_value("status-hint", status.hint);
+
+    // Measured first: the realm panel and the hero grow where their texts need more room than the design gives
+    // (small windows keep text at a legible size), and the page scrolls when it then does not fit.
+    const float inner_width = (384 - 52) * s;
+    const float tab_height = button_height(fonts, 13, 28, s);
+    float realm_height = std::max(96 * s, 58 * s + tab_height + 10 * s);
+    realm_height += fonts.measure(Face::Strong, 17, status.text, inner_width).y;
+    if (!status.hint.empty()) realm_height += 2 * s + fonts.measure(Face::Text, 14, status.hint, inner_width).y;
+    const float play_height = button_height(fonts, 20, 48, s);
+    const float row_height = button_height(fonts, 12, 30, s);
+    const std::string check_label = "Check for updates";
+    const float check_width = button_width(fonts, check_label, 12, 170 * s, s);
+    const float gear_width = std::max(40 * s, row_height);
+    const ImVec2 windowed_size = tick_box_size(fonts, "Windowed", s);
+    const bool tick_below = check_width + 14 * s + windowed_size.x + 8 * s > inner_width - gear_width;
+    realm_height = std::max(realm_height + 8 * s, 168 * s) + play_height;
+    realm_height = std::max(realm_height + 12 * s, 228 * s) + row_height;
+    if (tick_below) realm_height += 8 * s + windowed_size.y;
+    realm_height += 24 * s;
+
+    const float text_width_max = 560 * s;
+    float hero_height = 70 * s;
+    if (home.patch) {
+        hero_height += fonts.measure(Face::Display, 28, home.patch->headline, text_width_max).y + 8 * s;
+        hero_height += fonts.measure(Face::Text, 17, home.patch->summary, text_width_max).y;
+    }
+    const float hero_button_height = button_height(fonts, 14, 34, s);
+    hero_height += 12 * s + hero_button_height + 28 * s;
+    const float band_height = std::max({286 * s, realm_height, hero_height});
+    const float lower_height = 174 * s;
+    // From the design's top: the title bar's band, the logo and navigation, the band, the cards, the footer's band.
+    const float page_height = 170 * s + band_height + 14 * s + lower_height + 10 * s + 66 * s;
+
+    // The part between the title bar and the footer scrolls when the page is taller than the window.
+    const float bar_band = 66 * s;
+    const Rect view{w.left, w.top + bar_band, w.right, w.bottom - bar_band};
+    Scroller scroller(draw, app.home_scroll, view, s, app.home_scroll.offset > 0);
+    const Rect d = scroller.scrolls() || page_height > w.height() ? Rect{w.left, scroller.top() - bar_band, w.right, 0}
+                                                                   : design_area(w, s, page_height);
+    const float cx = std::round((w.left + w.right) / 2);
+    const auto y = [&](float design) { return d.top + design * s; };
+
+    // The logo and its glow; the realm's name in the display face while the art set has no logo.
+    draw_logo_glow(draw, at(cx, y(98)), 240 * s, 46 * s);
+    if (const ArtTexture* logo = art.find("logo"); logo && logo->width > 0 && logo->height > 0) {
+        const float k = std::min(410 * s / logo->width, 64 * s / logo->height);
+        const float lw = logo->width * k, lh = logo->height * k;
+        draw->AddImage(logo->texture, at(cx - lw / 2, y(98) - lh / 2), at(cx + lw / 2, y(98) + lh / 2));
+    } else {
+        const std::string name = ellipsized(fonts, Face::Display, 34, home.title.empty() ? realm_title(realm, snapshot) : home.title,
+                                            w.width() - 160 * s);
+        const ImVec2 extent = fonts.measure(Face::Display, 34, name);
+        fonts.draw(draw, Face::Display, 34, at(std::round(cx - extent.x / 2), std::round(y(98) - extent.y / 2 - 6 * s)), BRIGHT, name);
+        if (!home.subtitle.empty()) {
+            const ImVec2 sub = fonts.measure(Face::Text, 15, home.subtitle);
+            fonts.draw(draw, Face::Text, 15, at(std::round(cx - sub.x / 2), std::round(y(98) - 6 * s + extent.y / 2)), MUTED, home.subtitle);
+        }
+    }
+
+    // The navigation row.
+    const auto items = navigation_items(site, home.patch);
+    std::vector<std::string> labels;
+    for (const auto& item : items) labels.push_back(item.label);
+    const int picked = draw_navigation(draw, fonts, cx, y(138), s, labels, 0);
+    if (picked > 0) actions.push_back({HomeAction::Kind::OpenLink, items[static_cast<std::size_t>(picked)].link, 0});
+
+    // The hero.
+    const float band_left = cx - 600 * s, band_top = y(170);
+    const Rect hero{band_left, band_top, band_left + 792 * s, band_top + band_height};
+    note_panel("hero", hero);
+    draw_picture_or_stone(draw, app, realm, home.art, hero, 0.62f, 0.40f);
+    draw_nine_slice(draw, art, "still-frame", STILL_FRAME_SLICE, hero, s);
+    const std::string live = realm.test() ? "TESTING NOW" : "LIVE NOW";
+    std::string badge = live;
+    if (home.patch) {
+        std::string version = home.patch->version;
+        for (char& c : version) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        badge = fill("PATCH {}, {}", version, live);
+    }
+    {
+        const ImVec2 extent = fonts.measure(Face::Display, 13, badge);
+        const float pad = 8 * s;
+        const Rect b{hero.left + 28 * s, hero.top + 28 * s, hero.left + 28 * s + extent.x + 2 * pad, hero.top + 28 * s + extent.y + 1.4f * pad};
+        draw->AddRectFilled(at(b.left, b.top), at(b.right, b.bottom), rgb(0, 0, 0, 170));
+        draw->AddRect(at(b.left, b.top), at(b.right, b.bottom), realm.test() ? AMBER : ACCENT);
+        fonts.draw(draw, Face::Display, 13, at(std::round(b.left + pad), std::round(b.top + 0.7f * pad)), realm.test() ? AMBER : ACCENT, badge);
+    }
+    float text_top = hero.top + 70 * s;
+    if (home.patch) {
+        text_top += fonts.draw(draw, Face::Display, 28, at(hero.left + 28 * s, text_top), BRIGHT, home.patch->headline, text_width_max) + 8 * s;
+        fonts.draw(draw, Face::Text, 17, at(hero.left + 28 * s, text_top), PARCHMENT, home.patch->summary, text_width_max);
+    }
+    {
+        float bx = hero.left + 28 * s;
+        const float by = hero.bottom - 28 * s - hero_button_height;
+        if (home.patch && !home.patch->url.empty()) {
+            const Rect r{bx, by, bx + button_width(fonts, "PATCH NOTES", 14, 150 * s, s), by + hero_button_height};
+            if (art_button(draw, art, fonts, "hero-patch-notes", r, "PATCH NOTES", 14, true))
+                actions.push_back({HomeAction::Kind::OpenLink, home.patch->url, 0});
+            bx = r.right + 12 * s;
+        }
+        const Rect r{bx, by, bx + button_width(fonts, "COMPENDIUM", 14, 150 * s, s), by + hero_button_height};
+        if (art_button(draw, art, fonts, "hero-compendium", r, "COMPENDIUM", 14, true))
+            actions.push_back({HomeAction::Kind::OpenLink, fill("{}/compendium", site), 0});
+    }
+
+    // The realm panel.
+    const Rect panel{band_left + 816 * s, band_top, band_left + 1200 * s, band_top + band_height};
+    note_panel("realm", panel);
+    draw_nine_slice(draw, art, "panel", PANEL_SLICE, panel, s);
+    draw_plate(draw, art, fonts, {panel.left + 19 * s, panel.top + 17 * s, panel.right - 19 * s, panel.top + 49 * s}, "The realm", s);
+    const float inner_left = panel.left + 26 * s, inner_right = panel.right - 26 * s;
+    {
+        const std::size_t count = app.contexts.size();
+        const std::size_t tabs = count <= 3 ? count : 3;
+        const float gap = 6 * s, tab_width = (inner_right - inner_left - gap * static_cast<float>(tabs - 1)) / static_cast<float>(tabs);
+        for (std::size_t i = 0; i < tabs; ++i) {
+            const bool other = count > 3 && i == 2;
+            const float left = inner_left + static_cast<float>(i) * (tab_width + gap);
+            const Rect r{std::round(left), panel.top + 58 * s, std::round(left + tab_width), panel.top + 58 * s + tab_height};
+            const RealmContext& tab = *app.contexts[i];
+            // The realm list's name; while the list has only given a placeholder, the realm's own manifest's.
+            const bool placeholder = tab.entry.name.empty() || tab.entry.name == default_realm_name(tab.entry.kind);
+            const std::string name = other ? "Other realms"
+                                     : placeholder ? realm_title(tab, i == app.active ? snapshot : state_for_line(*tab.status))
+                                                   : tab.entry.name;
+            // A long name is cut to its tab, never drawn over the next one.
+            const std::string label = ellipsized(fonts, Face::Display, 13, name, r.width() - 12 * s);
+            const bool selected = other ? app.active >= 2 : app.active == i;
+            const bool clicked = art_button(draw, art, fonts, other ? std::string("tab-other") : fill("tab-{}", std::to_string(i)),
+                                            r, label, 13, true, selected);
+            if (!other) note_value(fill("tab-{}", std::to_string(i)), label);
+            if (other) toggle_popup(app.realm_list, "realm-list", r, clicked);
+            else if (clicked && !selected) actions.push_back({HomeAction::Kind::ChooseRealm, {}, i});
+            if (other) ImGui::SetNextWindowPos(at(std::max(w.left, r.right - 300 * s), r.bottom + 4 * s));
+        }
+        ImGui::SetNextWindowSize(at(std::max(300 * s, 200.0f), 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, at(0, 0));
+        if (ImGui::BeginPopup("realm-list")) {
+            ImDrawList* list = ImGui::GetWindowDrawList();
+            const float row_width = ImGui::GetWindowWidth();
+            const float name_height = fonts.type(Face::Display, 15).px, line_height = fonts.type(Face::Text, 15).px;
+            const float row = std::max(52 * s, 8 * s + name_height + 4 * s + line_height + 10 * s);
+            for (std::size_t i = 0; i < count; ++i) {
+                const ImVec2 top = ImGui::GetCursorScreenPos();
+                ImGui::PushID(static_cast<int>(i));
+                const bool clicked = ImGui::InvisibleButton("row", at(row_width, row));
+                ImGui::PopID();
+                note_item(fill("realm-row-{}", std::to_string(i)));
+                const bool hovered = ImGui::IsItemHovered();
+                if (i == app.active) list->AddRectFilled(top, at(top.x + row_width, top.y + row), rgb(199, 179, 119, 26));
+                else if (hovered) list->AddRectFilled(top, at(top.x + row_width, top.y + row), rgb(199, 179, 119, 18));
+                const RealmContext& other = *app.contexts[i];
+                const StatusData line = i == app.active ? snapshot : state_for_line(*other.status);
+                const float text_width = row_width - 28 * s;
+                fonts.draw(list, Face::Display, 15, at(top.x + 14 * s, top.y + 8 * s), i == app.active ? ACCENT : BRIGHT,
+                           ellipsized(fonts, Face::Display, 15, realm_title(other, line), text_width));
+                fonts.draw(list, Face::Text, 15, at(top.x + 14 * s, top.y + 12 * s + name_height), MUTED,
+                           ellipsized(fonts, Face::Text, 15, realm_state_line(line, update_is_out(line, poll, other.entry.site)), text_width));
+                if (clicked) {
+                    if (i != app.active) actions.push_back({HomeAction::Kind::ChooseRealm, {}, i});
+                    ImGui::CloseCurrentPopup();
+                }
+            }
+            ImGui::EndPopup();
+        }
+        ImGui::PopStyleVar();
+        app.realm_list.was_open = ImGui::IsPopupOpen("realm-list");
+    }
+    float line_top = std::max(panel.top + 96 * s, panel.top + 58 * s + tab_height + 10 * s);
+    line_top += fonts.draw(draw, Face::Strong, 17, at(inner_left, line_top), colour_of(status.colour), status.text, inner_width);
+    if (!status.hint.empty())
+        line_top += 2 * s + fonts.draw(draw, Face::Text, 14, at(inner_left, line_top + 2 * s), colour_of(status.colour), status.hint, inner_width);
+    {
+        const float top = std::max(panel.top + 168 * s, line_top + 8 * s);
+        const Rect r{inner_left, top, inner_right, top + play_height};
+        const std::string caption = main_button_caption(snapshot);
+        if (snapshot.busy) {
+            // While a job runs the button is a gauge: its caption at full strength over the job's progress.
+            note_control("play", r, false);
+            draw_button(draw, art, fonts, r, caption, 20, ButtonState::Normal);
+            const float inset = std::max(4.0f, 8 * s), thickness = std::max(3.0f, 5 * s);
+            draw_progress(draw, {r.left + inset, r.bottom - inset - thickness, r.right - inset, r.bottom - inset},
+                          snapshot.progress.has_fraction ? std::optional<float>(snapshot.progress.fraction) : std::nullopt);
+            if (!snapshot.progress.has_fraction) app.animating = true;
+        } else if (art_button(draw, art, fonts, "play", r, caption, 20, !snapshot.game_running)) {
+            actions.push_back({snapshot.state.installed ? HomeAction::Kind::Play : HomeAction::Kind::Install, {}, 0});
+        }
+        line_top = r.bottom;
+    }
+    const OptionsMenu menu = options_menu(snapshot.busy, snapshot.game_running, snapshot.state.installed);
+    {
+        const float row = std::max(panel.top + 228 * s, line_top + 12 * s);
+        const Rect check{inner_left, row, inner_left + check_width, row + row_height};
+        // The same rule as the menu's "Check files".
+        if (art_button(draw, art, fonts, "check-for-updates", check, check_label, 12, menu.check_files))
+            actions.push_back({HomeAction::Kind::CheckForUpdates, {}, 0});
+        bool windowed = snapshot.state.windowed;
+        const ImVec2 tick_place = tick_below ? at(inner_left, check.bottom + 8 * s)
+                                             : at(check.right + 14 * s, std::round(row + (row_height - windowed_size.y) / 2));
+        if (tick_box(draw, fonts, "windowed", tick_place, s, "Windowed", windowed)) {
+            // The one change the page makes itself: the window choice, stored and saved at once.
+            LauncherState state = realm.status->update([&](StatusData& data) {
+                data.state.windowed = windowed;
+                return data.state;
+            });
+            (void)write_state(realm.folder, state);
+        }
+        const Rect gear{inner_right - gear_width, row, inner_right, row + row_height};
+        toggle_popup(app.options, "options-menu", gear, art_button(draw, art, fonts, "options", gear, "⚙", 18, true));
+        ImGui::SetNextWindowPos(at(gear.right, gear.bottom + 4 * s), 0, at(1, 0));
+        if (ImGui::BeginPopup("options-menu")) {
+            const auto entry = [&](const char* label, std::string_view id, bool enabled, HomeAction::Kind kind) {
+                if (ImGui::MenuItem(label, nullptr, false, enabled)) actions.push_back({kind, {}, 0});
+                note_item(id);
+            };
+            entry("Check files", "menu-check-files", menu.check_files, HomeAction::Kind::CheckForUpdates);
+            entry("Video options", "menu-video", menu.video, HomeAction::Kind::VideoOptions);
+            entry("Send logs", "menu-send-logs", menu.send_logs, HomeAction::Kind::SendLogs);
+            entry("Open the game folder", "menu-open-folder", menu.open_folder, HomeAction::Kind::OpenGameFolder);
+            entry("Install again", "menu-install-again", menu.install_again, HomeAction::Kind::Install);
+            ImGui::EndPopup();
+        }
+        app.options.was_open = ImGui::IsPopupOpen("options-menu");
+    }
+
+    // The news cards and the notes for this player.
+    const float lower_top = band_top + band_height + 14 * s, lower_bottom = lower_top + lower_height;
+    const std::size_t cards = home.cards.size();
+    note_panel("cards", {band_left, lower_top, band_left + 792 * s, lower_bottom});
+    for (std::size_t i = 0; i < cards; ++i) {
+        const float card_width = (792 * s - 2 * 12 * s) / 3;
+        const float left = std::round(band_left + static_cast<float>(i) * (card_width + 12 * s));
+        const Rect card{left, lower_top, std::round(left + card_width), lower_bottom};
+        const NewsCard& news = home.cards[i];
+        draw_nine_slice(draw, art, "panel", PANEL_SLICE, card, s);
+        // The picture and the plate over it stand in from the card's sides by the same amount.
+        const float inset = 19 * s;
+        const float title_room = std::max(50 * s, 2 * fonts.type(Face::Strong, 16).px + 12 * s);
+        const Rect picture{card.left + inset, card.top + 14 * s, card.right - inset, card.bottom - title_room};
+        draw_picture_or_stone(draw, app, realm, news.image, picture, 0.5f, 0.5f);
+        draw_plate(draw, art, fonts, {card.left + inset, card.top + 10 * s, card.right - inset, card.top + 38 * s},
+                   news.tag.empty() ? "News" : news.tag, s);
+        draw->PushClipRect(at(card.left, card.top), at(card.right, card.bottom - 6 * s), true);
+        fonts.draw(draw, Face::Strong, 16, at(card.left + inset, picture.bottom + 6 * s), BRIGHT, news.title, card.width() - 2 * inset);
+        draw->PopClipRect();
+        note_control(fill("card-{}", std::to_string(i)), card);
+        if (pointer_in(card)) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        if (clicked_in(card)) actions.push_back({HomeAction::Kind::OpenLink, news.url, 0});
+    }
+    {
+        const Rect notes_panel{band_left + 816 * s, lower_top, band_left + 1200 * s, lower_bottom};
+        note_panel("notes", notes_panel);
+        draw_nine_slice(draw, art, "panel", PANEL_SLICE, notes_panel, s);
+        draw_plate(draw, art, fonts, {notes_panel.left + 19 * s, notes_panel.top + 10 * s, notes_panel.right - 19 * s,
+                                      notes_panel.top + 38 * s},
+                   "For you", s);
+        const auto notes = player_notes({&snapshot, &app.play.notice, app.play.gateway_file_link.value_or(""), app.low_gl, site,
+                                         realm.test()});
+        // The notes scroll inside their panel when there are more than it holds.
+        const Rect room{notes_panel.left + 22 * s, notes_panel.top + 46 * s, notes_panel.right - 14 * s, notes_panel.bottom - 12 * s};
+        Scroller notes_scroller(draw, app.notes_scroll, room, s);
+        const float left = room.left, width = room.width() - notes_scroller.bar_room();
+        float top = notes_scroller.top();
+        for (const auto& note : notes) {
+            top += fonts.draw(draw, Face::Text, 14, at(left, top), colour_of(note.colour), note.text, width) + 2 * s;
+            if (!note.link.empty()) {
+                const ImVec2 extent = fonts.measure(Face::Text, 14, note.link_text);
+                note_control(fill("note-link-{}", note.link_text), {left, top, left + extent.x, top + extent.y + 2});
+                if (draw_link(draw, fonts, Face::Text, 14, at(left, top), note.link_text))
+                    actions.push_back({HomeAction::Kind::OpenLink, note.link, 0});
+                top += extent.y + 4 * s;
+            }
+            top += 6 * s;
+        }
+        notes_scroller.finish(top - notes_scroller.top(), "notes");
+    }
+    note_panel("home-view", view);
+    scroller.finish(page_height - 2 * bar_band, "home");
+
+    // The footer: the rails upside down and the launcher's version, over whatever scrolled under it.
+    note_panel("footer", {w.left, w.bottom - bar_band, w.right, w.bottom});
+    const Rect footer{w.left, w.bottom - bar_band, w.right, w.bottom};
+    draw_rails(draw, art, footer, s, false);
+    const std::string version = fill("Launcher {}", LAUNCHER_VERSION);
+    const ImVec2 extent = fonts.measure(Face::Text, 14, version);
+    fonts.draw(draw, Face::Text, 14, at(std::round(cx - extent.x / 2), std::round(w.bottom - 12 * s - extent.y)), FOOTER_TEXT, version);
+    return actions;
+}
+
+void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const HomeAction& action) {
+    switch (action.kind) {
+    case HomeAction::Kind::Play: {
+        PlaySeams seams;
+        seams.window = native_window(app.window);
+        play(app.play, {realm.status, realm.folder, [] { glfwPostEmptyEvent(); }, realm.entry.name, realm.test(), realm.entry.site},
+             seams);
+        break;
+    }
+    case HomeAction::Kind::Install: {
+        app.install = {};
+        app.install_scroll = {};
+        if (const auto previous = read_previous_settings(realm.entry.site)) {
+            std::error_code ec;
+            if (std::filesystem::is_directory(path_from_utf8(previous->game_dir), ec)) app.install.previous = previous;
+        }
+        app.install_started = false;
+        app.screen = Screen::Install;
+        break;
+    }
+    case HomeAction::Kind::CheckForUpdates:
+        app.play = {};
+        realm.queue->push(FullCheck{});
+        break;
+    case HomeAction::Kind::VideoOptions:
+        app.video = VideoPage::load(path_from_utf8(snapshot.state.game_dir), snapshot.state.windowed);
+        app.leave_question = false;
+        app.screen = Screen::Video;
+        break;
+    case HomeAction::Kind::SendLogs:
+        realm.queue->push(GatherLogs{});
+        app.screen = Screen::SendLogs;
+        break;
+    case HomeAction::Kind::OpenGameFolder:
+        if (!snapshot.state.game_dir.empty()) open_quietly(snapshot.state.game_dir);
+        break;
+    case HomeAction::Kind::OpenLink:
+        open_quietly(action.link);
+        break;
+    case HomeAction::Kind::ChooseRealm:
+        if (action.realm != app.active) select_realm(app, action.realm);
+        break;
+    }
+}
+
+}  // namespace larkspire::ui
