@@ -186,7 +186,8 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     const auto target = folder / "Winterhold game";
     Player player(display, folder, live.address(),
                   {"LOCALAPPDATA=" + (folder / "local").string(), "LARKSPIRE_PICK=" + clean.string() + ";" + target.string(),
-                   "LARKSPIRE_TEST_GAME_RECORD=" + record.string(), "PATH=/usr/bin:/bin"});
+                   "LARKSPIRE_TEST_GAME_RECORD=" + record.string(), "LARKSPIRE_TEST_GAME_UNTIL=" + (folder / "quit").string(),
+                   "PATH=/usr/bin:/bin"});
     ASSERT_TRUE(player.started());
 
     // 1. The first start: nothing installed yet, and the tabs carry the realm list's names once the manifest came.
@@ -232,6 +233,14 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     const std::string started = testing::read_file(record);
     EXPECT_NE(started.find("argument: -w\nargument: -skiptobnet\n"), std::string::npos) << started;
     EXPECT_NE(started.find("folder: " + target.string()), std::string::npos) << started;
+
+    // While it runs, Play and Check for updates wait for it: a second press would start a second game.
+    ASSERT_TRUE(player.shows("status", "The game is running"));
+    const auto running = player.map();
+    EXPECT_FALSE(running.controls.at("play").enabled);
+    EXPECT_FALSE(running.controls.at("check-for-updates").enabled);
+    player.screenshot("screens-5-game-running.png");
+    folder.write("quit", "");
 
     // 6. The check after the game closes puts the realm's Game.exe back.
     ASSERT_TRUE(player.shows("status", "Up to date", 120s));
