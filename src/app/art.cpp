@@ -12,10 +12,10 @@ namespace larkspire {
 
 namespace {
 
-void raise_generation(WorkerContext& context, std::uint64_t StatusData::*counter, std::uint64_t by) {
+void raise_generation(JobContext& context, std::uint64_t StatusData::*counter, std::uint64_t by) {
     if (by == 0) return;
     context.status->update([&](StatusData& data) { data.*counter += by; });
-    if (context.repaint) context.repaint();
+    context.repaint_now();
 }
 
 void make_folder(const std::filesystem::path& folder) {
@@ -24,14 +24,14 @@ void make_folder(const std::filesystem::path& folder) {
 }
 
 // One art entry; gives the number of files written or deleted (0 or 1).
-std::uint64_t refresh_entry(WorkerContext& context, const ArtEntry& entry, ArtIndex& index, std::uint64_t now) {
+std::uint64_t refresh_entry(JobContext& context, const ArtEntry& entry, ArtIndex& index, std::uint64_t now) {
     const auto target = art_path(context.launcher_folder, entry.file);
     std::error_code ec;
     const bool exists = std::filesystem::exists(target, ec);
     const auto found = index.find(std::string(entry.id));
     if (is_art_fresh(found == index.end() ? nullptr : &found->second, exists, now)) return 0;
 
-    const auto answer = get_site_path(context.client, entry.site_path, entry.font ? ART_FONT_LIMIT : ART_PICTURE_LIMIT);
+    const auto answer = get_site_path(context.client(), entry.site_path, entry.font ? ART_FONT_LIMIT : ART_PICTURE_LIMIT);
     if (!answer) return 0;  // no status: leave it for the next job
     const std::uint64_t lifetime = cache_lifetime(answer->cache_control);
     if (answer->status == 404) {
@@ -53,7 +53,7 @@ std::uint64_t refresh_entry(WorkerContext& context, const ArtEntry& entry, ArtIn
     return 1;
 }
 
-std::uint64_t store_pictures(WorkerContext& context, const Manifest& manifest) {
+std::uint64_t store_pictures(JobContext& context, const Manifest& manifest) {
     std::vector<PictureRef> wanted;
     if (manifest.home.art) wanted.push_back(*manifest.home.art);
     for (const auto& card : manifest.home.cards)
@@ -63,7 +63,7 @@ std::uint64_t store_pictures(WorkerContext& context, const Manifest& manifest) {
         const auto target = picture_path(context.launcher_folder, picture.sha256);
         std::error_code ec;
         if (std::filesystem::exists(target, ec)) continue;  // stored by hash: never fetched again
-        const auto bytes = fetch_file_bytes(context.client, picture.sha256, picture.size);
+        const auto bytes = fetch_file_bytes(context.client(), picture.sha256, picture.size);
         if (!bytes || sha256_bytes(std::span<const std::uint8_t>(*bytes)) != picture.sha256) continue;
         make_folder(target.parent_path());
         if (write_replacing(target, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))
@@ -74,7 +74,7 @@ std::uint64_t store_pictures(WorkerContext& context, const Manifest& manifest) {
 
 }  // namespace
 
-void refresh_art_at(WorkerContext& context, const Manifest& manifest, std::uint64_t now) {
+void refresh_art_at(JobContext& context, const Manifest& manifest, std::uint64_t now) {
     const auto index_file = art_path(context.launcher_folder, "index.txt");
     ArtIndex index = parse_art_index(read_whole_file(index_file).value_or(""));
     const ArtIndex before = index;
@@ -88,7 +88,7 @@ void refresh_art_at(WorkerContext& context, const Manifest& manifest, std::uint6
     raise_generation(context, &StatusData::picture_generation, store_pictures(context, manifest));
 }
 
-void refresh_art(WorkerContext& context, const Manifest& manifest) {
+void refresh_art(JobContext& context, const Manifest& manifest) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::system_clock::now().time_since_epoch()).count();
     refresh_art_at(context, manifest, seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds));

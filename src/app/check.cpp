@@ -36,7 +36,7 @@ struct Counters {
 
 // Everything one run works with.
 struct Run {
-    WorkerContext& context;
+    JobContext& context;
     const Manifest& manifest;
     std::filesystem::path game;
     platform::FileSystem& fs;
@@ -62,8 +62,8 @@ struct Run {
         return found != located.end() ? generic_utf8_of(found->second.lexically_relative(game)) : file.path;
     }
     std::string full_key(const ManifestFile& file) const { return path_key(utf8_of(target_of(file))); }
-    void progress(std::string title, std::string detail, float fraction, bool has_fraction) {
-        set_progress(context, std::move(title), std::move(detail), fraction, has_fraction);
+    void progress(std::string title, std::string detail = {}, std::optional<float> fraction = std::nullopt) {
+        context.progress(std::move(title), std::move(detail), fraction);
     }
 };
 
@@ -77,7 +77,7 @@ void record_owned(Run& run, const ManifestFile& file, bool written_is_realms) {
         else data.state.written.erase(run.full_key(file));
         return data.state;
     });
-    if (run.context.repaint) run.context.repaint();
+    run.context.repaint_now();
     (void)write_state(run.context.launcher_folder, copy);
 }
 
@@ -88,7 +88,7 @@ void look(Run& run) {
     const std::string total = std::to_string(n);
     for (std::size_t i = 0; i < n; ++i) {
         run.progress("Checking the game's files", fill("{} of {}", std::to_string(i + 1), total),
-                     static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n), true);
+                     static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n));
         const auto target = run.target_of(files[i]);
         auto hash = current_hash(run.cache, target, run.hash, platform_stamp);
         if (!hash) {
@@ -162,7 +162,7 @@ std::optional<std::string> replace(Run& run, const ManifestFile& file) {
 
 // The realm's new copy of a small settings file, whole and checked.
 std::expected<std::string, std::string> fetch_checked(Run& run, const ManifestFile& file) {
-    auto bytes = fetch_file_bytes(run.context.client, file.sha256, file.size);
+    auto bytes = fetch_file_bytes(run.context.client(), file.sha256, file.size);
     if (!bytes) return std::unexpected(fill("{}: {}", file.path, bytes.error()));
     std::string text(bytes->begin(), bytes->end());
     if (text.size() != file.size || !same_hash(sha256_bytes(text), file.sha256))
@@ -171,7 +171,7 @@ std::expected<std::string, std::string> fetch_checked(Run& run, const ManifestFi
 }
 
 std::optional<std::string> merge_ini(Run& run, const ManifestFile& file) {
-    run.progress("Adding new settings", "", 0, false);
+    run.progress("Adding new settings");
     const auto realm_new = fetch_checked(run, file);
     if (!realm_new) return realm_new.error();
     const bool layered = is_layered_ini(ini::decode(*realm_new).text);
@@ -186,7 +186,7 @@ std::optional<std::string> merge_ini(Run& run, const ManifestFile& file) {
 }
 
 std::optional<std::string> keep_yours(Run& run, const ManifestFile& file) {
-    run.progress("Keeping your settings", "", 0, false);
+    run.progress("Keeping your settings");
     const auto realm_new = fetch_checked(run, file);
     if (!realm_new) return realm_new.error();
     if (file.key.ends_with(".cfg") && is_layered_cfg(ini::decode(*realm_new).text)) {
@@ -255,7 +255,7 @@ std::string take_back(Run& run) {
         if (std::filesystem::is_regular_file(file, ec)) input.present.insert(path_key(utf8_of(file)));
     }
     const TakeBackResult result = take_back_files(
-        input, run.manifest, run.cache, run.hash, [&](const std::string& title) { run.progress(title, "", 0, false); },
+        input, run.manifest, run.cache, run.hash, [&](const std::string& title) { run.progress(title); },
         run.fs);
     run.written.remove(result.gone);  // an original put back is the player's again; a removed file is no one's
     return result.summary;
@@ -286,7 +286,7 @@ void publish(Run& run, bool up_to_date, const std::string& fingerprint, std::vec
         data.kept_notes = std::move(notes);
         data.settings_note = std::move(settings_note);
     });
-    if (run.context.repaint) run.context.repaint();
+    run.context.repaint_now();
 }
 
 void write_records(Run& run) {
@@ -295,7 +295,7 @@ void write_records(Run& run) {
 
 }  // namespace
 
-std::expected<void, BringFailure> bring_realm_file(WorkerContext& context, const std::filesystem::path& game_folder,
+std::expected<void, BringFailure> bring_realm_file(JobContext& context, const std::filesystem::path& game_folder,
                                                    const ManifestFile& file, WrittenRecords& written,
                                                    const std::string& detail, platform::FileSystem& fs) {
     // Over the player's copy where its name differs only in letter case, as on Windows, never beside it.
@@ -311,11 +311,11 @@ std::expected<void, BringFailure> bring_realm_file(WorkerContext& context, const
     // Recorded before it is put in place: a kill between two files must not leave a realm file that a later check
     // would keep in realm-backup as the player's original. A key whose file never arrives leaves at the next check.
     written.add(file.key);
-    set_progress(context, "Downloading the realm's files", detail, 0, true);
+    context.progress("Downloading the realm's files", detail, 0);
     const auto part = part_path(target);
-    auto downloaded = download_verified(context.client, file.sha256, file.size, part, [&](std::uint64_t done) {
+    auto downloaded = download_verified(context.client(), file.sha256, file.size, part, [&](std::uint64_t done) {
         const double fraction = file.size == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(file.size);
-        set_progress(context, "Downloading the realm's files", detail, static_cast<float>(fraction), true);
+        context.progress("Downloading the realm's files", detail, static_cast<float>(fraction));
     });
     if (!downloaded) return std::unexpected(BringFailure{fill("{}: {}", file.path, downloaded.error())});
     if (auto placed = place_file(part, target, fs); !placed)
@@ -342,7 +342,7 @@ std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, co
     return notes;
 }
 
-std::expected<std::string, std::string> check_and_update(WorkerContext& context, const Manifest& manifest,
+std::expected<std::string, std::string> check_and_update(JobContext& context, const Manifest& manifest,
                                                          const std::filesystem::path& game_folder,
                                                          const CheckSeams& seams) {
     std::error_code ec;

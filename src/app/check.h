@@ -26,7 +26,7 @@ struct CheckSeams {
 };
 
 // The closing text (possibly empty), or the failure text.
-std::expected<std::string, std::string> check_and_update(WorkerContext& context, const Manifest& manifest,
+std::expected<std::string, std::string> check_and_update(JobContext& context, const Manifest& manifest,
                                                          const std::filesystem::path& game_folder,
                                                          const CheckSeams& seams = {});
 
@@ -47,7 +47,7 @@ struct BringFailure {
 // realm-backup (unless the launcher wrote the file), recorded in the written set, downloaded into .part and
 // verified, then put in place.
 // Progress shows "Downloading the realm's files" with the detail given.
-std::expected<void, BringFailure> bring_realm_file(WorkerContext& context, const std::filesystem::path& game_folder,
+std::expected<void, BringFailure> bring_realm_file(JobContext& context, const std::filesystem::path& game_folder,
                                                    const ManifestFile& file, WrittenRecords& written,
                                                    const std::string& detail,
                                                    platform::FileSystem& fs = platform::real_file_system());

@@ -20,21 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Outcome failed(std::string text) { return {OutcomeMark::Failed, std::move(text)}; }
-
-void repaint(WorkerContext& context) {
-    if (context.repaint) context.repaint();
-}
-
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-void publish_look(WorkerContext& context, const fs::path& folder, BaseCheck check, std::vector<std::string> extras) {
-    context.status->update([&](StatusData& data) {
+void publish_look(JobContext& context, const fs::path& folder, BaseCheck check, std::vector<std::string> extras) {
+    context.publish([&](StatusData& data) {
         data.folder_look = FolderLook{utf8_of(folder), std::move(check), std::move(extras)};
     });
-    repaint(context);
 }
 
 std::vector<std::string> extras_of(const fs::path& folder) {
@@ -79,7 +72,7 @@ struct CopyList {
     std::uint64_t total = 0;
 };
 
-std::expected<void, std::string> copy_game(WorkerContext& context, const InstallRequest& request, const CopyList& list,
+std::expected<void, std::string> copy_game(JobContext& context, const InstallRequest& request, const CopyList& list,
                                            platform::FileSystem& fsys) {
     const std::string count = file_count(list.files.size());
     const std::string total = format_size(list.total);
@@ -90,9 +83,9 @@ std::expected<void, std::string> copy_game(WorkerContext& context, const Install
         const auto report = [&](std::uint64_t bytes) {
             copied = saturating_add(copied, bytes);
             const double whole = list.total == 0 ? 1.0 : static_cast<double>(list.total);
-            set_progress(context, "Copying the game",
+            context.progress("Copying the game",
                          fill("{} of {}, {} of {}", number, count, format_size(copied), total),
-                         static_cast<float>(static_cast<double>(copied) / whole), true);
+                         static_cast<float>(static_cast<double>(copied) / whole));
         };
         const fs::path relative = path_from_utf8(file.path);
         auto done = copy_game_file(request.source / relative, request.target / relative, file.size, fsys, report);
@@ -103,21 +96,20 @@ std::expected<void, std::string> copy_game(WorkerContext& context, const Install
 
 }  // namespace
 
-Outcome look_at_folder(WorkerContext& context, const fs::path& folder) {
-    set_progress(context, "Looking at the folder", utf8_of(folder), 0, false);
+Outcome look_at_folder(JobContext& context, const fs::path& folder) {
+    context.progress("Looking at the folder", utf8_of(folder));
     BaseCheck check = base::check(folder);
     publish_look(context, folder, std::move(check), extras_of(folder));
     return {};
 }
 
-std::optional<std::string> exclude_folder(WorkerContext& context, const fs::path& folder, std::uintptr_t owner,
+std::optional<std::string> exclude_folder(JobContext& context, const fs::path& folder, std::uintptr_t owner,
                                           platform::ElevatedRunner& runner) {
     const std::string text = utf8_of(folder);
-    if (same_folder(text, copy_state(context).excluded)) return std::nullopt;
-    set_progress(context, "Asking Windows Security",
-                 "Windows asks whether PowerShell may make changes: yes adds the game folder to Windows Security's "
-                 "exclusions.",
-                 0, false);
+    if (same_folder(text, context.state().excluded)) return std::nullopt;
+    context.progress("Asking Windows Security",
+                     "Windows asks whether PowerShell may make changes: yes adds the game folder to Windows Security's "
+                     "exclusions.");
     const auto parameters = exclusion_parameters(text);
     if (!parameters) return exclusion_failure_text(parameters.error());
 
@@ -134,14 +126,14 @@ std::optional<std::string> exclude_folder(WorkerContext& context, const fs::path
         case Kind::Exited: break;
     }
     if (ending.code == 0) {
-        change_state(context, [&](LauncherState& state) { state.excluded = text; });
+        context.change_state([&](LauncherState& state) { state.excluded = text; });
         return std::nullopt;
     }
     if (ending.code == 2) return std::string(EXCLUSION_REFUSED);
     return exclusion_failure_text(fill("PowerShell ended with {}", std::to_string(ending.code)));
 }
 
-Outcome run_install(WorkerContext& context, const InstallRequest& given, const InstallSeams& seams) {
+Outcome run_install(JobContext& context, const InstallRequest& given, const InstallSeams& seams) {
     // Only a folder whose name can be written down can become the game folder.
     if (!has_unicode_name(given.source) || !has_unicode_name(given.target))
         return failed("That folder's name is not Unicode text, so the launcher cannot keep it. Rename the folder, then "
@@ -159,7 +151,7 @@ Outcome run_install(WorkerContext& context, const InstallRequest& given, const I
                                                      : InstallMode::Copy;
 
     if (!request.from_previous) {
-        set_progress(context, "Looking at the folder", utf8_of(request.source), 0, false);
+        context.progress("Looking at the folder", utf8_of(request.source));
         BaseCheck check = base::check(request.source);
         if (!check.complete) {
             publish_look(context, request.source, std::move(check), extras_of(request.source));
@@ -167,7 +159,7 @@ Outcome run_install(WorkerContext& context, const InstallRequest& given, const I
         }
     }
 
-    const LauncherState before = copy_state(context);
+    const LauncherState before = context.state();
     std::optional<std::string> exclusion;
     fs::path game = request.source;
     if (request.in_place) {
@@ -190,7 +182,7 @@ Outcome run_install(WorkerContext& context, const InstallRequest& given, const I
                                    "an older install comes along.",
                                    target));
         }
-        change_state(context, [&](LauncherState& state) { state.copying_to = target; });
+        context.change_state([&](LauncherState& state) { state.copying_to = target; });
 
         const auto listing = list_files_below(request.source);
         if (!listing) return failed(fill("The 1.10f folder could not be read ({}).", listing.error()));
@@ -221,7 +213,7 @@ Outcome run_install(WorkerContext& context, const InstallRequest& given, const I
     // new folder's own files are kept in realm-backup and the realm's player-owned files arrive there too.
     const bool new_folder = !same_folder(utf8_of(game), before.game_dir);
     if (new_folder && !before.game_dir.empty()) claim_written_set(context.launcher_folder, path_from_utf8(before.game_dir), fsys);
-    change_state(context, [&](LauncherState& state) {
+    context.change_state([&](LauncherState& state) {
         if (!state.installed && !state.played) state.played = false;
         if (new_folder) state.realm_seen.clear();
         state.game_dir = utf8_of(game);
@@ -230,7 +222,7 @@ Outcome run_install(WorkerContext& context, const InstallRequest& given, const I
         state.copying_to.clear();
     });
 
-    const auto manifest = fetch_manifest(context);
+    const auto manifest = context.fetch_manifest();
     if (!manifest) return failed(manifest.error());
     CheckSeams check_seams = seams.check;
     if (!check_seams.fs) check_seams.fs = &fsys;
@@ -238,7 +230,7 @@ Outcome run_install(WorkerContext& context, const InstallRequest& given, const I
     if (!checked) return failed(checked.error());
 
     if (mode == InstallMode::Copy && !same_folder(utf8_of(game), before.game_dir))
-        (void)apply_default_resolution(game, copy_state(context).windowed, fsys);
+        (void)apply_default_resolution(game, context.state().windowed, fsys);
 
     Outcome outcome{OutcomeMark::Success, checked->empty() ? std::string("Installed. Press Play.") : *checked};
     if (exclusion) {

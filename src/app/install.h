@@ -24,12 +24,12 @@ struct InstallSeams {
 };
 
 // The folder, its 1.10f check and its extras go into the shared status for the install page.
-Outcome look_at_folder(WorkerContext& context, const std::filesystem::path& folder);
+Outcome look_at_folder(JobContext& context, const std::filesystem::path& folder);
 
-Outcome run_install(WorkerContext& context, const InstallRequest& request, const InstallSeams& seams = {});
+Outcome run_install(JobContext& context, const InstallRequest& request, const InstallSeams& seams = {});
 
 // Asks Windows Security to leave the folder alone; nothing when it does (or already did), else the sentence.
-std::optional<std::string> exclude_folder(WorkerContext& context, const std::filesystem::path& folder,
+std::optional<std::string> exclude_folder(JobContext& context, const std::filesystem::path& folder,
                                           std::uintptr_t owner, platform::ElevatedRunner& runner);
 
 }  // namespace larkspire

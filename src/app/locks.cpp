@@ -35,7 +35,7 @@ std::filesystem::path lock_file_for(const std::filesystem::path& launchers_home,
     return launchers_home / ".locks" / (hash_name(key) + ".lock");
 }
 
-std::expected<HeldLocks, std::string> lock_folders(WorkerContext& context,
+std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
                                                    const std::optional<std::filesystem::path>& game_folder) {
     const auto home = context.launcher_folder.parent_path();
     std::vector<std::filesystem::path> files{lock_file_for(home, context.launcher_folder)};
@@ -55,7 +55,7 @@ std::expected<HeldLocks, std::string> lock_folders(WorkerContext& context,
                 break;
             }
             if (std::chrono::steady_clock::now() >= until) return std::unexpected(std::string(STILL_BUSY));
-            if (!waiting) set_progress(context, "Waiting for another check of this folder", "", 0, false);
+            if (!waiting) context.progress("Waiting for another check of this folder", "");
             waiting = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }

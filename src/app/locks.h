@@ -25,7 +25,7 @@ std::filesystem::path lock_file_for(const std::filesystem::path& launchers_home,
 // Takes the launcher folder's lock, then the game folder's when one is given. While another job holds one, the
 // progress says "Waiting for another check of this folder" and the job tries again until the context's
 // lock_wait has passed; then it ends with a sentence. A lock file that cannot be made locks nothing: the job goes on.
-std::expected<HeldLocks, std::string> lock_folders(WorkerContext& context,
+std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
                                                    const std::optional<std::filesystem::path>& game_folder);
 
 inline constexpr std::string_view STILL_BUSY =

@@ -206,8 +206,8 @@ RedactionNames redaction_names() {
     return redaction_names_from(computer, user, platform::ansi_form);
 }
 
-Outcome gather_logs(WorkerContext& context) {
-    set_progress(context, "Gathering logs", "", 0, false);
+Outcome gather_logs(JobContext& context) {
+    context.progress("Gathering logs", "");
     const StatusData copy = context.status->update([](StatusData& data) {
         StatusData part;
         part.manifest = data.manifest;
@@ -248,7 +248,7 @@ Outcome gather_logs(WorkerContext& context) {
         data.log_summary = std::move(summary);
         data.logs_link.clear();
     });
-    if (context.repaint) context.repaint();
+    context.repaint_now();
     return {};
 }
 
@@ -325,13 +325,13 @@ std::string header_line(std::string_view name, const std::string& value) {
 }
 }  // namespace
 
-Outcome send_logs(WorkerContext& context, const SendLogsRequest& request) {
-    set_progress(context, "Packing the logs", "", 0, false);
+Outcome send_logs(JobContext& context, const SendLogsRequest& request) {
+    context.progress("Packing the logs", "");
     const auto archive = pack_logs(context.logs, request.include_dumps);
     if (!archive) return {OutcomeMark::Failed, fill("The logs could not be packed ({}).", archive.error())};
 
-    set_progress(context, "Sending the logs", format_size(archive->size()), 0, false);
-    const auto answer = post_site_path(context.client, "/api/launcher/logs",
+    context.progress("Sending the logs", format_size(archive->size()));
+    const auto answer = post_site_path(context.client(), "/api/launcher/logs",
                                        {header_line("X-Account", encode_header_value(request.account)),
                                         header_line("X-Note", encode_header_value(request.note)),
                                         "Content-Type: application/octet-stream"},
@@ -349,7 +349,7 @@ Outcome send_logs(WorkerContext& context, const SendLogsRequest& request) {
             data.logs_link = url;
             data.log_summary.clear();
         });
-        if (context.repaint) context.repaint();
+        context.repaint_now();
         return {OutcomeMark::Success, "The logs were sent. Share the link with the realm's admins."};
     }
     return {OutcomeMark::Failed, fill("The site did not keep the logs. {}", text_of("error"))};

@@ -13,7 +13,7 @@
 
 namespace larkspire {
 
-struct WorkerContext;
+struct JobContext;
 
 struct LogEntry {
     std::string name;  // inside the package, "/" between parts
@@ -33,8 +33,8 @@ struct SendLogsRequest {
 // The names to blank on this computer: the Windows variables, then what the system says.
 RedactionNames redaction_names();
 
-Outcome gather_logs(WorkerContext& context);
-Outcome send_logs(WorkerContext& context, const SendLogsRequest& request);
+Outcome gather_logs(JobContext& context);
+Outcome send_logs(JobContext& context, const SendLogsRequest& request);
 
 // The package as a ZIP archive in memory (texts deflated at level 6, dumps stored), or why not.
 std::expected<std::string, std::string> pack_logs(const LogPackage& package, bool include_dumps);

@@ -23,7 +23,7 @@ std::filesystem::path with_extension(const std::filesystem::path& file, const ch
 std::filesystem::path new_build_path(const std::filesystem::path& executable) { return with_extension(executable, ".new"); }
 std::filesystem::path aside_path(const std::filesystem::path& executable) { return with_extension(executable, ".old"); }
 
-std::expected<SelfUpdateResult, std::string> update_launcher(WorkerContext& context, const Manifest& manifest,
+std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context, const Manifest& manifest,
                                                              const SelfUpdate& self) {
     if (!manifest.launcher || self.started_updated) return SelfUpdateResult::Nothing;
     if (!self.executable) return std::unexpected(platform::last_system_error().text);
@@ -35,12 +35,12 @@ std::expected<SelfUpdateResult, std::string> update_launcher(WorkerContext& cont
 
     platform::FileSystem& fs = self.fs ? *self.fs : platform::real_file_system();
     const std::string size = format_size(build.size);
-    set_progress(context, "Updating the launcher", size, 0, false);
+    context.progress("Updating the launcher", size);
     const auto fresh = new_build_path(exe);
-    const auto downloaded = download_verified(context.client, build.sha256, build.size, fresh, [&](std::uint64_t done) {
+    const auto downloaded = download_verified(context.client(), build.sha256, build.size, fresh, [&](std::uint64_t done) {
         const double whole = build.size == 0 ? 1.0 : static_cast<double>(build.size);
-        set_progress(context, "Updating the launcher", fill("The launcher, {} of {}", format_size(done), size),
-                     static_cast<float>(static_cast<double>(done) / whole), true);
+        context.progress("Updating the launcher", fill("The launcher, {} of {}", format_size(done), size),
+                     static_cast<float>(static_cast<double>(done) / whole));
     });
     if (!downloaded) return std::unexpected(fill("The launcher could not fetch its update. {}", downloaded.error()));
     if (auto runnable = fs.mark_executable(fresh); !runnable)
@@ -65,7 +65,7 @@ std::expected<SelfUpdateResult, std::string> update_launcher(WorkerContext& cont
                                     started.error().text));
     started->reset();  // its handles released; nobody waits for it
     context.status->update([](StatusData& data) { data.quit = true; });
-    if (context.repaint) context.repaint();
+    context.repaint_now();
     return SelfUpdateResult::Updated;
 }
 

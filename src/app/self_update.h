@@ -13,7 +13,7 @@
 
 namespace larkspire {
 
-struct WorkerContext;
+struct JobContext;
 
 // Given only to the launcher's own worker: larkspire-cli and the tests' tools never replace themselves.
 struct SelfUpdate {
@@ -26,7 +26,7 @@ struct SelfUpdate {
 enum class SelfUpdateResult { Nothing, Updated };
 
 // Updated: the new build runs and `quit` is set, so the window closes.
-std::expected<SelfUpdateResult, std::string> update_launcher(WorkerContext& context, const Manifest& manifest,
+std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context, const Manifest& manifest,
                                                              const SelfUpdate& self);
 
 // E.new and E.old beside the executable E (its extension replaced), and E with ".old" appended.

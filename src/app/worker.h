@@ -13,7 +13,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/logs.h"
 #include "app/self_update.h"
@@ -64,36 +67,59 @@ private:
 
 using RepaintCallback = std::function<void()>;
 
-struct WorkerContext {
-    SiteClient client;
-    std::filesystem::path launcher_folder;
-    std::shared_ptr<SharedStatus> status;
-    RepaintCallback repaint;
+// What a realm's jobs run with, and the one way they report: progress, changes to the shared status, changes to
+// the launcher state, and the manifest. Built with designated initialisers; the worker that runs the jobs keeps it.
+struct JobContext {
+    std::string site{};
+    std::filesystem::path launcher_folder{};
+    std::shared_ptr<SharedStatus> status{};
+    RepaintCallback repaint{};
     bool chosen_realm = false;
-    std::optional<SelfUpdate> self_update;  // only in the launcher itself
-    LogPackage logs{};                      // the last gathered, kept for sending
+    SiteTimeouts timeouts{};
+    std::optional<SelfUpdate> self_update{};  // only in the launcher itself
     // How long a job waits for another job (another launcher, the command line) to let go of a folder it changes.
     std::chrono::milliseconds lock_wait = std::chrono::minutes(2);
+    LogPackage logs{};  // the last gathered, kept for sending
+
+    // The realm's site, reached with the timeouts above; made at first use.
+    SiteClient& client();
+
+    // The job's progress; a fraction from 0 to 1 when it knows how far it is.
+    void progress(std::string title, std::string detail = {}, std::optional<float> fraction = std::nullopt);
+    // Changes the shared status under its lock, then (outside it) asks the window to draw again.
+    template <typename Change>
+    auto publish(Change&& change) {
+        using Result = decltype(change(std::declval<StatusData&>()));
+        if constexpr (std::is_void_v<Result>) {
+            status->update(std::forward<Change>(change));
+            repaint_now();
+        } else {
+            auto result = status->update(std::forward<Change>(change));
+            repaint_now();
+            return result;
+        }
+    }
+    void repaint_now() const {
+        if (repaint) repaint();
+    }
+    // A copy of the realm's state, taken under the lock.
+    LauncherState state() const;
+    // Changes the state under the lock, then (outside it) repaints and saves the copy. A failed save is ignored:
+    // the state in memory stays authoritative for the rest of the run.
+    void change_state(const std::function<void(LauncherState&)>& change);
+    // Asks the site what is current; on success the manifest and its text are kept, else the older one is shown.
+    std::expected<std::shared_ptr<const Manifest>, std::string> fetch_manifest();
+
+    std::optional<SiteClient> connection{};  // made by client() at first use
 };
 
-struct WorkerSetup {
-    std::string site;
-    std::filesystem::path launcher_folder;
-    std::shared_ptr<SharedStatus> status;
-    RepaintCallback repaint;
-    bool chosen_realm = false;
-    std::shared_ptr<JobQueue> queue;
-    SiteTimeouts timeouts{};
-    std::optional<SelfUpdate> self_update;
-};
-
-using JobRunner = std::function<Outcome(WorkerContext&, const Job&)>;
+using JobRunner = std::function<Outcome(JobContext&, const Job&)>;
 
 // The worker thread; joining waits for the queue to be closed and emptied. Ending the worker closes its queue
 // first, so a caller that leaves early (an exception on its way out) never waits for a queue nobody closes.
 class Worker {
 public:
-    Worker(WorkerSetup setup, JobRunner runner);
+    Worker(JobContext context, std::shared_ptr<JobQueue> queue, JobRunner runner);
     ~Worker();
     Worker(Worker&&) noexcept = default;
     Worker& operator=(Worker&&) noexcept = default;
@@ -104,22 +130,17 @@ private:
     std::jthread thread_;
 };
 
-Worker start_worker(WorkerSetup setup);
+// Starts the realm's worker on its queue, running the jobs as the launcher runs them.
+Worker start_worker(JobContext context, std::shared_ptr<JobQueue> queue);
+
+// Runs the jobs in order on a worker of their own and waits for them; the last one's outcome.
+Outcome run_jobs_now(JobContext context, std::vector<Job> jobs);
 
 // The jobs as the launcher runs them.
-Outcome run_job(WorkerContext& context, const Job& job);
+Outcome run_job(JobContext& context, const Job& job);
 
-void set_progress(WorkerContext& context, std::string title, std::string detail, float fraction, bool has_fraction);
-
-// A copy of the realm's state, taken under the lock.
-LauncherState copy_state(WorkerContext& context);
-
-// Changes the state under the lock, then (outside it) repaints and saves the copy. A failed save is ignored:
-// the state in memory stays authoritative for the rest of the run.
-void change_state(WorkerContext& context, const std::function<void(LauncherState&)>& change);
-
-// Asks the site what is current; on success the manifest and its text are kept, else the older one is shown.
-std::expected<std::shared_ptr<const Manifest>, std::string> fetch_manifest(WorkerContext& context);
+// The one way a job fails: with the sentence the player reads.
+Outcome failed(std::string text);
 
 inline constexpr const char* INTERNAL_FAULT =
     "Something went wrong inside the launcher. Send logs and tell the realm's admins.";

@@ -37,7 +37,7 @@ protected:
     testing::RealmSite site;
     TempFolder launcher;
     std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
-    std::optional<WorkerContext> context;
+    std::optional<JobContext> context;
     Manifest manifest;
 };
 

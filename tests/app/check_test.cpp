@@ -62,7 +62,7 @@ protected:
     testing::RealmSite site;
     TempFolder game, launcher;
     std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
-    std::optional<WorkerContext> context;  // made once the site listens
+    std::optional<JobContext> context;  // made once the site listens
     Manifest manifest;
     std::atomic<int> reads{0};
 };

@@ -84,7 +84,7 @@ protected:
     testing::RealmSite site;
     TempFolder work, launcher;
     std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
-    std::optional<WorkerContext> context;
+    std::optional<JobContext> context;
     ScriptedRunner runner;
     std::optional<std::uint64_t> free;
 };
@@ -166,7 +166,7 @@ TEST_F(InstallTest, RefusesWithTheSentenceAndTouchesNothing) {
 // A stopped install needs room only for what is left, and a folder given with separators at its end is stored
 // without them.
 TEST_F(InstallTest, AResumedInstallNeedsRoomOnlyForWhatIsLeft) {
-    change_state(*context, [&](LauncherState& state) { state.copying_to = utf8_of(target()); });
+    context->change_state([&](LauncherState& state) { state.copying_to = utf8_of(target()); });
     // The archives (megabytes each) were copied whole before the stop; what is left is small.
     std::uint64_t whole = 0;
     for (const auto& entry : fs::recursive_directory_iterator(source()))

@@ -70,7 +70,7 @@ protected:
     TempFolder game, launcher, profile;
     testing::ScopedEnvironment environment;
     std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
-    std::optional<WorkerContext> context;
+    std::optional<JobContext> context;
 };
 
 TEST_F(LogsTest, GathersTheNewestLogsOnceEachBlankedWithTheReportLast) {
@@ -251,8 +251,11 @@ std::string one_raw_request(const std::function<void(int port)>& send) {
 
 TEST_F(LogsTest, AnEmptyAccountAndAnEmptyNoteAreSentAsEmptyHeaders) {
     const std::string request = one_raw_request([&](int port) {
-        WorkerContext sender{make_site_client("http://127.0.0.1:" + std::to_string(port), {.connect_seconds = 5, .body_seconds = 5}),
-                             launcher.path(), status, {}, true, {}};
+        JobContext sender{.site = "http://127.0.0.1:" + std::to_string(port),
+                          .launcher_folder = launcher.path(),
+                          .status = status,
+                          .chosen_realm = true,
+                          .timeouts = {.connect_seconds = 5, .body_seconds = 5}};
         sender.logs = {{"launcher.txt", false, "report\r\n", {}, 0}};
         EXPECT_EQ(send_logs(sender, {"", "", false}).mark, OutcomeMark::Success);
     });
@@ -263,8 +266,11 @@ TEST_F(LogsTest, AnEmptyAccountAndAnEmptyNoteAreSentAsEmptyHeaders) {
 
 TEST_F(LogsTest, SendsThePackageAndReadsTheSitesAnswer) {
     UploadSite upload;
-    WorkerContext sender{make_site_client(upload.address(), {.connect_seconds = 5, .body_seconds = 5}), launcher.path(),
-                         status, {}, true, {}};
+    JobContext sender{.site = upload.address(),
+                      .launcher_folder = launcher.path(),
+                      .status = status,
+                      .chosen_realm = true,
+                      .timeouts = {.connect_seconds = 5, .body_seconds = 5}};
     sender.logs = {{"launcher.txt", false, "report\r\n", {}, 0}};
     status->update([](StatusData& data) { data.log_summary = {{"launcher.txt", 8, false}}; });
 

@@ -80,7 +80,7 @@ TEST_F(SelfUpdateTest, AFailedSetAsideKeepsTheOldBuildAndAnOldAsideCopyIsReplace
     folder.write("launcher", "the running build");
     folder.write("launcher.old", "an aside copy from before");
     auto status = std::make_shared<SharedStatus>();
-    WorkerContext context = testing::job_context(site, launcher.path(), status);
+    JobContext context = testing::job_context(site, launcher.path(), status);
     testing::RecordingStarter starter;
     testing::FailingFileSystem fs;
     fs.fail_replace = testing::denied;
@@ -105,7 +105,7 @@ TEST_F(SelfUpdateTest, AFailedSetAsideKeepsTheOldBuildAndAnOldAsideCopyIsReplace
 TEST_F(SelfUpdateTest, ALauncherThatIsAlreadyTheRealmsBuildDoesNothingQuietly) {
     folder.write("launcher", new_build);
     auto status = std::make_shared<SharedStatus>();
-    WorkerContext context = testing::job_context(site, launcher.path(), status);
+    JobContext context = testing::job_context(site, launcher.path(), status);
     testing::RecordingStarter starter;
     EXPECT_EQ(update_launcher(context, manifest(), {exe, false, &starter, nullptr}), SelfUpdateResult::Nothing);
     EXPECT_EQ(status->snapshot().progress.title, "");

@@ -23,9 +23,9 @@ protected:
     void TearDown() override { stop(); }
 
     void start(JobRunner runner = run_job) {
-        worker.emplace(WorkerSetup{site.address(), launcher.path(), status, [this] { ++repaints; }, true, queue,
-                                   {.connect_seconds = 5, .body_seconds = 5, .file_base_seconds = 5}, {}},
-                       std::move(runner));
+        JobContext context = testing::job_context(site, launcher.path(), status);
+        context.repaint = [this] { ++repaints; };
+        worker.emplace(std::move(context), queue, std::move(runner));
     }
     // Closes the queue and waits for every queued job to finish.
     void stop() {
@@ -83,7 +83,7 @@ TEST_F(WorkerTest, ASecondJobOnTheSameFolderWaitsForTheFirst) {
     const auto home = launcher / "Larkspire 2";
     std::filesystem::create_directories(home / "127.0.0.1");
     std::filesystem::create_directories(home / ".locks");
-    WorkerContext context = testing::job_context(site, home / "127.0.0.1", status);
+    JobContext context = testing::job_context(site, home / "127.0.0.1", status);
     std::vector<std::string> titles;
     context.repaint = [&] { titles.push_back(status->snapshot().progress.title); };
 
@@ -165,7 +165,7 @@ TEST_F(WorkerTest, AFailedFullCheckSaysWhatThePlayerCanStillDo) {
 
 TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {
     std::vector<std::string> seen;  // only the worker thread touches it until join
-    start([&](WorkerContext& context, const Job& job) -> Outcome {
+    start([&](JobContext& context, const Job& job) -> Outcome {
         if (std::holds_alternative<Refresh>(job)) throw std::runtime_error("boom");
         const auto& path = std::get<TakeRealmCopy>(job).path;
         // Each job sees what the one before it left in the state.
@@ -185,8 +185,8 @@ TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {
     // The fault's own outcome, seen on its own.
     auto lone = std::make_shared<JobQueue>();
     auto lone_status = std::make_shared<SharedStatus>();
-    Worker faulty(WorkerSetup{site.address(), launcher.path(), lone_status, {}, false, lone, {}, {}},
-                  [](WorkerContext&, const Job&) -> Outcome { throw 42; });
+    Worker faulty({.site = site.address(), .launcher_folder = launcher.path(), .status = lone_status}, lone,
+                  [](JobContext&, const Job&) -> Outcome { throw 42; });
     lone->push(FullCheck{});
     lone->close();
     faulty.join();
@@ -196,7 +196,7 @@ TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {
 // A caller that leaves early (an exception on its way out) never closed the queue: ending the worker does.
 TEST_F(WorkerTest, EndingTheWorkerClosesItsQueueSoItNeverWaitsForever) {
     std::atomic<int> ran{0};
-    start([&](WorkerContext&, const Job&) -> Outcome {
+    start([&](JobContext&, const Job&) -> Outcome {
         ++ran;
         return {};
     });
@@ -228,7 +228,7 @@ TEST_F(WorkerTest, TakeRealmCopyPutsOneFileInPlaceAndKeepsThePlayersOriginal) {
     // The missing file's outcome, on a queue of its own.
     auto q = std::make_shared<JobQueue>();
     auto s = std::make_shared<SharedStatus>();
-    Worker w = start_worker(WorkerSetup{site.address(), launcher.path(), s, {}, false, q, {}, {}});
+    Worker w = start_worker({.site = site.address(), .launcher_folder = launcher.path(), .status = s}, q);
     q->push(TakeRealmCopy{"missing.txt"});
     q->close();
     w.join();

@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     const char* site = std::getenv("LARKSPIRE_SITE");
     if (!site) return 2;
     auto status = std::make_shared<SharedStatus>();
-    WorkerContext context{make_site_client(site), {}, status, {}, true, {}};
-    const auto manifest = fetch_manifest(context);
+    JobContext context{.site = site, .status = status, .chosen_realm = true};
+    const auto manifest = context.fetch_manifest();
     if (!manifest) {
         std::printf("%s\n", manifest.error().c_str());
         return 1;

@@ -10,11 +10,13 @@
 namespace larkspire::testing {
 
 // Short time-outs, so a test that goes wrong fails in seconds rather than hanging.
-inline WorkerContext job_context(RealmSite& site, const std::filesystem::path& launcher_folder,
-                                 std::shared_ptr<SharedStatus> status) {
-    return WorkerContext{
-        make_site_client(site.address(), {.connect_seconds = 5, .body_seconds = 5, .file_base_seconds = 5}),
-        launcher_folder, std::move(status), {}, true, {}};
+inline JobContext job_context(RealmSite& site, const std::filesystem::path& launcher_folder,
+                              std::shared_ptr<SharedStatus> status) {
+    return JobContext{.site = site.address(),
+                      .launcher_folder = launcher_folder,
+                      .status = std::move(status),
+                      .chosen_realm = true,
+                      .timeouts = {.connect_seconds = 5, .body_seconds = 5, .file_base_seconds = 5}};
 }
 
 }  // namespace larkspire::testing

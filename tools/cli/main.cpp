@@ -194,7 +194,8 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
         std::fflush(stdout);
     };
     // The worker makes its connection to the site while the state is read here.
-    larkspire::Worker worker = larkspire::start_worker({site, folder, status, show_progress, true, queue, {}, {}});
+    larkspire::Worker worker = larkspire::start_worker(
+        {.site = site, .launcher_folder = folder, .status = status, .repaint = show_progress, .chosen_realm = true}, queue);
     larkspire::LauncherState state = larkspire::read_state(folder);
     if (prepare) {
         prepare(state);
@@ -479,12 +480,8 @@ int command_art() {
     const auto& [site, folder] = *here;
     auto status = std::make_shared<larkspire::SharedStatus>();
     status->update([&](larkspire::StatusData& data) { data.state = larkspire::read_state(folder); });
-    auto queue = std::make_shared<larkspire::JobQueue>();
-    larkspire::Worker worker = larkspire::start_worker({site, folder, status, {}, true, queue, {}, {}});
-    queue->push(larkspire::Refresh{});
-    queue->close();
-    worker.join();
-    const auto outcome = status->snapshot().outcome;
+    const auto outcome = larkspire::run_jobs_now(
+        {.site = site, .launcher_folder = folder, .status = status, .chosen_realm = true}, {larkspire::Refresh{}});
     if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
 
     const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -570,12 +567,9 @@ int command_video(int argc, char** argv) {
                 larkspire::LauncherState job_state = state;
                 job_state.game_dir = larkspire::utf8_of(*game);
                 status->update([&](larkspire::StatusData& data) { data.state = job_state; });
-                auto queue = std::make_shared<larkspire::JobQueue>();
-                larkspire::Worker worker = larkspire::start_worker({site, folder, status, {}, true, queue, {}, {}});
-                queue->push(larkspire::TakeRealmCopy{"d2gl.ini"});
-                queue->close();
-                worker.join();
-                const auto outcome = status->snapshot().outcome;
+                const auto outcome =
+                    larkspire::run_jobs_now({.site = site, .launcher_folder = folder, .status = status, .chosen_realm = true},
+                                            {larkspire::TakeRealmCopy{"d2gl.ini"}});
                 if (outcome.mark == larkspire::OutcomeMark::Failed) std::fprintf(stderr, "%s\n", outcome.text.c_str());
                 else page = larkspire::VideoPage::load(*game, page.resolution().windowed());
             }

@@ -66,9 +66,13 @@ std::unique_ptr<RealmContext> start_context(const KnownRealm& entry, const std::
         data.gl_version = gl_version;
         data.manifest = last;
     });
-    WorkerSetup setup{entry.site, *folder, context->status, [] { glfwPostEmptyEvent(); }, chosen, context->queue, {}, {}};
-    if (chosen) setup.self_update = SelfUpdate{platform::running_executable(), started_by_update, nullptr, nullptr};
-    context->worker.emplace(start_worker(std::move(setup)));
+    JobContext jobs{.site = entry.site,
+                    .launcher_folder = *folder,
+                    .status = context->status,
+                    .repaint = [] { glfwPostEmptyEvent(); },
+                    .chosen_realm = chosen};
+    if (chosen) jobs.self_update = SelfUpdate{platform::running_executable(), started_by_update, nullptr, nullptr};
+    context->worker.emplace(start_worker(std::move(jobs), context->queue));
     return context;
 }
 

@@ -1,0 +1,37 @@
+#include "app/take_realm_copy.h"
+
+#include <system_error>
+
+#include "app/check.h"
+#include "app/records.h"
+#include "core/names.h"
+#include "core/text.h"
+#include "platform/file_system.h"
+
+namespace larkspire {
+
+Outcome take_realm_copy(JobContext& context, const TakeRealmCopy& job) {
+    const auto manifest = context.fetch_manifest();
+    if (!manifest) return failed(manifest.error());
+    const std::string key = path_key(job.path);
+    const ManifestFile* file = nullptr;
+    for (const auto& candidate : (*manifest)->files)
+        if (candidate.key == key) file = &candidate;
+    if (!file) return failed(fill("The realm has no {}.", job.path));
+
+    const LauncherState state = context.state();
+    const auto game = path_from_utf8(state.game_dir);
+    std::error_code ec;
+    if (state.game_dir.empty() || !std::filesystem::is_directory(game, ec))
+        return failed(fill("The game folder {} is not there any more. Install again to choose it.", state.game_dir));
+
+    WrittenRecords written(context.launcher_folder, game);
+    if (auto brought = bring_realm_file(context, game, *file, written, fill("{} (1 of 1)", file->path)); !brought)
+        return failed(brought.error().text);
+    const auto target = platform::existing_case(game, file->path);
+    context.status->update([&](StatusData& data) { data.changed_files.insert(file->key); });
+    context.change_state([&](LauncherState& s) { s.written[path_key(utf8_of(target))] = file->sha256; });
+    return {};
+}
+
+}  // namespace larkspire
