@@ -71,14 +71,11 @@ bool same_hash(std::string_view a, std::string_view b) { return iequals_ascii(a,
 
 // Under the lock, record what the launcher now knows of an owned file; then save the state.
 void record_owned(Run& run, const ManifestFile& file, bool written_is_realms) {
-    const LauncherState copy = run.context.status->update([&](StatusData& data) {
-        data.state.realm_seen[file.key] = file.sha256;
-        if (written_is_realms) data.state.written[run.full_key(file)] = file.sha256;
-        else data.state.written.erase(run.full_key(file));
-        return data.state;
+    run.context.change_state([&](LauncherState& state) {
+        state.realm_seen[file.key] = file.sha256;
+        if (written_is_realms) state.written[run.full_key(file)] = file.sha256;
+        else state.written.erase(run.full_key(file));
     });
-    run.context.repaint_now();
-    (void)write_state(run.context.launcher_folder, copy);
 }
 
 // 3. Look: the current hash of every listed file, from the cache where size and time are unchanged.

@@ -198,13 +198,11 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
         return;
     }
 
-    if (state.played == false) {
-        const LauncherState copy = realm.status->update([](StatusData& data) {
-            data.state.played = true;
-            return data.state;
+    if (state.played == false)
+        change_saved_state(*realm.status, realm.launcher_folder, [](LauncherState& s) {
+            s.played = true;
+            return true;
         });
-        (void)write_state(realm.launcher_folder, copy);
-    }
     realm.status->update([](StatusData& data) { data.game_running = true; });
     if (realm.repaint) realm.repaint();
 

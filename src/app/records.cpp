@@ -103,4 +103,14 @@ FileHasher file_hasher() {
     return [](const std::filesystem::path& file) { return sha256_file(file); };
 }
 
+bool change_saved_state(SharedStatus& status, const std::filesystem::path& launcher_folder,
+                        const std::function<bool(LauncherState&)>& change) {
+    const auto changed = status.update([&](StatusData& data) -> std::optional<LauncherState> {
+        if (!change(data.state)) return std::nullopt;
+        return data.state;
+    });
+    if (changed) (void)write_state(launcher_folder, *changed);
+    return changed.has_value();
+}
+
 }  // namespace larkspire

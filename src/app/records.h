@@ -3,10 +3,12 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/status.h"
 #include "core/cache.h"
 #include "core/manifest.h"
 #include "core/records.h"
@@ -23,6 +25,12 @@ LauncherState read_state(const std::filesystem::path& launcher_folder);
 std::expected<void, platform::SystemError> write_state(const std::filesystem::path& launcher_folder,
                                                        const LauncherState& state,
                                                        platform::FileSystem& fs = platform::real_file_system());
+
+// Changes the realm's state under its status lock, then (outside it) saves the copy. `change` answers whether it
+// changed anything; nothing is written when it did not. A failed save is ignored: the state in memory stays
+// authoritative for the rest of the run. True when the state changed.
+bool change_saved_state(SharedStatus& status, const std::filesystem::path& launcher_folder,
+                        const std::function<bool(LauncherState&)>& change);
 
 std::string file_set_fingerprint(const std::vector<ManifestFile>& files);
 

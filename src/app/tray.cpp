@@ -46,8 +46,7 @@ std::shared_ptr<Poll> start_poll(const std::string& site, const SiteTimeouts& ti
         std::optional<std::string> fingerprint;
         try {
             SiteClient client = make_site_client(site, timeouts);
-            if (const auto text = get_manifest_text(client))
-                if (const auto manifest = parse_manifest(*text)) fingerprint = file_set_fingerprint(manifest->files);
+            if (const auto heard = get_manifest(client)) fingerprint = file_set_fingerprint(heard->manifest.files);
         } catch (...) {  // a poll that fails is a poll that saw nothing
         }
         const std::lock_guard lock(poll->mutex);

@@ -73,12 +73,11 @@ bool VideoPage::save(platform::FileSystem& fs) {
 }
 
 void remember_window_choice(SharedStatus& status, const std::filesystem::path& launcher_folder, bool windowed) {
-    const auto changed = status.update([&](StatusData& data) -> std::optional<LauncherState> {
-        if (data.state.windowed == windowed) return std::nullopt;
-        data.state.windowed = windowed;
-        return data.state;
+    change_saved_state(status, launcher_folder, [&](LauncherState& state) {
+        if (state.windowed == windowed) return false;
+        state.windowed = windowed;
+        return true;
     });
-    if (changed) (void)write_state(launcher_folder, *changed);  // a failed write is not reported
 }
 
 std::optional<std::string> apply_default_resolution(const std::filesystem::path& game_folder, bool windowed,

@@ -109,11 +109,11 @@ LauncherState JobContext::state() const {
 }
 
 void JobContext::change_state(const std::function<void(LauncherState&)>& change) {
-    const LauncherState copy = publish([&](StatusData& data) {
-        change(data.state);
-        return data.state;
+    change_saved_state(*status, launcher_folder, [&](LauncherState& state) {
+        change(state);
+        return true;
     });
-    (void)write_state(launcher_folder, copy);
+    repaint_now();
 }
 
 void JobContext::progress(std::string title, std::string detail, std::optional<float> fraction) {
@@ -202,14 +202,13 @@ Outcome run_job(JobContext& context, const Job& job) {
 
 std::expected<std::shared_ptr<const Manifest>, std::string> JobContext::fetch_manifest() {
     progress("Asking the realm what is current");
-    auto text = get_manifest_text(client());
-    auto parsed = text ? parse_manifest(*text) : std::expected<Manifest, std::string>(std::unexpected(text.error()));
-    if (parsed) {
-        auto manifest = std::make_shared<const Manifest>(std::move(*parsed));
+    auto heard = get_manifest(client());
+    if (heard) {
+        auto manifest = std::make_shared<const Manifest>(std::move(heard->manifest));
         publish([&](StatusData& data) { data.manifest = manifest; });
         // The same text as last time changes nothing, so the state file is not written again.
-        const bool same = status->update([&](StatusData& data) { return data.state.last_manifest == *text; });
-        if (!same) change_state([&](LauncherState& s) { s.last_manifest = std::move(*text); });
+        const bool same = status->update([&](StatusData& data) { return data.state.last_manifest == heard->text; });
+        if (!same) change_state([&](LauncherState& s) { s.last_manifest = std::move(heard->text); });
         return manifest;
     }
 
@@ -220,7 +219,7 @@ std::expected<std::shared_ptr<const Manifest>, std::string> JobContext::fetch_ma
             publish([&](StatusData& data) {
                 if (!data.manifest) data.manifest = older;
             });
-    return std::unexpected(parsed.error());
+    return std::unexpected(heard.error());
 }
 
 }  // namespace larkspire

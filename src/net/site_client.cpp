@@ -313,6 +313,14 @@ std::expected<std::string, std::string> get_manifest_text(SiteClient& client) {
     return text;
 }
 
+std::expected<HeardManifest, std::string> get_manifest(SiteClient& client) {
+    auto text = get_manifest_text(client);
+    if (!text) return std::unexpected(text.error());
+    auto manifest = parse_manifest(*text);
+    if (!manifest) return std::unexpected(manifest.error());
+    return HeardManifest{std::move(*manifest), std::move(*text)};
+}
+
 std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std::string_view sha256,
                                                          std::uint64_t offset, std::uint64_t size) {
     const std::string path = std::string(FILE_PATH) + std::string(sha256);

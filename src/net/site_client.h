@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/manifest.h"
+
 namespace larkspire {
 
 inline constexpr std::string_view USER_AGENT = "Larkspire2/0.6.0";
@@ -73,6 +75,13 @@ struct OpenedDownload {
 };
 
 std::expected<std::string, std::string> get_manifest_text(SiteClient& client);
+
+// The manifest the site gives, read and validated, with the text it came as.
+struct HeardManifest {
+    Manifest manifest;
+    std::string text;
+};
+std::expected<HeardManifest, std::string> get_manifest(SiteClient& client);
 
 std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std::string_view sha256,
                                                          std::uint64_t offset, std::uint64_t size);

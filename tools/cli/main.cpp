@@ -84,18 +84,14 @@ int command_manifest() {
     const auto site = larkspire::resolve_site();
     if (!site) return print_failure(larkspire::no_site_failure());
     auto client = larkspire::make_site_client(*site);
-    const auto text = larkspire::get_manifest_text(client);
-    if (!text) {
-        std::fprintf(stderr, "%s\n", text.error().c_str());
+    const auto heard = larkspire::get_manifest(client);
+    if (!heard) {
+        std::fprintf(stderr, "%s\n", heard.error().c_str());
         return 1;
     }
-    const auto manifest = larkspire::parse_manifest(*text);
-    if (!manifest) {
-        std::fprintf(stderr, "%s\n", manifest.error().c_str());
-        return 1;
-    }
-    std::printf("%s: file set %s, %s\n", manifest->realm.c_str(), manifest->revision.c_str(),
-                larkspire::file_count(manifest->files.size()).c_str());
+    const larkspire::Manifest& manifest = heard->manifest;
+    std::printf("%s: file set %s, %s\n", manifest.realm.c_str(), manifest.revision.c_str(),
+                larkspire::file_count(manifest.files.size()).c_str());
     return 0;
 }
 
@@ -321,9 +317,8 @@ int command_install(int argc, char** argv) {
         // The realm's name as the realm list knows it once the site has been asked, as the install page shows it.
         larkspire::RealmList list = larkspire::merge_realms(site, larkspire::read_realm_list(folder), std::nullopt, {});
         auto client = larkspire::make_site_client(site);
-        if (const auto text = larkspire::get_manifest_text(client))
-            if (const auto manifest = larkspire::parse_manifest(*text))
-                list = larkspire::merge_realms(site, list, manifest->realms, larkspire::installed_sites(list));
+        if (const auto heard = larkspire::get_manifest(client))
+            list = larkspire::merge_realms(site, list, heard->manifest.realms, larkspire::installed_sites(list));
         const larkspire::KnownRealm entry = entry_of(list, site);
         const auto suggested = larkspire::default_target(
             {source, false, target,
@@ -456,21 +451,19 @@ int command_realms() {
     larkspire::write_realm_list(folder, list);
 
     auto client = larkspire::make_site_client(site);
-    const auto text = larkspire::get_manifest_text(client);
-    const auto manifest = text ? larkspire::parse_manifest(*text)
-                               : std::expected<larkspire::Manifest, std::string>(std::unexpected(text.error()));
-    if (manifest) {
-        list = larkspire::merge_realms(site, list, manifest->realms, larkspire::installed_sites(list));
+    const auto heard = larkspire::get_manifest(client);
+    if (heard) {
+        list = larkspire::merge_realms(site, list, heard->manifest.realms, larkspire::installed_sites(list));
         larkspire::write_realm_list(folder, list);
     } else {
-        std::fprintf(stderr, "%s\n", manifest.error().c_str());
+        std::fprintf(stderr, "%s\n", heard.error().c_str());
     }
     for (const auto& realm : list.realms) {
         const bool test = realm.kind == larkspire::RealmKind::Test;
         std::printf("%s %s\t%s\t%s\n", realm.site == list.active ? "*" : " ",
                     larkspire::display_name(realm.name, test).c_str(), test ? "test" : "live", realm.site.c_str());
     }
-    return manifest ? 0 : 1;
+    return heard ? 0 : 1;
 }
 
 // A Refresh on the worker (manifest and art), then what the art cache holds.

@@ -235,11 +235,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
                                              : at(check.right + 14 * s, std::round(row + (row_height - windowed_size.y) / 2));
         if (tick_box(draw, fonts, "windowed", tick_place, s, "Windowed", windowed)) {
             // The one change the page makes itself: the window choice, stored and saved at once.
-            LauncherState state = realm.status->update([&](StatusData& data) {
-                data.state.windowed = windowed;
-                return data.state;
-            });
-            (void)write_state(realm.folder, state);
+            remember_window_choice(*realm.status, realm.folder, windowed);
         }
         const Rect gear{inner_right - gear_width, row, inner_right, row + row_height};
         toggle_popup(app.options, "options-menu", gear, art_button(draw, art, fonts, "options", gear, "⚙", 18, true));

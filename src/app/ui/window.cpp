@@ -197,11 +197,10 @@ void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& s
     std::thread([slot = app.poll, site = realm.entry.site] {
         try {
             auto client = make_site_client(site);
-            if (const auto text = get_manifest_text(client))
-                if (const auto manifest = parse_manifest(*text)) {
-                    std::lock_guard lock(slot->mutex);
-                    slot->result = PollResult{site, file_set_fingerprint(manifest->files), manifest->revision};
-                }
+            if (const auto heard = get_manifest(client)) {
+                std::lock_guard lock(slot->mutex);
+                slot->result = PollResult{site, file_set_fingerprint(heard->manifest.files), heard->manifest.revision};
+            }
         } catch (...) {
             // A failed poll shows nothing; the next comes after the interval.
         }
