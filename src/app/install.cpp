@@ -232,10 +232,10 @@ Outcome run_install(JobContext& context, const InstallRequest& given, const Inst
     if (mode == InstallMode::Copy && !same_folder(utf8_of(game), before.game_dir))
         (void)apply_default_resolution(game, context.state().windowed, fsys);
 
-    Outcome outcome{OutcomeMark::Success, checked->empty() ? std::string("Installed. Press Play.") : *checked};
+    Outcome outcome{Tone::Success, checked->empty() ? std::string("Installed. Press Play.") : *checked};
     if (exclusion) {
         outcome.text = fill("{} {}", outcome.text, *exclusion);
-        outcome.mark = OutcomeMark::Plain;
+        outcome.tone = Tone::Plain;
     }
     return outcome;
 }

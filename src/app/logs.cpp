@@ -328,7 +328,7 @@ std::string header_line(std::string_view name, const std::string& value) {
 Outcome send_logs(JobContext& context, const SendLogsRequest& request) {
     context.progress("Packing the logs", "");
     const auto archive = pack_logs(context.logs, request.include_dumps);
-    if (!archive) return {OutcomeMark::Failed, fill("The logs could not be packed ({}).", archive.error())};
+    if (!archive) return {Tone::Failed, fill("The logs could not be packed ({}).", archive.error())};
 
     context.progress("Sending the logs", format_size(archive->size()));
     const auto answer = post_site_path(context.client(), "/api/launcher/logs",
@@ -336,7 +336,7 @@ Outcome send_logs(JobContext& context, const SendLogsRequest& request) {
                                         header_line("X-Note", encode_header_value(request.note)),
                                         "Content-Type: application/octet-stream"},
                                        *archive, 1 << 20);
-    if (!answer) return {OutcomeMark::Failed, answer.error()};
+    if (!answer) return {Tone::Failed, answer.error()};
 
     const auto json = nlohmann::json::parse(answer->body, nullptr, false);
     const auto text_of = [&](const char* key) {
@@ -350,9 +350,9 @@ Outcome send_logs(JobContext& context, const SendLogsRequest& request) {
             data.log_summary.clear();
         });
         context.repaint_now();
-        return {OutcomeMark::Success, "The logs were sent. Share the link with the realm's admins."};
+        return {Tone::Success, "The logs were sent. Share the link with the realm's admins."};
     }
-    return {OutcomeMark::Failed, fill("The site did not keep the logs. {}", text_of("error"))};
+    return {Tone::Failed, fill("The site did not keep the logs. {}", text_of("error"))};
 }
 
 }  // namespace larkspire

@@ -137,7 +137,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
 
     const StatusData snapshot = realm.status->snapshot();
     if (!snapshot.manifest) {
-        window.notice = Notice{2, "The realm has not answered yet, and the launcher has never heard from it, so it "
+        window.notice = Notice{Tone::Failed, "The realm has not answered yet, and the launcher has never heard from it, so it "
                                   "does not know how to start the game."};
         return;
     }
@@ -153,13 +153,13 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
         const std::string refused = registry_failure_text(failures);
         const GatewayReach reach = gateway_reach(gateway_lines(registry), address);
         if (reach.kind == GatewayReach::Kind::AtDefault) {
-            window.notice = Notice{0, fill("{} If the game stops at once, send logs.", refused)};
+            window.notice = Notice{Tone::Plain, fill("{} If the game stops at once, send logs.", refused)};
         } else if (reach.kind == GatewayReach::Kind::Elsewhere) {
-            window.notice = Notice{0, fill("{} On the game's main menu, press the gateway button under Battle.net and "
+            window.notice = Notice{Tone::Plain, fill("{} On the game's main menu, press the gateway button under Battle.net and "
                                            "pick \"{}\".",
                                            refused, reach.name)};
         } else {
-            window.notice = Notice{2, fill("{} The game does not know the realm yet. Open the gateway file once (Windows "
+            window.notice = Notice{Tone::Failed, fill("{} The game does not know the realm yet. Open the gateway file once (Windows "
                                            "asks you to confirm), then press Play again.",
                                            refused)};
             window.gateway_file_link = realm.site + "/client-pack/gateway.reg";
@@ -184,7 +184,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
                                  "on the Compatibility tab of Game.exe's and {}'s Properties.",
                                  joined, manifest.start.exe);
             if (window.notice) window.notice->text = fill("{} {}", window.notice->text, advice);
-            else window.notice = Notice{0, advice};
+            else window.notice = Notice{Tone::Plain, advice};
         }
     }
 
@@ -192,7 +192,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     auto started = starter.start({command.program, command.arguments, command.folder, command.environment});
     if (!started) {
         const auto& error = started.error();
-        window.notice = Notice{2, error.elevated_retry || error.code == 0
+        window.notice = Notice{Tone::Failed, error.elevated_retry || error.code == 0
                                       ? fill("The game did not start (Windows said {}).", std::to_string(error.code))
                                       : start_failure_text(error.code)};
         return;

@@ -21,7 +21,7 @@
 namespace larkspire {
 
 struct Notice {
-    std::uint8_t tone = 0;  // 0 advice, 1 good news, 2 the thing did not happen
+    Tone tone = Tone::Plain;
     std::string text;
     bool operator==(const Notice&) const = default;
 };

@@ -25,7 +25,7 @@ HomeStatus home_status(const StatusData& snapshot, const std::optional<PollResul
         return {p.detail.empty() ? p.title : fill("{}: {}", p.title, p.detail), Colour::Amber, {}};
     }
     // Under the line, the last failure's own sentence: the line alone never says why.
-    const std::string why = snapshot.outcome.mark == OutcomeMark::Failed ? snapshot.outcome.text : std::string();
+    const std::string why = snapshot.outcome.tone == Tone::Failed ? snapshot.outcome.text : std::string();
     if (!snapshot.state.installed) return {"Not installed on this computer", Colour::Muted, why};
     if (snapshot.up_to_date) return {"Up to date", Colour::Green, {}};
     if (!why.empty()) return {"The last check did not finish", Colour::Red, why};
@@ -104,7 +104,7 @@ std::vector<PlayerNote> player_notes(const NoteSources& sources) {
     }
     if (sources.notice && *sources.notice) {
         const Notice& notice = **sources.notice;
-        const Colour colour = notice.tone == 1 ? Colour::Green : notice.tone == 2 ? Colour::Red : Colour::Gold;
+        const Colour colour = notice.tone == Tone::Success ? Colour::Green : notice.tone == Tone::Failed ? Colour::Red : Colour::Gold;
         PlayerNote note{notice.text, colour, {}, {}};
         if (!sources.gateway_file_link.empty()) note.link_text = "Get the gateway file", note.link = sources.gateway_file_link;
         notes.push_back(std::move(note));

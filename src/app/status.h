@@ -15,10 +15,12 @@
 
 namespace larkspire {
 
-enum class OutcomeMark : std::uint8_t { Plain = 0, Success = 1, Failed = 2 };
+// How a closing line or a notice reads: plain advice, good news, or the thing did not happen. The window draws
+// each in its colour (parchment or gold, green, red) and the command line's exit code follows it.
+enum class Tone : std::uint8_t { Plain = 0, Success = 1, Failed = 2 };
 
 struct Outcome {
-    OutcomeMark mark = OutcomeMark::Plain;
+    Tone tone = Tone::Plain;
     std::string text;  // empty: no closing line
 
     bool operator==(const Outcome&) const = default;

@@ -54,7 +54,7 @@ void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner) {
             outcome = runner(context, *job);
         } catch (...) {
             // The last guard: a fault inside one job never ends the worker.
-            outcome = {OutcomeMark::Failed, INTERNAL_FAULT};
+            outcome = {Tone::Failed, INTERNAL_FAULT};
         }
 
         context.publish([&](StatusData& data) {
@@ -89,14 +89,14 @@ Outcome full_check(JobContext& context, bool check_files) {
     if (state.game_dir.empty() || !state.installed) return with_problem();
     const auto checked = check_and_update(context, **manifest, path_from_utf8(state.game_dir));
     if (!checked) return failed(checked.error());
-    if (update_problem) return {OutcomeMark::Plain, fill("{} {}", *checked, *update_problem)};
+    if (update_problem) return {Tone::Plain, fill("{} {}", *checked, *update_problem)};
     if (checked->empty()) return {};
-    return {OutcomeMark::Success, *checked};
+    return {Tone::Success, *checked};
 }
 
 }  // namespace
 
-Outcome failed(std::string text) { return {OutcomeMark::Failed, std::move(text)}; }
+Outcome failed(std::string text) { return {Tone::Failed, std::move(text)}; }
 
 
 SiteClient& JobContext::client() {

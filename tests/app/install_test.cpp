@@ -94,7 +94,7 @@ TEST_F(InstallTest, CopiesACleanFolderLeavingTheSourceAloneAndRecordsTheGame) {
     work.write("Diablo II/d2.log", "log");
     work.write("Diablo II/Plugin/a.dll", "plugin");
     const Outcome outcome = install(copy_request());
-    EXPECT_EQ(outcome, (Outcome{OutcomeMark::Success, "Updated 1 file (1 KB) from the realm."}));
+    EXPECT_EQ(outcome, (Outcome{Tone::Success, "Updated 1 file (1 KB) from the realm."}));
     EXPECT_EQ(read_file(target() / "Patch_D2.mpq"), "realm patch");
     EXPECT_EQ(read_file(target() / "Plugin/a.dll"), "plugin");
     EXPECT_EQ(fs::file_size(target() / "d2data.mpq"), 3u << 20);
@@ -150,14 +150,14 @@ TEST_F(InstallTest, RefusesWithTheSentenceAndTouchesNothing) {
 #endif
     for (const auto& list : {std::span<const Case>(cases), std::span<const Case>(linked)})
         for (const auto& c : list) {
-            EXPECT_EQ(install(c.request), (Outcome{OutcomeMark::Failed, c.text})) << c.what;
+            EXPECT_EQ(install(c.request), (Outcome{Tone::Failed, c.text})) << c.what;
             EXPECT_FALSE(state().installed) << c.what;
         }
     EXPECT_FALSE(fs::exists(source() / "Realm"));
 
     free = 1536;
     EXPECT_EQ(install(copy_request()),
-              (Outcome{OutcomeMark::Failed, utf8_of(target()) + " needs about 1.0 GB free for the game and the "
+              (Outcome{Tone::Failed, utf8_of(target()) + " needs about 1.0 GB free for the game and the "
                                                                 "realm's files; the drive has 2 KB."}));
     EXPECT_EQ(state().copying_to, utf8_of(target())) << "the target stays recorded for the next try";
     EXPECT_FALSE(fs::exists(target()));
@@ -179,17 +179,17 @@ TEST_F(InstallTest, AResumedInstallNeedsRoomOnlyForWhatIsLeft) {
     ASSERT_GT(whole, 2u << 20);
     free = (1ull << 30) + (1u << 20);  // 1 GiB of headroom and 1 MiB: not enough for all of it again
     const Outcome outcome = install({source(), target().string() + "//", 0, false, false, false});
-    EXPECT_EQ(outcome.mark, OutcomeMark::Success) << outcome.text;
+    EXPECT_EQ(outcome.tone, Tone::Success) << outcome.text;
     EXPECT_EQ(state().game_dir, utf8_of(target()));
 
-    ASSERT_EQ(install({source().string() + "/", source().string() + "/", 0, true, false, false}).mark, OutcomeMark::Success);
+    ASSERT_EQ(install({source().string() + "/", source().string() + "/", 0, true, false, false}).tone, Tone::Success);
     EXPECT_EQ(state().game_dir, utf8_of(source()));
 }
 
 TEST_F(InstallTest, AnIncompleteSourceIsShownAndRefused) {
     fs::remove(source() / "d2music.mpq");
     const Outcome outcome = install(copy_request());
-    EXPECT_EQ(outcome, (Outcome{OutcomeMark::Failed, "That folder is not a complete 1.10f install; see what is missing above."}));
+    EXPECT_EQ(outcome, (Outcome{Tone::Failed, "That folder is not a complete 1.10f install; see what is missing above."}));
     const auto look = status->snapshot().folder_look;
     ASSERT_TRUE(look);
     EXPECT_EQ(look->folder, utf8_of(source()));
@@ -201,7 +201,7 @@ TEST_F(InstallTest, AStoppedInstallResumesIntoTheSameFolderSkippingCompleteFiles
     testing::FailingFileSystem failing;
     failing.fail_copy = testing::disk_full;
     EXPECT_EQ(install(copy_request(), &failing),
-              (Outcome{OutcomeMark::Failed, "D2gfx.dll could not be copied (No space left on device)."}));
+              (Outcome{Tone::Failed, "D2gfx.dll could not be copied (No space left on device)."}));
     EXPECT_EQ(state().copying_to, utf8_of(target()));
     EXPECT_FALSE(fs::exists(target() / "D2gfx.dll.part"));
 
@@ -211,7 +211,7 @@ TEST_F(InstallTest, AStoppedInstallResumesIntoTheSameFolderSkippingCompleteFiles
     fs::copy_file(source() / "d2char.mpq", target() / "d2char.mpq");
     std::ofstream(target() / "d2data.mpq", std::ios::binary) << "half";
     CountingFileSystem counting;
-    EXPECT_EQ(install(copy_request(), &counting).mark, OutcomeMark::Success);
+    EXPECT_EQ(install(copy_request(), &counting).tone, Tone::Success);
     EXPECT_EQ(std::count(counting.copied.begin(), counting.copied.end(), "D2gfx.dll"), 0);
     EXPECT_EQ(std::count(counting.copied.begin(), counting.copied.end(), "d2char.mpq"), 0);
     EXPECT_EQ(std::count(counting.copied.begin(), counting.copied.end(), "d2data.mpq"), 1);
@@ -225,7 +225,7 @@ TEST_F(InstallTest, FromThePreviousGameKeyBindingsComeAlongButNotItsRecords) {
     work.write("Diablo II/save/Hero.d2s", "hero");
     work.write("Diablo II/RealmFiles.txt", "other realm");
     const Outcome outcome = install({source(), target(), 0, false, true, false});
-    EXPECT_EQ(outcome.mark, OutcomeMark::Success) << outcome.text;
+    EXPECT_EQ(outcome.tone, Tone::Success) << outcome.text;
     EXPECT_EQ(read_file(target() / "save/Hero.key"), "keys");
     EXPECT_FALSE(fs::exists(target() / "save/Hero.d2s"));
     EXPECT_NE(read_file(target() / "RealmFiles.txt"), "other realm");
@@ -253,12 +253,12 @@ TEST_F(InstallTest, InstallAgainStartsTheRecordsAnewForTheNewFolder) {
     };
     const std::string game = read_file(source() / "Game.exe"), gfx = read_file(source() / "D2gfx.dll");
     serve(true);
-    ASSERT_EQ(install(copy_request()).mark, OutcomeMark::Success);
+    ASSERT_EQ(install(copy_request()).tone, Tone::Success);
     EXPECT_EQ(read_file(target() / "bh.cfg"), "realm bh");
 
     // In place on the player's own Diablo II, which has a bh.cfg of its own.
     work.write("Diablo II/bh.cfg", "player bh");
-    ASSERT_EQ(install({source(), source(), 0, true, false, false}).mark, OutcomeMark::Success);
+    ASSERT_EQ(install({source(), source(), 0, true, false, false}).tone, Tone::Success);
     EXPECT_EQ(read_file(source() / "Game.exe"), "realm game");
     EXPECT_EQ(read_file(source() / "realm-backup/Game.exe"), game);
     EXPECT_EQ(read_file(source() / "realm-backup/D2gfx.dll"), gfx);
@@ -272,7 +272,7 @@ TEST_F(InstallTest, InstallAgainStartsTheRecordsAnewForTheNewFolder) {
     }
     const fs::path b = work / "B";
     const Outcome copied = install({source(), b, 0, false, false, false});
-    ASSERT_EQ(copied.mark, OutcomeMark::Success) << copied.text;
+    ASSERT_EQ(copied.tone, Tone::Success) << copied.text;
     serve(false);
     EXPECT_EQ(check_and_update(*context, *parse_manifest(served), b),
               "Up to date. 2 files checked against the realm. 1 file the realm took back was replaced with your "
@@ -305,7 +305,7 @@ TEST_F(InstallTest, InPlaceUsesTheSourceAndAsksWindowsSecurityWhenTicked) {
     for (const auto& [ending, sentence] : cases) {
         runner.ending = ending;
         const Outcome outcome = install(in_place);
-        EXPECT_EQ(outcome, (Outcome{OutcomeMark::Plain, "Updated 1 file (1 KB) from the realm. " + sentence}))
+        EXPECT_EQ(outcome, (Outcome{Tone::Plain, "Updated 1 file (1 KB) from the realm. " + sentence}))
             << sentence;
         fs::remove(source() / "Patch_D2.mpq");
         EXPECT_EQ(state().excluded, "");
@@ -314,14 +314,14 @@ TEST_F(InstallTest, InPlaceUsesTheSourceAndAsksWindowsSecurityWhenTicked) {
 
     runner.ending = {Kind::Exited, 0};
     runner.parameters.clear();
-    EXPECT_EQ(install(in_place), (Outcome{OutcomeMark::Success, "Updated 1 file (1 KB) from the realm."}));
+    EXPECT_EQ(install(in_place), (Outcome{Tone::Success, "Updated 1 file (1 KB) from the realm."}));
     EXPECT_EQ(state().excluded, utf8_of(source()));
     EXPECT_EQ(read_state(launcher.path()).excluded, utf8_of(source()));
     EXPECT_TRUE(state().in_place);
     ASSERT_EQ(runner.parameters.size(), 1u);
     EXPECT_NE(runner.parameters[0].find("='" + utf8_of(source()) + "'"), std::string::npos);
 
-    EXPECT_EQ(install(in_place), (Outcome{OutcomeMark::Success, "Up to date. 1 file checked against the realm."}));
+    EXPECT_EQ(install(in_place), (Outcome{Tone::Success, "Up to date. 1 file checked against the realm."}));
     EXPECT_EQ(runner.parameters.size(), 1u) << "an excluded folder is not asked about again";
 }
 
@@ -329,7 +329,7 @@ TEST_F(InstallTest, AnApostropheInTheFolderReachesPowerShellDoubled) {
     const fs::path folder = work / "Player's Diablo";
     ASSERT_TRUE(realm::make_fake_game(folder));
     runner.ending = {platform::ElevatedEnding::Kind::Exited, 0};
-    EXPECT_EQ(install({folder, folder, 0, true, false, true}).mark, OutcomeMark::Success);
+    EXPECT_EQ(install({folder, folder, 0, true, false, true}).tone, Tone::Success);
     ASSERT_EQ(runner.parameters.size(), 1u);
     EXPECT_NE(runner.parameters[0].find("Player''s Diablo'"), std::string::npos);
     EXPECT_EQ(state().excluded, utf8_of(folder));

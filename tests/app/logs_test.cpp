@@ -257,7 +257,7 @@ TEST_F(LogsTest, AnEmptyAccountAndAnEmptyNoteAreSentAsEmptyHeaders) {
                           .chosen_realm = true,
                           .timeouts = {.connect_seconds = 5, .body_seconds = 5}};
         sender.logs = {{"launcher.txt", false, "report\r\n", {}, 0}};
-        EXPECT_EQ(send_logs(sender, {"", "", false}).mark, OutcomeMark::Success);
+        EXPECT_EQ(send_logs(sender, {"", "", false}).tone, Tone::Success);
     });
     EXPECT_NE(request.find("\r\nX-Account:\r\n"), std::string::npos) << request;
     EXPECT_NE(request.find("\r\nX-Note:\r\n"), std::string::npos) << request;
@@ -276,7 +276,7 @@ TEST_F(LogsTest, SendsThePackageAndReadsTheSitesAnswer) {
 
     const SendLogsRequest request{"", "It crashed\nin Act II \xC3\xA9", false};
     EXPECT_EQ(send_logs(sender, request),
-              (Outcome{OutcomeMark::Success, "The logs were sent. Share the link with the realm's admins."}));
+              (Outcome{Tone::Success, "The logs were sent. Share the link with the realm's admins."}));
     // The test server decodes the %XX forms again: what arrives is the note as written, line break and all.
     EXPECT_EQ(upload.account, "");
     EXPECT_EQ(upload.note, request.note);
@@ -294,7 +294,7 @@ TEST_F(LogsTest, SendsThePackageAndReadsTheSitesAnswer) {
     for (const auto& [code, answer, text] : refusals) {
         upload.status = code;
         upload.body = answer;
-        EXPECT_EQ(send_logs(sender, request), (Outcome{OutcomeMark::Failed, text})) << answer;
+        EXPECT_EQ(send_logs(sender, request), (Outcome{Tone::Failed, text})) << answer;
     }
     EXPECT_FALSE(sender.logs.empty()) << "a failed send keeps the package";
 }

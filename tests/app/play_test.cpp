@@ -13,7 +13,7 @@
 
 namespace larkspire {
 
-void PrintTo(const Notice& notice, std::ostream* out) { *out << "{tone " << int(notice.tone) << ", \"" << notice.text << "\"}"; }
+void PrintTo(const Notice& notice, std::ostream* out) { *out << "{tone " << int(static_cast<std::uint8_t>(notice.tone)) << ", \"" << notice.text << "\"}"; }
 
 namespace {
 
@@ -118,13 +118,13 @@ TEST_F(PlayTest, RefusedRegistryWritesGiveAdviceByWhereTheGatewayListHasTheRealm
         "registry.";
     registry.refuse_writes = {"Render", "InstallPath", "BNETIP"};
     set_gateways({"1001", "02", "a.example", "0", "A", "PLAY.example", "0", "Ours"});
-    EXPECT_EQ(press().notice, (Notice{0, refused + " If the game stops at once, send logs."}));
+    EXPECT_EQ(press().notice, (Notice{Tone::Plain, refused + " If the game stops at once, send logs."}));
     EXPECT_EQ(starter.started.size(), 1u);
 
     set_gateways({"1001", "01", "a.example", "0", "A", "PLAY.example", "0", "Ours"});
     registry.refuse_writes.insert(std::string(GATEWAY_VALUE));
     EXPECT_EQ(press().notice,
-              (Notice{0, "Windows would not let the launcher write the renderer, the install path, the realm's address "
+              (Notice{Tone::Plain, "Windows would not let the launcher write the renderer, the install path, the realm's address "
                          "and the gateway list to the registry. On the game's main menu, press the gateway button "
                          "under Battle.net and pick \"Ours\"."}));
     EXPECT_EQ(starter.started.size(), 2u);
@@ -133,7 +133,7 @@ TEST_F(PlayTest, RefusedRegistryWritesGiveAdviceByWhereTheGatewayListHasTheRealm
     registry.refuse_keys = {ascii_lower(VIDEO_KEY), ascii_lower(DIABLO_KEY), ascii_lower(GATEWAY_KEY)};
     const PlayWindow window = press();
     EXPECT_EQ(window.notice,
-              (Notice{2, "Windows would not let the launcher write the renderer, the install path, the realm's "
+              (Notice{Tone::Failed, "Windows would not let the launcher write the renderer, the install path, the realm's "
                          "address and the gateway list to the registry. The game does not know the realm yet. Open "
                          "the gateway file once (Windows asks you to confirm), then press Play again."}));
     EXPECT_EQ(window.gateway_file_link, "https://winter.example/client-pack/gateway.reg");
@@ -156,13 +156,13 @@ TEST_F(PlayTest, TellsWhyTheGameDidNotStart) {
     };
     for (const auto& [error, text] : cases) {
         starter.fail = error;
-        EXPECT_EQ(press().notice, (Notice{2, text}));
+        EXPECT_EQ(press().notice, (Notice{Tone::Failed, text}));
     }
     EXPECT_EQ(read_state(launcher.path()).played, std::nullopt) << "nothing was played";
     EXPECT_TRUE(watches.empty());
 
     status->update([](StatusData& data) { data.manifest.reset(); });
-    EXPECT_EQ(press().notice, (Notice{2, "The realm has not answered yet, and the launcher has never heard from it, so "
+    EXPECT_EQ(press().notice, (Notice{Tone::Failed, "The realm has not answered yet, and the launcher has never heard from it, so "
                                          "it does not know how to start the game."}));
 }
 
@@ -197,7 +197,7 @@ TEST_F(PlayTest, InPlaceTheCompatibilitySettingsOfBothHivesAreNamed) {
     (void)registry.write_value(Hive::CurrentUser, LAYERS_KEY, ascii_lower(exe), {REG_SZ_TYPE, reg_string_data("~ RUNASADMIN")});
     (void)registry.write_value(Hive::LocalMachine, LAYERS_KEY, exe, {REG_SZ_TYPE, reg_string_data("$ WINXPSP3")});
     EXPECT_EQ(press().notice,
-              (Notice{0, "Windows runs the game with compatibility settings (Run this program as an administrator, "
+              (Notice{Tone::Plain, "Windows runs the game with compatibility settings (Run this program as an administrator, "
                          "Windows XP (Service Pack 3) compatibility mode). If it crashes, untick them on the "
                          "Compatibility tab of Game.exe's and Diablo II.exe's Properties."}));
     EXPECT_EQ(starter.started.size(), 1u);
@@ -209,7 +209,7 @@ TEST_F(PlayTest, InPlaceTheCompatibilitySettingsOfBothHivesAreNamed) {
         data.manifest = std::make_shared<const Manifest>(changed);
     });
     EXPECT_EQ(press().notice,
-              (Notice{0, "Windows runs the game with compatibility settings (Run this program as an administrator, "
+              (Notice{Tone::Plain, "Windows runs the game with compatibility settings (Run this program as an administrator, "
                          "Windows XP (Service Pack 3) compatibility mode). If it crashes, untick them on the "
                          "Compatibility tab of Game.exe's Properties."}));
 }

@@ -32,11 +32,11 @@ TEST(HomeStatus, TakesTheFirstRuleThatApplies) {
     StatusData up_to_date = installed_realm();
     up_to_date.up_to_date = true;
     StatusData failed = installed_realm();
-    failed.outcome = {OutcomeMark::Failed, "The site did not answer."};
+    failed.outcome = {Tone::Failed, "The site did not answer."};
     StatusData fresh_failed;
-    fresh_failed.outcome = {OutcomeMark::Failed, "The site did not answer. Installing needs the realm's site, so try again once it answers."};
+    fresh_failed.outcome = {Tone::Failed, "The site did not answer. Installing needs the realm's site, so try again once it answers."};
     StatusData fresh_told;
-    fresh_told.outcome = {OutcomeMark::Success, "Installed."};
+    fresh_told.outcome = {Tone::Success, "Installed."};
     StatusData same_files = installed_realm();
     same_files.verified_fingerprint = "newer";
     StatusData no_revision_poll = installed_realm();
@@ -136,7 +136,7 @@ TEST(PlayerNotes, ComeInOrderWithTheirColoursAndLinks) {
     data.manifest = manifest;
     data.kept_notes = {"Kept yours: d2gl.ini", "Kept yours: D2Mod.ini"};
     data.settings_note = "Two settings need a look.";
-    const std::optional<Notice> notice = Notice{2, "The game could not start."};
+    const std::optional<Notice> notice = Notice{Tone::Failed, "The game could not start."};
     NoteSources sources{&data, &notice, "https://r.test/gateway.reg", "2.1", "https://r.test", false};
 
     const auto notes = player_notes(sources);

@@ -93,7 +93,7 @@ TEST_F(WorkerTest, ASecondJobOnTheSameFolderWaitsForTheFirst) {
         ASSERT_TRUE(other && *other);
         titles.clear();
         context.lock_wait = std::chrono::milliseconds(500);
-        EXPECT_EQ(run_job(context, FullCheck{}), (Outcome{OutcomeMark::Failed, std::string(STILL_BUSY)}));
+        EXPECT_EQ(run_job(context, FullCheck{}), (Outcome{Tone::Failed, std::string(STILL_BUSY)}));
         EXPECT_NE(std::find(titles.begin(), titles.end(), "Waiting for another check of this folder"), titles.end());
         EXPECT_FALSE(std::filesystem::exists(game / "Game.exe")) << "nothing done while the other job holds it";
 
@@ -106,7 +106,7 @@ TEST_F(WorkerTest, ASecondJobOnTheSameFolderWaitsForTheFirst) {
             ASSERT_TRUE(write_state(home / "127.0.0.1", left));
             other->reset();
         });
-        EXPECT_EQ(run_job(context, FullCheck{}).mark, OutcomeMark::Success);
+        EXPECT_EQ(run_job(context, FullCheck{}).tone, Tone::Success);
         release.join();
         EXPECT_EQ(read_file(game / "Game.exe"), "MZ");
         EXPECT_EQ(status->snapshot().state.kept.count("other_job"), 1u) << "never an older copy written over it";
@@ -119,7 +119,7 @@ TEST_F(WorkerTest, ASecondJobOnTheSameFolderWaitsForTheFirst) {
     EXPECT_NE(lock_file_for(home, game.path()), lock_file_for(home, launcher.path()));
     std::filesystem::remove_all(home / ".locks");
     launcher.write("Larkspire 2/.locks", "not a folder");
-    EXPECT_EQ(run_job(context, FullCheck{}).mark, OutcomeMark::Success);
+    EXPECT_EQ(run_job(context, FullCheck{}).tone, Tone::Success);
 }
 
 TEST_F(WorkerTest, WithTheSiteDownTheKeptManifestIsShownAndUpToDateCleared) {
@@ -139,7 +139,7 @@ TEST_F(WorkerTest, WithTheSiteDownTheKeptManifestIsShownAndUpToDateCleared) {
     EXPECT_FALSE(data.up_to_date);
     ASSERT_TRUE(data.manifest);
     EXPECT_EQ(data.manifest->realm, "Winterhold");
-    EXPECT_EQ(data.outcome, (Outcome{OutcomeMark::Failed, "The site answered 503 to /api/launcher/v2/manifest."}))
+    EXPECT_EQ(data.outcome, (Outcome{Tone::Failed, "The site answered 503 to /api/launcher/v2/manifest."}))
         << "a refresh gives the message alone";
 }
 
@@ -149,7 +149,7 @@ TEST_F(WorkerTest, AFailedFullCheckSaysWhatThePlayerCanStillDo) {
     queue->push(FullCheck{});  // nothing installed yet
     stop();
     EXPECT_EQ(status->snapshot().outcome,
-              (Outcome{OutcomeMark::Failed, "The site answered 503 to /api/launcher/v2/manifest. Installing needs the "
+              (Outcome{Tone::Failed, "The site answered 503 to /api/launcher/v2/manifest. Installing needs the "
                                             "realm's site, so try again once it answers."}));
     EXPECT_FALSE(status->snapshot().manifest);
 
@@ -159,7 +159,7 @@ TEST_F(WorkerTest, AFailedFullCheckSaysWhatThePlayerCanStillDo) {
     queue->push(FullCheck{});
     stop();
     EXPECT_EQ(status->snapshot().outcome,
-              (Outcome{OutcomeMark::Failed, "The site answered 503 to /api/launcher/v2/manifest. The game can still be "
+              (Outcome{Tone::Failed, "The site answered 503 to /api/launcher/v2/manifest. The game can still be "
                                             "played with the files it has."}));
 }
 
@@ -172,7 +172,7 @@ TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {
         const std::string before = context.status->update([](StatusData& d) { return d.state.copying_to; });
         seen.push_back(before + ">" + path);
         context.status->update([&](StatusData& d) { d.state.copying_to = path; });
-        return {OutcomeMark::Success, path};
+        return {Tone::Success, path};
     });
     queue->push(TakeRealmCopy{"first"});
     queue->push(Refresh{});
@@ -180,7 +180,7 @@ TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {
     queue->close();
     worker->join();
     EXPECT_EQ(seen, (std::vector<std::string>{">first", "first>second"}));
-    EXPECT_EQ(status->snapshot().outcome, (Outcome{OutcomeMark::Success, "second"}));
+    EXPECT_EQ(status->snapshot().outcome, (Outcome{Tone::Success, "second"}));
 
     // The fault's own outcome, seen on its own.
     auto lone = std::make_shared<JobQueue>();
@@ -190,7 +190,7 @@ TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {
     lone->push(FullCheck{});
     lone->close();
     faulty.join();
-    EXPECT_EQ(lone_status->snapshot().outcome, (Outcome{OutcomeMark::Failed, INTERNAL_FAULT}));
+    EXPECT_EQ(lone_status->snapshot().outcome, (Outcome{Tone::Failed, INTERNAL_FAULT}));
 }
 
 // A caller that leaves early (an exception on its way out) never closed the queue: ending the worker does.
@@ -232,7 +232,7 @@ TEST_F(WorkerTest, TakeRealmCopyPutsOneFileInPlaceAndKeepsThePlayersOriginal) {
     q->push(TakeRealmCopy{"missing.txt"});
     q->close();
     w.join();
-    EXPECT_EQ(s->snapshot().outcome, (Outcome{OutcomeMark::Failed, "The realm has no missing.txt."}));
+    EXPECT_EQ(s->snapshot().outcome, (Outcome{Tone::Failed, "The realm has no missing.txt."}));
 }
 
 }  // namespace

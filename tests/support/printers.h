@@ -8,7 +8,7 @@
 namespace larkspire {
 
 inline void PrintTo(const Outcome& outcome, std::ostream* out) {
-    *out << "{mark " << static_cast<int>(outcome.mark) << ", \"" << outcome.text << "\"}";
+    *out << "{mark " << static_cast<int>(outcome.tone) << ", \"" << outcome.text << "\"}";
 }
 
 }  // namespace larkspire

@@ -212,7 +212,7 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
         print_problems(end.folder_look->check);
     const auto& outcome = end.outcome;
     if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
-    return outcome.mark == larkspire::OutcomeMark::Failed ? 1 : 0;
+    return outcome.tone == larkspire::Tone::Failed ? 1 : 0;
 }
 
 // A folder the launcher would record must have a name it can write down: UTF-8 text.
@@ -365,7 +365,7 @@ int command_play(int argc, char** argv) {
     if (window.notice) std::printf("%s\n", window.notice->text.c_str());
     if (window.gateway_file_link) std::printf("Get the gateway file: %s\n", window.gateway_file_link->c_str());
     std::fflush(stdout);
-    if (!watcher) return window.notice && window.notice->tone == 2 ? 1 : 0;
+    if (!watcher) return window.notice && window.notice->tone == larkspire::Tone::Failed ? 1 : 0;
 
     watcher->join();
     std::printf("The game has closed.\n");
@@ -504,7 +504,7 @@ int command_art() {
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
         std::printf("picture %s %s\n", larkspire::utf8_of(it->path().filename()).c_str(),
                     larkspire::format_size(it->file_size(ec)).c_str());
-    return outcome.mark == larkspire::OutcomeMark::Failed ? 1 : 0;
+    return outcome.tone == larkspire::Tone::Failed ? 1 : 0;
 }
 
 std::string control_text(const larkspire::SettingControl& control) {
@@ -563,7 +563,7 @@ int command_video(int argc, char** argv) {
                 const auto outcome =
                     larkspire::run_jobs_now({.site = site, .launcher_folder = folder, .status = status, .chosen_realm = true},
                                             {larkspire::TakeRealmCopy{"d2gl.ini"}});
-                if (outcome.mark == larkspire::OutcomeMark::Failed) std::fprintf(stderr, "%s\n", outcome.text.c_str());
+                if (outcome.tone == larkspire::Tone::Failed) std::fprintf(stderr, "%s\n", outcome.text.c_str());
                 else page = larkspire::VideoPage::load(*game, page.resolution().windowed());
             }
             ++i;

@@ -22,7 +22,7 @@ void draw_send_logs(LauncherApp& app, RealmContext& realm, const StatusData& sna
     const Fonts& fonts = app.fonts;
     const ArtSet& art = realm.art;
     SubPageNote note;
-    if (!snapshot.outcome.text.empty()) note = {snapshot.outcome.text, tone_colour(static_cast<std::uint8_t>(snapshot.outcome.mark))};
+    if (!snapshot.outcome.text.empty()) note = {snapshot.outcome.text, tone_colour(snapshot.outcome.tone)};
     note_value("screen", "send-logs");
     const SubPage frame = draw_sub_page(draw, art, fonts, w, s, "Send logs", "SEND LOGS",
                                         "To the realm's admins, when the game crashes or misbehaves", note, "");

@@ -30,7 +30,7 @@ ImU32 colour_of(Colour colour) {
     return PARCHMENT;
 }
 
-ImU32 tone_colour(std::uint8_t tone) { return tone == 1 ? GREEN : tone == 2 ? RED : PARCHMENT; }
+ImU32 tone_colour(Tone tone) { return tone == Tone::Success ? GREEN : tone == Tone::Failed ? RED : PARCHMENT; }
 
 
 Scroller::Scroller(ImDrawList* draw, LauncherApp::Scroll& state, const Rect& view, float s, bool clip)
@@ -278,7 +278,7 @@ float draw_job_progress(ImDrawList* draw, LauncherApp& app, const Progress& prog
 
 SubPageNote strip_note(const LauncherApp& app, const StatusData& snapshot) {
     if (app.play.notice) return {app.play.notice->text, tone_colour(app.play.notice->tone)};
-    if (!snapshot.outcome.text.empty()) return {snapshot.outcome.text, tone_colour(static_cast<std::uint8_t>(snapshot.outcome.mark))};
+    if (!snapshot.outcome.text.empty()) return {snapshot.outcome.text, tone_colour(snapshot.outcome.tone)};
     return {};
 }
 

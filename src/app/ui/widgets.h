@@ -18,7 +18,7 @@ inline constexpr ImU32 FOOTER_TEXT = rgb(107, 96, 76);
 inline constexpr ImU32 SECTION_GOLD = rgb(227, 196, 124);
 
 ImU32 colour_of(Colour colour);
-ImU32 tone_colour(std::uint8_t tone);
+ImU32 tone_colour(Tone tone);
 inline ImVec4 vec(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
 
 // A part of the page that scrolls when what it holds is taller than it: the wheel over it and a bar at its right
