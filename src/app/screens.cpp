@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/names.h"
 #include "core/play.h"
 #include "core/text.h"
 
@@ -140,6 +141,23 @@ std::optional<std::string> listed_pick(std::string_view list, std::size_t call) 
         list.remove_prefix(end + 1);
         ++index;
     }
+}
+
+LogCounts count_logs(const std::vector<LogSummaryItem>& summary) {
+    LogCounts counts;
+    for (const auto& item : summary) {
+        (item.dump ? counts.dumps : counts.texts) += 1;
+        (item.dump ? counts.dump_bytes : counts.text_bytes) += item.size;
+    }
+    return counts;
+}
+
+std::string LogCounts::texts_line() const {
+    return fill("{} file{}, {} of text", std::to_string(texts), texts == 1 ? "" : "s", format_size(text_bytes));
+}
+
+std::string LogCounts::dumps_label() const {
+    return fill("Include {} crash dump{} ({})", std::to_string(dumps), dumps == 1 ? "" : "s", format_size(dump_bytes));
 }
 
 }  // namespace larkspire

@@ -87,6 +87,23 @@ struct NoteSources {
 };
 std::vector<PlayerNote> player_notes(const NoteSources& sources);
 
+// What the send-logs page and the command line both say about the gathered logs.
+inline constexpr std::string_view LOGS_INTRO =
+    "These go to the realm's admins. Your computer's name, your Windows user name and private network addresses are "
+    "blanked out first.";
+inline constexpr std::string_view DUMPS_WARNING = "Dumps can hold more than the logs show and cannot be blanked out.";
+struct LogCounts {
+    std::size_t texts = 0, dumps = 0;
+    std::uint64_t text_bytes = 0, dump_bytes = 0;
+    std::string texts_line() const;   // "3 files, 12 KB of text"
+    std::string dumps_label() const;  // "Include 1 crash dump (2.0 MB)"
+};
+LogCounts count_logs(const std::vector<LogSummaryItem>& summary);
+
+// What the video page and the command line say when SGD2FreeRes has nothing to offer.
+inline constexpr std::string_view NO_FREERES_TEXT =
+    "SGD2FreeResolution.json is not in the game folder, so the resolution can't be set here.";
+
 // The folder the n-th pick (counting from 0) answers when LARKSPIRE_PICK lists them; nothing means cancelled.
 std::optional<std::string> listed_pick(std::string_view list, std::size_t call);
 

@@ -12,6 +12,7 @@
 #include "app/play.h"
 #include "app/realm_list.h"
 #include "app/records.h"
+#include "app/screens.h"
 #include "app/startup.h"
 #include "app/video_page.h"
 #include "app/worker.h"
@@ -415,21 +416,11 @@ int command_logs(int argc, char** argv) {
         if (!data.logs_link.empty()) link = data.logs_link;
         if (shown || data.log_summary.empty()) return;
         shown = true;
-        std::uint64_t texts = 0, text_bytes = 0, dumps = 0, dump_bytes = 0;
-        for (const auto& item : data.log_summary) {
-            (item.dump ? dumps : texts) += 1;
-            (item.dump ? dump_bytes : text_bytes) += item.size;
-        }
-        std::printf("These go to the realm's admins. Your computer's name, your Windows user name and private network "
-                    "addresses are blanked out first.\n");
-        std::printf("%llu file%s, %s of text\n", static_cast<unsigned long long>(texts), texts == 1 ? "" : "s",
-                    larkspire::format_size(text_bytes).c_str());
-        if (dumps > 0) {
-            std::printf("[%c] Include %llu crash dump%s (%s)\n", request.include_dumps ? 'x' : ' ',
-                        static_cast<unsigned long long>(dumps), dumps == 1 ? "" : "s",
-                        larkspire::format_size(dump_bytes).c_str());
-            std::printf("Dumps can hold more than the logs show and cannot be blanked out.\n");
-        }
+        const larkspire::LogCounts counts = larkspire::count_logs(data.log_summary);
+        std::printf("%s\n%s\n", std::string(larkspire::LOGS_INTRO).c_str(), counts.texts_line().c_str());
+        if (counts.dumps > 0)
+            std::printf("[%c] %s\n%s\n", request.include_dumps ? 'x' : ' ', counts.dumps_label().c_str(),
+                        std::string(larkspire::DUMPS_WARNING).c_str());
         for (const auto& item : data.log_summary)
             std::printf("  %-12s %s%s\n", larkspire::format_size(item.size).c_str(), item.name.c_str(),
                         item.dump ? " (crash dump)" : "");
@@ -599,8 +590,7 @@ int command_video(int argc, char** argv) {
     for (const auto& choice : resolution.choices()) list += (list.empty() ? "" : ", ") + choice;
     std::printf("Resolution: %s (%s; %s)\n", resolution.current_resolution().c_str(),
                 resolution.mechanism() == larkspire::ResolutionMechanism::FreeRes ? "SGD2FreeRes" : "Resolution.dll",
-                list.empty() ? "SGD2FreeResolution.json is not in the game folder, so the resolution can't be set here."
-                             : list.c_str());
+                list.empty() ? std::string(larkspire::NO_FREERES_TEXT).c_str() : list.c_str());
     std::printf("Display: %s\n", resolution.windowed() ? "In a window" : "Fullscreen");
     if (!page.message().text.empty()) std::printf("%s\n", page.message().text.c_str());
     return saved_ok && !page.message().error ? 0 : 1;

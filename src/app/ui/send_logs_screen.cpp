@@ -41,21 +41,13 @@ void draw_send_logs(LauncherApp& app, RealmContext& realm, const StatusData& sna
         } else if (snapshot.busy && snapshot.log_summary.empty()) {
             ImGui::TextUnformatted("Gathering the game's logs and Windows' crash reports.");
         } else {
-            ImGui::TextUnformatted("These go to the realm's admins. Your computer's name, your Windows user name and private "
-                                   "network addresses are blanked out first.");
-            std::size_t texts = 0, dumps = 0;
-            std::uint64_t text_bytes = 0, dump_bytes = 0;
-            for (const auto& item : snapshot.log_summary) {
-                if (item.dump) ++dumps, dump_bytes += item.size;
-                else ++texts, text_bytes += item.size;
-            }
-            ImGui::TextUnformatted(fill("{} file{}, {} of text", std::to_string(texts), texts == 1 ? "" : "s", format_size(text_bytes)).c_str());
-            if (dumps > 0) {
-                const std::string label = fill("Include {} crash dump{} ({})", std::to_string(dumps), dumps == 1 ? "" : "s",
-                                               format_size(dump_bytes));
-                tick_item(fonts, "##dumps", label, page.include_dumps, s);
+            ImGui::TextUnformatted(LOGS_INTRO.data(), LOGS_INTRO.data() + LOGS_INTRO.size());
+            const LogCounts counts = count_logs(snapshot.log_summary);
+            ImGui::TextUnformatted(counts.texts_line().c_str());
+            if (counts.dumps > 0) {
+                tick_item(fonts, "##dumps", counts.dumps_label(), page.include_dumps, s);
                 note_item("include-dumps");
-                ImGui::TextColored(vec(MUTED), "Dumps can hold more than the logs show and cannot be blanked out.");
+                ImGui::TextColored(vec(MUTED), "%s", std::string(DUMPS_WARNING).c_str());
             }
             ImGui::Spacing();
             area_heading(fonts, "About you and what happened");

@@ -192,7 +192,7 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
         const bool freeres = resolution.mechanism() == ResolutionMechanism::FreeRes;
         ImGui::PushTextWrapPos(right_width - 10 * s);
         if (freeres && choices.empty()) {
-            ImGui::TextColored(vec(MUTED), "SGD2FreeResolution.json is not in the game folder, so the resolution can't be set here.");
+            ImGui::TextColored(vec(MUTED), "%s", std::string(NO_FREERES_TEXT).c_str());
         } else {
             const auto label = [&](const std::string& entry) {
                 std::string squeezed;
