@@ -4,7 +4,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/records.h"
+#include "app/files/state_files.h"
 #include "core/manifest.h"
 #include "core/text.h"
 

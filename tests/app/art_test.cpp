@@ -1,4 +1,4 @@
-#include "app/art.h"
+#include "app/jobs/art_job.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app/check.h"
+#include "app/jobs/check.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "app/records.h"
+#include "app/files/state_files.h"
 #include "net/sha256.h"
 #include "support/failing_file_system.h"
 #include "support/job_context.h"

@@ -1,4 +1,4 @@
-#include "app/install.h"
+#include "app/jobs/install_job.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/check.h"
-#include "app/records.h"
+#include "app/jobs/check.h"
+#include "app/files/state_files.h"
 #include "core/names.h"
 #include "core/text.h"
 #include "net/sha256.h"

@@ -1,4 +1,4 @@
-#include "app/logs.h"
+#include "app/jobs/logs_job.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "app/worker.h"
+#include "app/jobs/worker.h"
 #include "core/names.h"
 #include "core/text.h"
 #include "core/utf16.h"

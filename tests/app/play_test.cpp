@@ -1,10 +1,10 @@
-#include "app/play.h"
+#include "app/launch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "app/records.h"
+#include "app/files/state_files.h"
 #include "core/names.h"
 #include "core/play.h"
 #include "core/regfile.h"

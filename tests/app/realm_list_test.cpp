@@ -1,4 +1,4 @@
-#include "app/realm_list.h"
+#include "app/files/realm_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/records.h"
+#include "app/files/state_files.h"
 
 #include <gtest/gtest.h>
 

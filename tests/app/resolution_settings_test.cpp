@@ -1,4 +1,4 @@
-#include "app/resolution_settings.h"
+#include "app/models/resolution_settings.h"
 
 #include <gtest/gtest.h>
 

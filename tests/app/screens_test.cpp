@@ -1,4 +1,4 @@
-#include "app/screens.h"
+#include "app/models/screens.h"
 
 #include <gtest/gtest.h>
 

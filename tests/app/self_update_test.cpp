@@ -1,10 +1,10 @@
-#include "app/self_update.h"
+#include "app/jobs/self_update.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "app/worker.h"
+#include "app/jobs/worker.h"
 #include "net/sha256.h"
 #include "support/failing_file_system.h"
 #include "support/fake_platform.h"

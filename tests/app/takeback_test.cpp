@@ -1,8 +1,8 @@
-#include "app/takeback.h"
+#include "app/jobs/takeback.h"
 
 #include <gtest/gtest.h>
 
-#include "app/records.h"
+#include "app/files/state_files.h"
 #include "core/names.h"
 #include "net/sha256.h"
 #include "support/failing_file_system.h"

@@ -1,4 +1,4 @@
-#include "app/video_page.h"
+#include "app/models/video_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/video.h"
+#include "app/models/renderer_settings.h"
 
 #include <gtest/gtest.h>
 

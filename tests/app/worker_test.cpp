@@ -1,12 +1,12 @@
-#include "app/worker.h"
+#include "app/jobs/worker.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "app/locks.h"
-#include "app/records.h"
+#include "app/jobs/locks.h"
+#include "app/files/state_files.h"
 #include "support/job_context.h"
 #include "support/realm_site.h"
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/self_update.h"
-#include "app/worker.h"
+#include "app/jobs/self_update.h"
+#include "app/jobs/worker.h"
 
 int main(int argc, char** argv) {
     using namespace larkspire;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/worker.h"
+#include "app/jobs/worker.h"
 #include "support/realm_site.h"
 
 namespace larkspire::testing {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/play.h"
-#include "app/realm_list.h"
-#include "app/screens.h"
+#include "app/launch.h"
+#include "app/files/realm_list.h"
+#include "app/models/screens.h"
 #include "app/ui/theme.h"
-#include "app/video_page.h"
-#include "app/worker.h"
+#include "app/models/video_page.h"
+#include "app/jobs/worker.h"
 #include "core/site.h"
 
 struct GLFWwindow;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/records.h"
+#include "app/files/state_files.h"
 #include "app/startup.h"
 #include "core/logs.h"
 #include "core/names.h"

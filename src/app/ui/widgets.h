@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/screens.h"
+#include "app/models/screens.h"
 #include "app/ui/app.h"
 
 namespace larkspire::ui {

@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "app/realm_list.h"
-#include "app/records.h"
-#include "app/self_update.h"
+#include "app/files/realm_list.h"
+#include "app/files/state_files.h"
+#include "app/jobs/self_update.h"
 #include "app/startup.h"
 #include "app/ui/app.h"
 #include "app/ui/theme.h"
-#include "app/worker.h"
+#include "app/jobs/worker.h"
 #include "core/art.h"
 #include "core/names.h"
 #include "core/play.h"

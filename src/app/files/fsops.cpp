@@ -1,4 +1,4 @@
-#include "app/fsops.h"
+#include "app/files/fsops.h"
 
 #include <system_error>
 

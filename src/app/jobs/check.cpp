@@ -1,12 +1,12 @@
-#include "app/check.h"
+#include "app/jobs/check.h"
 
 #include <limits>
 #include <system_error>
 
-#include "app/fsops.h"
-#include "app/records.h"
-#include "app/settings_files.h"
-#include "app/takeback.h"
+#include "app/files/fsops.h"
+#include "app/files/state_files.h"
+#include "app/files/settings_files.h"
+#include "app/jobs/takeback.h"
 #include "core/layers.h"
 #include "core/names.h"
 #include "core/text.h"

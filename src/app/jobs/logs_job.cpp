@@ -1,4 +1,4 @@
-#include "app/logs.h"
+#include "app/jobs/logs_job.h"
 
 #include <zip.h>
 
@@ -7,8 +7,8 @@
 #include <set>
 #include <system_error>
 
-#include "app/play.h"
-#include "app/worker.h"
+#include "app/launch.h"
+#include "app/jobs/worker.h"
 #include "core/base.h"
 #include "core/files.h"
 #include "core/logs.h"

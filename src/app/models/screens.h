@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/play.h"
+#include "app/launch.h"
 #include "app/status.h"
 #include "core/home.h"
 

@@ -1,7 +1,7 @@
 // The job that puts one of the realm's files in place, such as the realm's d2gl.ini for the video page's preset.
 #pragma once
 
-#include "app/worker.h"
+#include "app/jobs/worker.h"
 
 namespace larkspire {
 

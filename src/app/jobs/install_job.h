@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app/check.h"
-#include "app/worker.h"
+#include "app/jobs/check.h"
+#include "app/jobs/worker.h"
 #include "platform/elevated.h"
 #include "platform/file_system.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_files.h"
+#include "app/files/settings_files.h"
 #include "core/video.h"
 #include "platform/file_system.h"
 

@@ -1,9 +1,9 @@
-#include "app/take_realm_copy.h"
+#include "app/jobs/take_realm_copy.h"
 
 #include <system_error>
 
-#include "app/check.h"
-#include "app/records.h"
+#include "app/jobs/check.h"
+#include "app/files/state_files.h"
 #include "core/names.h"
 #include "core/text.h"
 #include "platform/file_system.h"

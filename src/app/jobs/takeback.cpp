@@ -1,10 +1,10 @@
-#include "app/takeback.h"
+#include "app/jobs/takeback.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "app/fsops.h"
-#include "app/records.h"
+#include "app/files/fsops.h"
+#include "app/files/state_files.h"
 #include "core/names.h"
 #include "core/text.h"
 

@@ -1,7 +1,7 @@
-#include "app/settings_files.h"
+#include "app/files/settings_files.h"
 
 
-#include "app/fsops.h"
+#include "app/files/fsops.h"
 #include "core/files.h"
 #include "core/names.h"
 #include "core/text.h"

@@ -1,10 +1,10 @@
-#include "app/video_page.h"
+#include "app/models/video_page.h"
 
 #include <algorithm>
 
-#include "app/fsops.h"
-#include "app/records.h"
-#include "app/settings_files.h"
+#include "app/files/fsops.h"
+#include "app/files/state_files.h"
+#include "app/files/settings_files.h"
 #include "core/base.h"
 #include "core/files.h"
 #include "core/text.h"

@@ -1,6 +1,6 @@
-#include "app/video.h"
+#include "app/models/renderer_settings.h"
 
-#include "app/fsops.h"
+#include "app/files/fsops.h"
 #include "core/files.h"
 #include "core/text.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/worker.h"
+#include "app/jobs/worker.h"
 #include "core/manifest.h"
 
 namespace larkspire {

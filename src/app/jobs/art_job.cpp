@@ -1,9 +1,9 @@
-#include "app/art.h"
+#include "app/jobs/art_job.h"
 
 #include <chrono>
 #include <system_error>
 
-#include "app/fsops.h"
+#include "app/files/fsops.h"
 #include "core/art.h"
 #include "core/files.h"
 #include "net/sha256.h"

@@ -1,8 +1,8 @@
-#include "app/resolution_settings.h"
+#include "app/models/resolution_settings.h"
 
 #include <system_error>
 
-#include "app/fsops.h"
+#include "app/files/fsops.h"
 #include "core/base.h"
 #include "core/files.h"
 #include "core/text.h"

@@ -1,8 +1,8 @@
-#include "app/play.h"
+#include "app/launch.h"
 
 #include <thread>
 
-#include "app/records.h"
+#include "app/files/state_files.h"
 #include "core/base.h"
 #include "core/names.h"
 #include "core/play.h"

@@ -1,6 +1,6 @@
-#include "app/records.h"
+#include "app/files/state_files.h"
 
-#include "app/fsops.h"
+#include "app/files/fsops.h"
 #include "core/files.h"
 #include "core/names.h"
 #include "net/sha256.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/records.h"
-#include "app/worker.h"
+#include "app/files/state_files.h"
+#include "app/jobs/worker.h"
 #include "core/cache.h"
 #include "core/manifest.h"
 #include "core/records.h"

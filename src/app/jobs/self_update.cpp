@@ -1,8 +1,8 @@
-#include "app/self_update.h"
+#include "app/jobs/self_update.h"
 
 #include <chrono>
 
-#include "app/worker.h"
+#include "app/jobs/worker.h"
 #include "core/names.h"
 #include "core/text.h"
 #include "net/sha256.h"

@@ -1,7 +1,7 @@
-#include "app/realm_list.h"
+#include "app/files/realm_list.h"
 
-#include "app/fsops.h"
-#include "app/records.h"
+#include "app/files/fsops.h"
+#include "app/files/state_files.h"
 #include "app/startup.h"
 #include "core/files.h"
 

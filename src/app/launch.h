@@ -13,7 +13,7 @@
 
 #include "app/status.h"
 #include "app/tray.h"
-#include "app/worker.h"
+#include "app/jobs/worker.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/tray.h"

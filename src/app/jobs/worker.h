@@ -18,8 +18,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/logs.h"
-#include "app/self_update.h"
+#include "app/jobs/logs_job.h"
+#include "app/jobs/self_update.h"
 #include "app/status.h"
 #include "net/site_client.h"
 

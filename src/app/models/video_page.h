@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/resolution_settings.h"
+#include "app/models/resolution_settings.h"
 #include "app/status.h"
-#include "app/video.h"
+#include "app/models/renderer_settings.h"
 
 namespace larkspire {
 

@@ -1,13 +1,13 @@
-#include "app/worker.h"
+#include "app/jobs/worker.h"
 
 #include <system_error>
 
-#include "app/art.h"
-#include "app/check.h"
-#include "app/install.h"
-#include "app/locks.h"
-#include "app/records.h"
-#include "app/take_realm_copy.h"
+#include "app/jobs/art_job.h"
+#include "app/jobs/check.h"
+#include "app/jobs/install_job.h"
+#include "app/jobs/locks.h"
+#include "app/files/state_files.h"
+#include "app/jobs/take_realm_copy.h"
 #include "core/names.h"
 #include "core/text.h"
 

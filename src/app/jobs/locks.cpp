@@ -1,4 +1,4 @@
-#include "app/locks.h"
+#include "app/jobs/locks.h"
 
 #include <chrono>
 #include <cstdint>

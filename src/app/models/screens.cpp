@@ -1,4 +1,4 @@
-#include "app/screens.h"
+#include "app/models/screens.h"
 
 #include <algorithm>
 #include <array>
