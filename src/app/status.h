@@ -26,11 +26,15 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
+// What kind of work a job is doing, for the busy button's caption.
+enum class Phase : std::uint8_t { Working, Checking, Updating, Installing };
+
 struct Progress {
     std::string title;
     std::string detail;
     float fraction = 0;
     bool has_fraction = false;
+    Phase phase = Phase::Working;
 };
 
 // The install page's look at a candidate 1.10f folder.

@@ -67,22 +67,18 @@ TEST(HomeStatus, TakesTheFirstRuleThatApplies) {
     for (const auto& c : cases) EXPECT_EQ(home_status(c.data, c.poll, "https://realm.test"), c.expected) << c.name;
 }
 
-TEST(BusyCaption, FirstMatchingPrefixGroupDecides) {
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"Downloading the realm's files", "UPDATING"}, {"Updating settings", "UPDATING"}, {"Adding", "UPDATING"},
-        {"Keeping your settings", "UPDATING"},         {"Copying the game", "INSTALLING"}, {"Looking at the folder", "INSTALLING"},
-        {"Asking Windows Security", "INSTALLING"},     {"Asking the realm what is current", "CHECKING"},
-        {"Checking the files", "CHECKING"},           {"Packing the logs", "WORKING"},     {"", "WORKING"},
-        {"downloading", "WORKING"},
-    };
-    for (const auto& [title, caption] : cases) EXPECT_EQ(busy_caption(title), caption) << title;
+TEST(BusyCaption, FollowsTheJobsPhase) {
+    EXPECT_EQ(busy_caption(Phase::Working), "WORKING");
+    EXPECT_EQ(busy_caption(Phase::Checking), "CHECKING");
+    EXPECT_EQ(busy_caption(Phase::Updating), "UPDATING");
+    EXPECT_EQ(busy_caption(Phase::Installing), "INSTALLING");
 
     StatusData data;
     EXPECT_EQ(main_button_caption(data), "INSTALL");
     data.state.installed = true;
     EXPECT_EQ(main_button_caption(data), "PLAY");
     data.busy = true;
-    data.progress = {"Downloading", "", 0.456f, true};
+    data.progress = {"Downloading", "", 0.456f, true, Phase::Updating};
     EXPECT_EQ(main_button_caption(data), "UPDATING 45%");
     data.progress.has_fraction = false;
     EXPECT_EQ(main_button_caption(data), "UPDATING");
@@ -106,7 +102,7 @@ TEST(RealmStateLine, GivesTheFirstStateWordAndThePatch) {
     EXPECT_EQ(realm_state_line(data, false), "Up to date");
     EXPECT_EQ(realm_state_line(data, true), "An update is out");
     data.busy = true;
-    data.progress.title = "Copying the game";
+    data.progress = {"Copying the game", "", 0, false, Phase::Installing};
     EXPECT_EQ(realm_state_line(data, true), "Installing");
     data.game_running = true;
     auto manifest = std::make_shared<Manifest>();

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "app/jobs/locks.h"
+#include "app/models/screens.h"
 #include "app/files/state_files.h"
 #include "support/job_context.h"
 #include "support/realm_site.h"
@@ -161,6 +163,37 @@ TEST_F(WorkerTest, AFailedFullCheckSaysWhatThePlayerCanStillDo) {
     EXPECT_EQ(status->snapshot().outcome,
               (Outcome{Tone::Failed, "The site answered 503 to /api/launcher/v2/manifest. The game can still be "
                                             "played with the files it has."}));
+}
+
+// The busy button reads the job's phase; each progress title the jobs give must read as its words say: titles
+// that start "Downloading", "Updating", "Adding" or "Keeping" are UPDATING, "Copying", "Looking" or "Asking
+// Windows" INSTALLING, "Checking" or "Asking" CHECKING, anything else WORKING.
+TEST_F(WorkerTest, EveryProgressTitleHasThePhaseItsWordsPromise) {
+    const auto by_words = [](const std::string& title) -> std::string {
+        for (const char* prefix : {"Downloading", "Updating", "Adding", "Keeping"})
+            if (title.starts_with(prefix)) return "UPDATING";
+        for (const char* prefix : {"Copying", "Looking", "Asking Windows"})
+            if (title.starts_with(prefix)) return "INSTALLING";
+        for (const char* prefix : {"Checking", "Asking"})
+            if (title.starts_with(prefix)) return "CHECKING";
+        return "WORKING";
+    };
+    serve_manifest({{"Game.exe", "MZ"}, {"Data/patch.txt", "new"}});
+    install_into_game_folder();
+    JobContext context = testing::job_context(site, launcher.path(), status);
+    std::set<std::string> seen;
+    context.repaint = [&] {
+        const Progress p = status->snapshot().progress;
+        if (p.title.empty()) return;
+        seen.insert(p.title);
+        EXPECT_EQ(busy_caption(p.phase), by_words(p.title)) << p.title;
+    };
+    run_job(context, FullCheck{});
+    run_job(context, LookAtFolder{game.path()});
+    run_job(context, GatherLogs{});
+    EXPECT_TRUE(seen.contains("Asking the realm what is current"));
+    EXPECT_TRUE(seen.contains("Downloading the realm's files"));
+    EXPECT_TRUE(seen.contains("Looking at the folder"));
 }
 
 TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {

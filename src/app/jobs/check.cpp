@@ -62,8 +62,8 @@ struct Run {
         return found != located.end() ? generic_utf8_of(found->second.lexically_relative(game)) : file.path;
     }
     std::string full_key(const ManifestFile& file) const { return path_key(utf8_of(target_of(file))); }
-    void progress(std::string title, std::string detail = {}, std::optional<float> fraction = std::nullopt) {
-        context.progress(std::move(title), std::move(detail), fraction);
+    void progress(Phase phase, std::string title, std::string detail = {}, std::optional<float> fraction = std::nullopt) {
+        context.progress(phase, std::move(title), std::move(detail), fraction);
     }
 };
 
@@ -84,7 +84,7 @@ void look(Run& run) {
     const std::size_t n = files.size();
     const std::string total = std::to_string(n);
     for (std::size_t i = 0; i < n; ++i) {
-        run.progress("Checking the game's files", fill("{} of {}", std::to_string(i + 1), total),
+        run.progress(Phase::Checking, "Checking the game's files", fill("{} of {}", std::to_string(i + 1), total),
                      static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n));
         const auto target = run.target_of(files[i]);
         auto hash = current_hash(run.cache, target, run.hash, platform_stamp);
@@ -168,7 +168,7 @@ std::expected<std::string, std::string> fetch_checked(Run& run, const ManifestFi
 }
 
 std::optional<std::string> merge_ini(Run& run, const ManifestFile& file) {
-    run.progress("Adding new settings");
+    run.progress(Phase::Updating, "Adding new settings");
     const auto realm_new = fetch_checked(run, file);
     if (!realm_new) return realm_new.error();
     const bool layered = is_layered_ini(ini::decode(*realm_new).text);
@@ -183,7 +183,7 @@ std::optional<std::string> merge_ini(Run& run, const ManifestFile& file) {
 }
 
 std::optional<std::string> keep_yours(Run& run, const ManifestFile& file) {
-    run.progress("Keeping your settings");
+    run.progress(Phase::Updating, "Keeping your settings");
     const auto realm_new = fetch_checked(run, file);
     if (!realm_new) return realm_new.error();
     if (file.key.ends_with(".cfg") && is_layered_cfg(ini::decode(*realm_new).text)) {
@@ -252,7 +252,7 @@ std::string take_back(Run& run) {
         if (std::filesystem::is_regular_file(file, ec)) input.present.insert(path_key(utf8_of(file)));
     }
     const TakeBackResult result = take_back_files(
-        input, run.manifest, run.cache, run.hash, [&](const std::string& title) { run.progress(title); },
+        input, run.manifest, run.cache, run.hash, [&](const std::string& title) { run.progress(Phase::Working, title); },
         run.fs);
     run.written.remove(result.gone);  // an original put back is the player's again; a removed file is no one's
     return result.summary;
@@ -308,11 +308,11 @@ std::expected<void, BringFailure> bring_realm_file(JobContext& context, const st
     // Recorded before it is put in place: a kill between two files must not leave a realm file that a later check
     // would keep in realm-backup as the player's original. A key whose file never arrives leaves at the next check.
     written.add(file.key);
-    context.progress("Downloading the realm's files", detail, 0);
+    context.progress(Phase::Updating, "Downloading the realm's files", detail, 0);
     const auto part = part_path(target);
     auto downloaded = download_verified(context.client(), file.sha256, file.size, part, [&](std::uint64_t done) {
         const double fraction = file.size == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(file.size);
-        context.progress("Downloading the realm's files", detail, static_cast<float>(fraction));
+        context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
     });
     if (!downloaded) return std::unexpected(BringFailure{fill("{}: {}", file.path, downloaded.error())});
     if (auto placed = place_file(part, target, fs); !placed)

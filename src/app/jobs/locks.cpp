@@ -55,7 +55,7 @@ std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
                 break;
             }
             if (std::chrono::steady_clock::now() >= until) return std::unexpected(std::string(STILL_BUSY));
-            if (!waiting) context.progress("Waiting for another check of this folder", "");
+            if (!waiting) context.progress(Phase::Working, "Waiting for another check of this folder");
             waiting = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }

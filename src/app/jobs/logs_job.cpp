@@ -207,7 +207,7 @@ RedactionNames redaction_names() {
 }
 
 Outcome gather_logs(JobContext& context) {
-    context.progress("Gathering logs", "");
+    context.progress(Phase::Working, "Gathering logs");
     const StatusData copy = context.status->update([](StatusData& data) {
         StatusData part;
         part.manifest = data.manifest;
@@ -326,11 +326,11 @@ std::string header_line(std::string_view name, const std::string& value) {
 }  // namespace
 
 Outcome send_logs(JobContext& context, const SendLogsRequest& request) {
-    context.progress("Packing the logs", "");
+    context.progress(Phase::Working, "Packing the logs");
     const auto archive = pack_logs(context.logs, request.include_dumps);
     if (!archive) return {Tone::Failed, fill("The logs could not be packed ({}).", archive.error())};
 
-    context.progress("Sending the logs", format_size(archive->size()));
+    context.progress(Phase::Working, "Sending the logs", format_size(archive->size()));
     const auto answer = post_site_path(context.client(), "/api/launcher/logs",
                                        {header_line("X-Account", encode_header_value(request.account)),
                                         header_line("X-Note", encode_header_value(request.note)),

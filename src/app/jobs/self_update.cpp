@@ -35,11 +35,11 @@ std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context
 
     platform::FileSystem& fs = self.fs ? *self.fs : platform::real_file_system();
     const std::string size = format_size(build.size);
-    context.progress("Updating the launcher", size);
+    context.progress(Phase::Updating, "Updating the launcher", size);
     const auto fresh = new_build_path(exe);
     const auto downloaded = download_verified(context.client(), build.sha256, build.size, fresh, [&](std::uint64_t done) {
         const double whole = build.size == 0 ? 1.0 : static_cast<double>(build.size);
-        context.progress("Updating the launcher", fill("The launcher, {} of {}", format_size(done), size),
+        context.progress(Phase::Updating, "Updating the launcher", fill("The launcher, {} of {}", format_size(done), size),
                      static_cast<float>(static_cast<double>(done) / whole));
     });
     if (!downloaded) return std::unexpected(fill("The launcher could not fetch its update. {}", downloaded.error()));

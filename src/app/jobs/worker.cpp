@@ -116,9 +116,9 @@ void JobContext::change_state(const std::function<void(LauncherState&)>& change)
     repaint_now();
 }
 
-void JobContext::progress(std::string title, std::string detail, std::optional<float> fraction) {
+void JobContext::progress(Phase phase, std::string title, std::string detail, std::optional<float> fraction) {
     publish([&](StatusData& data) {
-        data.progress = Progress{std::move(title), std::move(detail), fraction.value_or(0), fraction.has_value()};
+        data.progress = Progress{std::move(title), std::move(detail), fraction.value_or(0), fraction.has_value(), phase};
     });
 }
 
@@ -201,7 +201,7 @@ Outcome run_job(JobContext& context, const Job& job) {
 }
 
 std::expected<std::shared_ptr<const Manifest>, std::string> JobContext::fetch_manifest() {
-    progress("Asking the realm what is current");
+    progress(Phase::Checking, "Asking the realm what is current");
     auto heard = get_manifest(client());
     if (heard) {
         auto manifest = std::make_shared<const Manifest>(std::move(heard->manifest));

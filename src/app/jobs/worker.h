@@ -85,7 +85,7 @@ struct JobContext {
     SiteClient& client();
 
     // The job's progress; a fraction from 0 to 1 when it knows how far it is.
-    void progress(std::string title, std::string detail = {}, std::optional<float> fraction = std::nullopt);
+    void progress(Phase phase, std::string title, std::string detail = {}, std::optional<float> fraction = std::nullopt);
     // Changes the shared status under its lock, then (outside it) asks the window to draw again.
     template <typename Change>
     auto publish(Change&& change) {

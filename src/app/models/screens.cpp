@@ -33,26 +33,19 @@ HomeStatus home_status(const StatusData& snapshot, const std::optional<PollResul
     return {"Not checked against the realm yet", Colour::Muted, {}};
 }
 
-std::string_view busy_caption(std::string_view title) {
-    struct Group {
-        std::array<std::string_view, 4> prefixes;
-        std::string_view caption;
-    };
-    // "Asking Windows" comes before "Asking": the Windows Security question belongs to the install.
-    static constexpr std::array<Group, 3> groups{{
-        {{"Downloading", "Updating", "Adding", "Keeping"}, "UPDATING"},
-        {{"Copying", "Looking", "Asking Windows", ""}, "INSTALLING"},
-        {{"Checking", "Asking", "", ""}, "CHECKING"},
-    }};
-    for (const auto& group : groups)
-        for (const auto prefix : group.prefixes)
-            if (!prefix.empty() && title.starts_with(prefix)) return group.caption;
+std::string_view busy_caption(Phase phase) {
+    switch (phase) {
+    case Phase::Checking: return "CHECKING";
+    case Phase::Updating: return "UPDATING";
+    case Phase::Installing: return "INSTALLING";
+    case Phase::Working: break;
+    }
     return "WORKING";
 }
 
 std::string main_button_caption(const StatusData& snapshot) {
     if (snapshot.busy) {
-        const std::string caption(busy_caption(snapshot.progress.title));
+        const std::string caption(busy_caption(snapshot.progress.phase));
         if (!snapshot.progress.has_fraction) return caption;
         const float fraction = std::clamp(snapshot.progress.fraction, 0.0f, 1.0f);
         return fill("{} {}%", caption, std::to_string(static_cast<int>(fraction * 100)));
@@ -71,7 +64,7 @@ std::string realm_state_line(const StatusData& snapshot, bool update_out) {
     if (snapshot.game_running) {
         word = "Playing";
     } else if (snapshot.busy) {
-        const std::string_view caption = busy_caption(snapshot.progress.title);
+        const std::string_view caption = busy_caption(snapshot.progress.phase);
         word = caption.substr(0, 1);
         for (const char c : caption.substr(1)) word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     } else if (update_out) {

@@ -38,8 +38,8 @@ bool update_is_out(const StatusData& snapshot, const std::optional<PollResult>& 
 
 HomeStatus home_status(const StatusData& snapshot, const std::optional<PollResult>& poll, std::string_view site);
 
-// The busy main button's caption for a progress title.
-std::string_view busy_caption(std::string_view title);
+// The busy main button's caption for the job's phase.
+std::string_view busy_caption(Phase phase);
 
 // The main button's words: the busy caption (with the whole percent when the job gives one), else PLAY or INSTALL.
 std::string main_button_caption(const StatusData& snapshot);

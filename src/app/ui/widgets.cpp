@@ -215,7 +215,7 @@ StatusData state_for_line(SharedStatus& status) {
         StatusData line;
         line.game_running = data.game_running;
         line.busy = data.busy;
-        line.progress.title = data.progress.title;
+        line.progress.phase = data.progress.phase;
         line.up_to_date = data.up_to_date;
         line.state.installed = data.state.installed;
         line.verified_fingerprint = data.verified_fingerprint;
