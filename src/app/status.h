@@ -54,6 +54,14 @@ struct LogSummaryItem {
     bool operator==(const LogSummaryItem&) const = default;
 };
 
+// What the quiet poll found: the site asked, the fingerprint of the realm's files, the manifest's revision.
+struct PollResult {
+    std::string site;
+    std::string fingerprint;
+    std::string revision;
+    bool operator==(const PollResult&) const = default;
+};
+
 // The members the window reads; a copy of them is one frame's snapshot.
 struct StatusData {
     bool busy = false;
@@ -75,6 +83,7 @@ struct StatusData {
     std::string gl_version;
     std::uint64_t art_generation = 0;
     std::uint64_t picture_generation = 0;
+    std::optional<PollResult> polled;  // the quiet poll's last answer for this realm
 };
 
 class SharedStatus {

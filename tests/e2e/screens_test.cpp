@@ -366,6 +366,38 @@ TEST(Screens, APreviousLaunchersGameIsOfferedToCopyOrToPlayInPlace) {
     EXPECT_TRUE(player.shows("screen", "home", 5s));
 }
 
+// Sitting idle on the home page, the window asks the site now and then; a changed file set shows as an update.
+TEST(Screens, TheQuietPollSaysWhenAnUpdateIsOut) {
+    testing::VirtualDisplay display(500);
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    ServedDemo demo(folder);
+    ASSERT_TRUE(demo.ready()) << demo.error;
+    const std::string environment =
+        "APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + demo.live.address();
+    const auto installed = run_command("env " + environment + " " + shell_quote(LARKSPIRE_CLI) + " install --source " +
+                                       shell_quote((folder / "Diablo II").string()) + " --target " +
+                                       shell_quote((folder / "game").string()));
+    ASSERT_EQ(installed.exit_code, 0) << installed.output;
+
+    Player player(display, folder, demo.live.address(), {"LARKSPIRE_TRAY_POLL=5"});
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(player.shows("status", "Up to date"));
+    // Settled: the start's checks are done and the poll has seen the same files.
+    std::this_thread::sleep_for(7s);
+    ASSERT_TRUE(player.shows("status", "Up to date", 5s));
+    // The realm publishes a new file set: its readme changed.
+    const auto manifest_file = demo.demo->live_site / "manifest.json";
+    auto manifest = nlohmann::json::parse(testing::read_file(manifest_file));
+    bool changed = false;
+    for (auto& file : manifest["files"])
+        if (file["path"] == "RealmReadme.txt") file["sha256"] = std::string(64, 'a'), changed = true;
+    ASSERT_TRUE(changed);
+    folder.write(std::filesystem::relative(manifest_file, folder.path()).string(), manifest.dump());
+    EXPECT_TRUE(player.shows("status", "An update is out", 30s));
+    player.screenshot("screens-update-is-out.png");
+}
+
 // What is wrong with one frame's layout: a panel outside the window, a control outside its panel, two controls
 // over each other, or text below the legible floor.
 std::vector<std::string> layout_faults(const UiMap& map, int width, int height) {

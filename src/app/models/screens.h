@@ -19,13 +19,6 @@ enum class Screen : std::uint8_t { Home = 0, Install = 1, Video = 2, SendLogs = 
 
 enum class Colour : std::uint8_t { Muted, Amber, Green, Red, Gold, Parchment };
 
-// What the quiet poll found: the site asked, the fingerprint of the realm's files, the manifest's revision.
-struct PollResult {
-    std::string site;
-    std::string fingerprint;
-    std::string revision;
-};
-
 struct HomeStatus {
     std::string text;
     Colour colour = Colour::Muted;

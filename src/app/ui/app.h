@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/launch.h"
@@ -73,13 +74,10 @@ struct LauncherApp {
     std::vector<KnownRealm> taken_from_manifest;
     bool started_by_update = false;
 
-    // The quiet poll: one thread at a time, its answer left in a slot of its own.
-    struct PollSlot {
-        std::atomic<bool> busy{false};
-        std::mutex mutex;
-        std::optional<PollResult> result;
-    };
-    std::shared_ptr<PollSlot> poll = std::make_shared<PollSlot>();
+    // The quiet poll: one thread at a time, which publishes its answer in the realm's status like every job and
+    // is joined before the window closes.
+    std::atomic<bool> poll_busy{false};
+    std::jthread poll_thread;
     // Realm contexts dropped from the list: their queues are closed and their workers end after the job they run;
     // kept here so the window never waits for that.
     std::vector<std::unique_ptr<RealmContext>> retired;

@@ -191,7 +191,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
                 fonts.draw(list, Face::Display, 15, at(top.x + 14 * s, top.y + 8 * s), i == app.active ? ACCENT : BRIGHT,
                            ellipsized(fonts, Face::Display, 15, realm_title(other, line), text_width));
                 fonts.draw(list, Face::Text, 15, at(top.x + 14 * s, top.y + 12 * s + name_height), MUTED,
-                           ellipsized(fonts, Face::Text, 15, realm_state_line(line, update_is_out(line, poll, other.entry.site)), text_width));
+                           ellipsized(fonts, Face::Text, 15, realm_state_line(line, update_is_out(line, line.polled, other.entry.site)), text_width));
                 if (clicked) {
                     if (i != app.active) actions.push_back({HomeAction::Kind::ChooseRealm, {}, i});
                     ImGui::CloseCurrentPopup();

@@ -216,6 +216,7 @@ StatusData state_for_line(SharedStatus& status) {
         line.game_running = data.game_running;
         line.busy = data.busy;
         line.progress.phase = data.progress.phase;
+        line.polled = data.polled;
         line.up_to_date = data.up_to_date;
         line.state.installed = data.state.installed;
         line.verified_fingerprint = data.verified_fingerprint;

@@ -192,21 +192,22 @@ void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& s
     }
     if (!snapshot.state.installed) return;
     if (app.last_poll && now_seconds() < *app.last_poll + app.poll_seconds) return;
-    if (app.poll->busy.exchange(true)) return;
+    if (app.poll_busy.exchange(true)) return;
     app.last_poll = now_seconds();
-    std::thread([slot = app.poll, site = realm.entry.site] {
+    if (app.poll_thread.joinable()) app.poll_thread.join();  // the last poll, finished: it cleared the flag
+    app.poll_thread = std::jthread([&busy = app.poll_busy, status = realm.status, site = realm.entry.site] {
         try {
             auto client = make_site_client(site);
             if (const auto heard = get_manifest(client)) {
-                std::lock_guard lock(slot->mutex);
-                slot->result = PollResult{site, file_set_fingerprint(heard->manifest.files), heard->manifest.revision};
+                PollResult found{site, file_set_fingerprint(heard->manifest.files), heard->manifest.revision};
+                status->update([&](StatusData& data) { data.polled = std::move(found); });
             }
         } catch (...) {
             // A failed poll shows nothing; the next comes after the interval.
         }
-        slot->busy.store(false);
+        busy.store(false);
         glfwPostEmptyEvent();
-    }).detach();
+    });
 }
 
 // One frame: flags, the realm list, the snapshot, the pages' follow-ups, art and title, then the screen.
@@ -261,11 +262,7 @@ void update(LauncherApp& app) {
     });
     if (app.screen == Screen::Home) quiet_poll(app, realm, snapshot);
     else if (snapshot.busy || snapshot.game_running) app.last_poll = now_seconds();
-    std::optional<PollResult> polled;
-    {
-        std::lock_guard lock(app.poll->mutex);
-        polled = app.poll->result;
-    }
+    const std::optional<PollResult> polled = snapshot.polled;
 
     // An install started on the install page has ended: back home once the realm is installed.
     if (app.screen == Screen::Install && app.install_started && !snapshot.busy && !snapshot.state.game_dir.empty()) {
@@ -505,6 +502,9 @@ int run_launcher(bool started_by_update) {
         }
     }
 
+    // Gone from the screen at once; then the background threads finish what they are doing and are joined.
+    glfwHideWindow(window);
+    if (app.poll_thread.joinable()) app.poll_thread.join();
     app.contexts.clear();
     app.retired.clear();
     renderer.shutdown();
