@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,35 @@
 
 namespace larkspire {
 
+// A text that does not change once made, shared by its copies, or none: a copy of the state that holds the
+// realm's last manifest (hundreds of kilobytes) copies a pointer, not the text. Compared by content.
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(std::nullopt_t) {}
+    SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+    SharedText(const char* text) : SharedText(std::string(text)) {}
+    SharedText(std::optional<std::string> text) {
+        if (text) text_ = std::make_shared<const std::string>(std::move(*text));
+    }
+
+    explicit operator bool() const { return text_ != nullptr; }
+    const std::string& operator*() const { return *text_; }
+    const std::string* operator->() const { return text_.get(); }
+    void reset() { text_.reset(); }
+
+    bool operator==(const SharedText& other) const {
+        if (!text_ || !other.text_) return !text_ && !other.text_;
+        return text_ == other.text_ || *text_ == *other.text_;
+    }
+    bool operator==(std::string_view text) const { return text_ && *text_ == text; }
+    bool operator==(const std::string& text) const { return text_ && *text_ == text; }
+    bool operator==(const char* text) const { return text_ && *text_ == text; }
+
+private:
+    std::shared_ptr<const std::string> text_;
+};
+
 struct LauncherState {
     std::string game_dir;
     bool in_place = false;
@@ -17,7 +47,7 @@ struct LauncherState {
     bool installed = false;
     std::map<std::string, std::string> realm_seen;  // relative path key -> manifest SHA-256
     std::map<std::string, std::string> written;     // full path key -> SHA-256 of what the launcher left there
-    std::optional<std::string> last_manifest;
+    SharedText last_manifest;  // the realm's last manifest text, as it came
     std::string copying_to;
     std::string excluded;
     std::optional<bool> played;

@@ -212,7 +212,6 @@ Outcome gather_logs(JobContext& context) {
         StatusData part;
         part.manifest = data.manifest;
         part.state = data.state;
-        part.state.last_manifest.reset();  // not needed here, and large
         part.gl_version = data.gl_version;
         return part;
     });

@@ -255,11 +255,7 @@ void update(LauncherApp& app) {
     follow_realm_list(app);
     if (app.contexts.empty()) return;
     RealmContext& realm = *app.contexts[app.active];
-    StatusData snapshot = realm.status->update([](StatusData& data) {
-        StatusData copy = data;
-        copy.state.last_manifest.reset();  // the frame never needs the text itself
-        return copy;
-    });
+    StatusData snapshot = realm.status->snapshot();
     if (app.screen == Screen::Home) quiet_poll(app, realm, snapshot);
     else if (snapshot.busy || snapshot.game_running) app.last_poll = now_seconds();
     const std::optional<PollResult> polled = snapshot.polled;
