@@ -16,11 +16,7 @@ namespace {
 using testing::read_file;
 using testing::TempFolder;
 
-struct Listed {
-    std::string path;
-    std::string content;
-    bool owned = false;
-};
+using testing::Listed;
 
 class CheckTest : public ::testing::Test {
 protected:
@@ -36,16 +32,7 @@ protected:
     // Publishes the realm's files and gives the manifest the launcher would read.
     // Taken back: the files listed under "removed", each with the content the realm had sent.
     void publish(const std::vector<Listed>& files, const std::vector<Listed>& taken_back = {}) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const auto& f : files)
-            list.push_back({{"path", f.path}, {"sha256", site.add_file(f.content)}, {"size", f.content.size()},
-                            {"group", "realm"}, {"owned", f.owned}});
-        nlohmann::json removed = nlohmann::json::array();
-        for (const auto& f : taken_back) removed.push_back({{"path", f.path}, {"sha256", {sha256_bytes(f.content)}}});
-        const std::string text = nlohmann::json{{"format", 2}, {"address", "127.0.0.1"}, {"start", {{"exe", "Game.exe"}}},
-                                                {"files", list}, {"removed", removed}}.dump();
-        site.set_manifest(text);
-        manifest = *parse_manifest(text);
+        manifest = *parse_manifest(site.publish({.files = files, .taken_back = taken_back}));
     }
 
     std::expected<std::string, std::string> check(platform::FileSystem* fs = nullptr) {

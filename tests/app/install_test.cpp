@@ -59,13 +59,7 @@ protected:
         ASSERT_TRUE(site.start());
         context.emplace(testing::job_context(site, launcher.path(), status));
         ASSERT_TRUE(realm::make_fake_game(source(), {.archive_bytes = 3 << 20}));
-        const std::string patch = site.add_file("realm patch");
-        site.set_manifest(nlohmann::json{{"format", 2},
-                                         {"address", "127.0.0.1"},
-                                         {"start", {{"exe", "Game.exe"}}},
-                                         {"files", {{{"path", "Patch_D2.mpq"}, {"sha256", patch}, {"size", 11},
-                                                     {"group", "realm"}}}}}
-                              .dump());
+        site.publish({.files = {{"Patch_D2.mpq", "realm patch"}}});
     }
 
     fs::path source() const { return work / "Diablo II"; }
@@ -236,20 +230,11 @@ TEST_F(InstallTest, FromThePreviousGameKeyBindingsComeAlongButNotItsRecords) {
 TEST_F(InstallTest, InstallAgainStartsTheRecordsAnewForTheNewFolder) {
     std::string served;
     const auto serve = [&](bool send_gfx) {
-        nlohmann::json files = nlohmann::json::array();
-        const auto add = [&](const char* path, const char* content, bool owned) {
-            files.push_back({{"path", path}, {"sha256", site.add_file(content)}, {"size", std::strlen(content)},
-                             {"group", "realm"}, {"owned", owned}});
-        };
-        add("Game.exe", "realm game", false);
-        if (send_gfx) add("D2gfx.dll", "realm gfx", false);
-        add("bh.cfg", "realm bh", true);
-        nlohmann::json removed = nlohmann::json::array();
-        if (!send_gfx) removed.push_back({{"path", "D2gfx.dll"}, {"sha256", {sha256_bytes("realm gfx")}}});
-        served = nlohmann::json{{"format", 2}, {"address", "127.0.0.1"}, {"start", {{"exe", "Game.exe"}}},
-                                {"files", files}, {"removed", removed}}
-                     .dump();
-        site.set_manifest(served);
+        testing::Publication published{.files = {{"Game.exe", "realm game"}}};
+        if (send_gfx) published.files.push_back({"D2gfx.dll", "realm gfx"});
+        else published.taken_back.push_back({"D2gfx.dll", "realm gfx"});
+        published.files.push_back({"bh.cfg", "realm bh", true});
+        served = site.publish(published);
     };
     const std::string game = read_file(source() / "Game.exe"), gfx = read_file(source() / "D2gfx.dll");
     serve(true);

@@ -26,12 +26,7 @@ protected:
         // The realm's current launcher build is the stand-in game: started, it records how.
         new_build = read_file(LARKSPIRE_TEST_GAME);
         const std::string hash = site.add_file(new_build);
-        site.set_manifest(nlohmann::json{{"format", 2},
-                                         {"address", "127.0.0.1"},
-                                         {"start", {{"exe", "Game.exe"}}},
-                                         {"launcher", {{"sha256", hash}, {"size", new_build.size()}}},
-                                         {"files", nlohmann::json::array()}}
-                              .dump());
+        site.publish({.extra = {{"launcher", {{"sha256", hash}, {"size", new_build.size()}}}}});
         exe = folder / "launcher";
     }
 

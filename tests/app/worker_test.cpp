@@ -35,13 +35,9 @@ protected:
         if (worker) worker->join();
     }
     void serve_manifest(const std::vector<std::pair<std::string, std::string>>& files) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const auto& [path, content] : files)
-            list.push_back({{"path", path}, {"sha256", site.add_file(content)}, {"size", content.size()},
-                            {"group", "realm"}});
-        site.set_manifest(nlohmann::json{{"format", 2}, {"realm", "Winterhold"}, {"address", "127.0.0.1"},
-                                         {"start", {{"exe", "Game.exe"}}}, {"files", list}}
-                              .dump());
+        testing::Publication published{.realm = "Winterhold"};
+        for (const auto& [path, content] : files) published.files.push_back({path, content});
+        site.publish(published);
     }
     void install_into_game_folder() {
         LauncherState state;

@@ -3,13 +3,46 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
+#include <vector>
 
 #include "net/sha256.h"
 #include "realm/server.h"
 #include "support/temp_folder.h"
 
 namespace larkspire::testing {
+
+// A file the realm lists, by its content.
+struct Listed {
+    std::string path{};
+    std::string content{};
+    bool owned = false;
+};
+
+// What a realm publishes: its files, the files it took back (with the content it had sent), and its name and
+// other keys when a test needs them.
+struct Publication {
+    std::vector<Listed> files{};
+    std::vector<Listed> taken_back{};
+    std::string realm{};                                 // no "realm" key when empty
+    nlohmann::json extra = nlohmann::json::object();     // more keys, such as a launcher build
+};
+
+// The manifest's text for a publication, as the launcher reads it.
+inline std::string manifest_text(const Publication& published) {
+    nlohmann::json files = nlohmann::json::array(), removed = nlohmann::json::array();
+    for (const auto& f : published.files)
+        files.push_back({{"path", f.path}, {"sha256", sha256_bytes(f.content)}, {"size", f.content.size()},
+                         {"group", "realm"}, {"owned", f.owned}});
+    for (const auto& f : published.taken_back) removed.push_back({{"path", f.path}, {"sha256", {sha256_bytes(f.content)}}});
+    nlohmann::json manifest{{"format", 2}, {"address", "127.0.0.1"}, {"start", {{"exe", "Game.exe"}}}, {"files", files}};
+    if (!removed.empty()) manifest["removed"] = removed;
+    if (!published.realm.empty()) manifest["realm"] = published.realm;
+    for (const auto& [key, value] : published.extra.items()) manifest[key] = value;
+    return manifest.dump();
+}
 
 class RealmSite {
 public:
@@ -21,6 +54,15 @@ public:
     const TempFolder& folder() const { return folder_; }
 
     void set_manifest(std::string_view text) { folder_.write("manifest.json", text); }
+
+    // Serves the publication's files by hash and its manifest; gives the manifest's text.
+    std::string publish(const Publication& published) {
+        for (const auto& f : published.files) add_file(f.content);
+        for (const auto& f : published.taken_back) add_file(f.content);
+        const std::string text = manifest_text(published);
+        set_manifest(text);
+        return text;
+    }
 
     // Puts content where the site serves it by hash, and gives the hash.
     std::string add_file(std::string_view content) {
