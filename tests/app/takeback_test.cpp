@@ -6,6 +6,7 @@
 #include "core/names.h"
 #include "net/sha256.h"
 #include "support/failing_file_system.h"
+#include "support/realm_site.h"
 #include "support/temp_folder.h"
 
 namespace larkspire {
@@ -87,10 +88,7 @@ TEST_F(TakeBackTest, NeverTouchesProtectedStillSentOrAbsentFiles) {
 TEST_F(TakeBackTest, AnotherRealmInTheSameFolderKeepsWhatItSends) {
     realm_sent("shared.dll", "shared");
     realm_sent("mine.dll", "mine");
-    other_realm_uses_this_folder(nlohmann::json{{"format", 2}, {"address", "x"}, {"start", {{"exe", "Game.exe"}}},
-                                                {"files", {{{"path", "Shared.DLL"}, {"sha256", std::string(64, 'a')},
-                                                            {"size", 1}, {"group", "realm"}}}}}
-                                     .dump());
+    other_realm_uses_this_folder(testing::manifest_text({.files = {{"Shared.DLL", "its own"}}}));
     const auto result = run();
     EXPECT_TRUE(std::filesystem::exists(game / "shared.dll"));
     EXPECT_FALSE(std::filesystem::exists(game / "mine.dll"));

@@ -13,11 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string manifest_text(const std::string& hash) {
-    return nlohmann::json{{"format", 2}, {"address", "127.0.0.1"}, {"start", {{"exe", "Game.exe"}}},
-                          {"files", {{{"path", "Patch_D2.mpq"}, {"sha256", hash}, {"size", 1}, {"group", "realm"}}}}}
-        .dump();
-}
+// A realm of one file, whose content tells the file sets apart.
+std::string manifest_text(const std::string& content) { return testing::manifest_text({.files = {{"Patch_D2.mpq", content}}}); }
 
 // Waits until the condition holds, for at most ten seconds.
 template <typename Condition>
@@ -30,7 +27,7 @@ bool eventually(Condition condition) {
 TEST(TrayWatcher, ShowsOneBalloonPerNewFileSetAndComesBackWhenTheGameEnds) {
     testing::RealmSite site;
     ASSERT_TRUE(site.start());
-    const std::string first(64, 'a'), second(64, 'b'), third(64, 'c');
+    const std::string first = "a", second = "b", third = "c";
     site.set_manifest(manifest_text(first));
     const std::string start = file_set_fingerprint(parse_manifest(manifest_text(first))->files);
 
@@ -72,7 +69,7 @@ TEST(TrayWatcher, ShowsOneBalloonPerNewFileSetAndComesBackWhenTheGameEnds) {
 TEST(TrayWatcher, TheGamesEndIsHeardWhileASlowSiteIsAsked) {
     testing::RealmSite site;
     ASSERT_TRUE(site.start());
-    site.set_manifest(manifest_text(std::string(64, 'a')));
+    site.set_manifest(manifest_text("a"));
     site.server().set_faults({.slow_status = 12s});
     testing::RecordingTray tray;
     auto ended = std::make_shared<std::atomic<bool>>(false);
