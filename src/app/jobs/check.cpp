@@ -139,12 +139,15 @@ std::string count_detail(const Run& run, const ManifestFile& file) {
                 std::to_string(run.counters.planned));
 }
 
+// An action done, or the sentence that says why not.
+using Done = std::expected<void, std::string>;
+
 // Replace: the realm's copy brought in, then the records that follow it.
-std::optional<std::string> replace(Run& run, const ManifestFile& file) {
+Done replace(Run& run, const ManifestFile& file) {
     if (auto brought = bring_realm_file(run.context, run.game, file, run.written, count_detail(run, file), run.fs);
         !brought) {
         if (brought.error().in_use) run.counters.cut_short = brought.error().text;
-        return brought.error().text;
+        return std::unexpected(brought.error().text);
     }
     const auto target = run.target_of(file);
     if (auto hash = current_hash(run.cache, target, [&](const std::filesystem::path&) {
@@ -154,7 +157,7 @@ std::optional<std::string> replace(Run& run, const ManifestFile& file) {
     ++run.counters.updated;
     run.counters.updated_paths.push_back(file.path);
     if (file.owned) record_owned(run, file, true);
-    return std::nullopt;
+    return {};
 }
 
 // The realm's new copy of a small settings file, whole and checked.
@@ -167,54 +170,54 @@ std::expected<std::string, std::string> fetch_checked(Run& run, const ManifestFi
     return text;
 }
 
-std::optional<std::string> merge_ini(Run& run, const ManifestFile& file) {
+Done merge_ini(Run& run, const ManifestFile& file) {
     run.progress(Phase::Updating, "Adding new settings");
     const auto realm_new = fetch_checked(run, file);
-    if (!realm_new) return realm_new.error();
+    if (!realm_new) return std::unexpected(realm_new.error());
     const bool layered = is_layered_ini(ini::decode(*realm_new).text);
     const auto merged = layered ? carry_player_changes(run.game, run.relative_of(file), *realm_new, run.fs)
                                 : add_new_settings(run.game, run.relative_of(file), *realm_new, run.fs);
-    if (!merged) return merged.error();
+    if (!merged) return std::unexpected(merged.error());
     // A layered file now holds the realm's version; a plain one stays the player's, with new keys added.
     record_owned(run, file, layered);
     ++run.counters.updated;
     run.counters.updated_paths.push_back(file.path);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> keep_yours(Run& run, const ManifestFile& file) {
+Done keep_yours(Run& run, const ManifestFile& file) {
     run.progress(Phase::Updating, "Keeping your settings");
     const auto realm_new = fetch_checked(run, file);
-    if (!realm_new) return realm_new.error();
+    if (!realm_new) return std::unexpected(realm_new.error());
     if (file.key.ends_with(".cfg") && is_layered_cfg(ini::decode(*realm_new).text)) {
-        if (auto kept = keep_hackmap_lines(run.game, run.relative_of(file), *realm_new, run.fs); !kept) return kept.error();
+        if (auto kept = keep_hackmap_lines(run.game, run.relative_of(file), *realm_new, run.fs); !kept) return std::unexpected(kept.error());
         record_owned(run, file, true);
         ++run.counters.updated;
         run.counters.updated_paths.push_back(file.path);
-        return std::nullopt;
+        return {};
     }
     auto beside = run.target_of(file);
     beside += BESIDE_SUFFIX;
     if (auto written = write_replacing(beside, *realm_new, run.fs); !written)
-        return fill("{} could not be written ({}).", file.path + std::string(BESIDE_SUFFIX), written.error().text);
+        return std::unexpected(fill("{} could not be written ({}).", file.path + std::string(BESIDE_SUFFIX), written.error().text));
     run.fs.remove_zone_identifier(beside);
     record_owned(run, file, false);
     ++run.counters.kept;
-    return std::nullopt;
+    return {};
 }
 
 // 8. Work through the actions in order; a file in use stops the run.
 void act(Run& run, const std::vector<Action>& actions) {
     for (const Action& action : actions) {
         if (run.counters.cut_short) break;
-        std::optional<std::string> failure;
+        Done failure;
         switch (action.kind) {
             case ActionKind::Replace: failure = replace(run, *action.file); break;
             case ActionKind::MergeIni: failure = merge_ini(run, *action.file); break;
             case ActionKind::KeepYours: failure = keep_yours(run, *action.file); break;
             case ActionKind::Adopt: record_owned(run, *action.file, true); break;
         }
-        if (failure) run.counters.failures.push_back(std::move(*failure));
+        if (!failure) run.counters.failures.push_back(std::move(failure.error()));
     }
 }
 
