@@ -161,6 +161,14 @@ struct ServedDemo {
         if (!started || !other || !game) error = "the demo realm could not be served";
     }
     bool ready() const { return error.empty(); }
+    // The live realm installed from the fake clean 1.10f into folder/game with the command line, as a player
+    // who installed before would have it; the command's output when it failed.
+    testing::CommandResult install_with_cli(const testing::TempFolder& folder) const {
+        return run_command("env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                           live.address() + " " + shell_quote(LARKSPIRE_CLI) + " install --source " +
+                           shell_quote((folder / "Diablo II").string()) + " --target " +
+                           shell_quote((folder / "game").string()));
+    }
     static realm::ServerOptions options(int port) {
         realm::ServerOptions o;
         o.port = port;
@@ -288,9 +296,7 @@ TEST(Screens, RealmTabsSwitchRealmsAndTheVideoPageAsksBeforeDroppingChanges) {
     ASSERT_TRUE(demo.ready()) << demo.error;
     const auto& live = demo.live;
     const auto clean = folder / "Diablo II";
-    const std::string environment = "APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + live.address();
-    const auto installed = run_command("env " + environment + " " + shell_quote(LARKSPIRE_CLI) + " install --source " +
-                                       shell_quote(clean.string()) + " --target " + shell_quote((folder / "game").string()));
+    const auto installed = demo.install_with_cli(folder);
     ASSERT_EQ(installed.exit_code, 0) << installed.output;
 
     Player player(display, folder, live.address());
@@ -373,11 +379,7 @@ TEST(Screens, TheQuietPollSaysWhenAnUpdateIsOut) {
     testing::TempFolder folder;
     ServedDemo demo(folder);
     ASSERT_TRUE(demo.ready()) << demo.error;
-    const std::string environment =
-        "APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + demo.live.address();
-    const auto installed = run_command("env " + environment + " " + shell_quote(LARKSPIRE_CLI) + " install --source " +
-                                       shell_quote((folder / "Diablo II").string()) + " --target " +
-                                       shell_quote((folder / "game").string()));
+    const auto installed = demo.install_with_cli(folder);
     ASSERT_EQ(installed.exit_code, 0) << installed.output;
 
     Player player(display, folder, demo.live.address(), {"LARKSPIRE_TRAY_POLL=5"});
@@ -433,10 +435,7 @@ TEST(Screens, EveryPageFitsEveryWindowSize) {
     ServedDemo demo(folder);
     ASSERT_TRUE(demo.ready()) << demo.error;
     const auto clean = folder / "Diablo II";
-    const std::string environment =
-        "APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + demo.live.address();
-    const auto installed = run_command("env " + environment + " " + shell_quote(LARKSPIRE_CLI) + " install --source " +
-                                       shell_quote(clean.string()) + " --target " + shell_quote((folder / "game").string()));
+    const auto installed = demo.install_with_cli(folder);
     ASSERT_EQ(installed.exit_code, 0) << installed.output;
     // The test realm's name is longer than its tab, in the realm list and in its own manifest.
     const std::string long_name = "The Very Long Public Test Realm of Winterhold Forever";
