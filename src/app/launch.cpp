@@ -1,6 +1,7 @@
 #include "app/launch.h"
 
 #include <thread>
+#include <fmt/format.h>
 
 #include "app/files/state_files.h"
 #include "core/base.h"
@@ -26,14 +27,14 @@ std::uint32_t dword_of(const RegistryData& data, bool big_endian) {
     return value;
 }
 
-bool render_is_3(const std::expected<std::optional<RegistryData>, std::uint32_t>& value) {
+bool render_is_3(const std::expected<std::optional<RegistryData>, platform::SystemError>& value) {
     if (!value || !*value || (*value)->bytes.size() != 4) return false;
     if ((*value)->type == REG_DWORD_TYPE) return dword_of(**value, false) == 3;
     if ((*value)->type == REG_DWORD_BIG_ENDIAN_TYPE) return dword_of(**value, true) == 3;
     return false;
 }
 
-std::optional<std::string> string_value(const std::expected<std::optional<RegistryData>, std::uint32_t>& value) {
+std::optional<std::string> string_value(const std::expected<std::optional<RegistryData>, platform::SystemError>& value) {
     if (!value || !*value || ((*value)->type != REG_SZ_TYPE && (*value)->type != REG_EXPAND_SZ_TYPE)) return std::nullopt;
     return reg_string_text((*value)->bytes);
 }
@@ -153,13 +154,13 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
         const std::string refused = registry_failure_text(failures);
         const GatewayReach reach = gateway_reach(gateway_lines(registry), address);
         if (reach.kind == GatewayReach::Kind::AtDefault) {
-            window.notice = Notice{Tone::Plain, fill("{} If the game stops at once, send logs.", refused)};
+            window.notice = Notice{Tone::Plain, fmt::format("{} If the game stops at once, send logs.", refused)};
         } else if (reach.kind == GatewayReach::Kind::Elsewhere) {
-            window.notice = Notice{Tone::Plain, fill("{} On the game's main menu, press the gateway button under Battle.net and "
+            window.notice = Notice{Tone::Plain, fmt::format("{} On the game's main menu, press the gateway button under Battle.net and "
                                            "pick \"{}\".",
                                            refused, reach.name)};
         } else {
-            window.notice = Notice{Tone::Failed, fill("{} The game does not know the realm yet. Open the gateway file once (Windows "
+            window.notice = Notice{Tone::Failed, fmt::format("{} The game does not know the realm yet. Open the gateway file once (Windows "
                                            "asks you to confirm), then press Play again.",
                                            refused)};
             window.gateway_file_link = realm.site + "/client-pack/gateway.reg";
@@ -177,13 +178,13 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
             std::string joined;
             for (const auto& layer : layers) joined += (joined.empty() ? "" : ", ") + layer;
             const std::string advice =
-                only_game ? fill("Windows runs the game with compatibility settings ({}). If it crashes, untick them "
+                only_game ? fmt::format("Windows runs the game with compatibility settings ({}). If it crashes, untick them "
                                  "on the Compatibility tab of Game.exe's Properties.",
                                  joined)
-                          : fill("Windows runs the game with compatibility settings ({}). If it crashes, untick them "
+                          : fmt::format("Windows runs the game with compatibility settings ({}). If it crashes, untick them "
                                  "on the Compatibility tab of Game.exe's and {}'s Properties.",
                                  joined, manifest.start.exe);
-            if (window.notice) window.notice->text = fill("{} {}", window.notice->text, advice);
+            if (window.notice) window.notice->text = fmt::format("{} {}", window.notice->text, advice);
             else window.notice = Notice{Tone::Plain, advice};
         }
     }
@@ -193,7 +194,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     if (!started) {
         const auto& error = started.error();
         window.notice = Notice{Tone::Failed, error.elevated_retry || error.code == 0
-                                      ? fill("The game did not start (Windows said {}).", std::to_string(error.code))
+                                      ? fmt::format("The game did not start (Windows said {}).", error.code)
                                       : start_failure_text(error.code)};
         return;
     }

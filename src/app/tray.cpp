@@ -3,10 +3,10 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <fmt/format.h>
 
 #include "app/files/state_files.h"
 #include "core/manifest.h"
-#include "core/text.h"
 
 namespace larkspire {
 
@@ -25,8 +25,8 @@ std::string first_characters(std::string_view text, std::size_t count) {
 }  // namespace
 
 std::string tray_tooltip(std::string_view realm_name, bool update_waiting) {
-    return first_characters(update_waiting ? fill("{}: an update is waiting for the game to close", realm_name)
-                                           : fill("{}: the game is running", realm_name),
+    return first_characters(update_waiting ? fmt::format("{}: an update is waiting for the game to close", realm_name)
+                                           : fmt::format("{}: the game is running", realm_name),
                             120);
 }
 
@@ -97,7 +97,7 @@ void watch_game(TrayWatch watch, platform::TrayIcon& tray) {
         if (*fingerprint != announced) {
             announced = fingerprint;
             balloon = platform::Balloon{
-                fill("{}: an update is out", watch.realm_name),
+                fmt::format("{}: an update is out", watch.realm_name),
                 "Close the game when you are done. The launcher updates your files as soon as it closes."};
         }
         tray.modify(tray_tooltip(watch.realm_name, true), balloon);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 #include <vector>
+#include <fmt/format.h>
 
 #include "core/text.h"
 
@@ -72,7 +73,7 @@ ArtIndex parse_art_index(std::string_view text) {
 std::string art_index_text(const ArtIndex& index) {
     std::string text;
     for (const auto& [id, record] : index) {
-        text += fill("{} {} {}", id, std::to_string(record.fetched), std::to_string(record.max_age));
+        text += fmt::format("{} {} {}", id, record.fetched, record.max_age);
         if (record.sha256) text += " " + *record.sha256;
         text += "\r\n";
     }

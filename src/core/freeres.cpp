@@ -1,6 +1,7 @@
 #include "core/freeres.h"
 
 #include <nlohmann/json.hpp>
+#include <fmt/format.h>
 
 #include "core/json_reading.h"
 #include "core/text.h"
@@ -29,13 +30,13 @@ std::expected<Located, std::string> locate(std::string_view text) {
     Located found;
     // The document is written back by recursion: one nested thousands deep would overflow the stack.
     if (nests_deeper_than(text))
-        return std::unexpected(fill("SGD2FreeResolution.json could not be read (nested more than {} levels deep).",
-                                    std::to_string(JSON_NESTING_LIMIT)));
+        return std::unexpected(fmt::format("SGD2FreeResolution.json could not be read (nested more than {} levels deep).",
+                                    JSON_NESTING_LIMIT));
     try {
         const std::string_view json_text = without_boms(text);
         found.document = ordered_json::parse(json_text.begin(), json_text.end());
     } catch (const nlohmann::json::exception& e) {
-        return std::unexpected(fill("SGD2FreeResolution.json could not be read ({}).", json_error_text(e)));
+        return std::unexpected(fmt::format("SGD2FreeResolution.json could not be read ({}).", json_error_text(e)));
     }
     bool has_settings = false;
     if (found.document.is_object()) {
@@ -91,7 +92,7 @@ std::expected<std::string, std::string> set_freeres(std::string_view text, std::
     std::optional<std::size_t> index;
     for (std::size_t i = 0; i < list.size() && !index; ++i)
         if (list[i].is_string() && normalise_resolution(list[i].get_ref<const std::string&>()) == wanted) index = i;
-    if (!index) return std::unexpected(fill("{} is not one of SGD2FreeRes's resolutions.", chosen));
+    if (!index) return std::unexpected(fmt::format("{} is not one of SGD2FreeRes's resolutions.", chosen));
     settings["Ingame Resolution Mode"] = *index;
 
     // The file's own indentation: that of its first indented line, else four spaces.

@@ -1,5 +1,7 @@
 #include "core/home.h"
 
+#include <fmt/format.h>
+
 #include "core/manifest.h"
 #include "core/text.h"
 
@@ -82,7 +84,7 @@ HomeContent read_home(const nlohmann::json& home) {
             const nlohmann::json* url = member(*patch, "url");
             if (url && url->is_string() && is_web_link(url->get_ref<const std::string&>())) note.url = url->get<std::string>();
             note.headline = home_text(member(*patch, "headline"), 90);
-            if (note.headline.empty()) note.headline = fill("Patch {}", note.version);
+            if (note.headline.empty()) note.headline = fmt::format("Patch {}", note.version);
             note.summary = home_text(member(*patch, "summary"), 320);
             content.patch = std::move(note);
         }

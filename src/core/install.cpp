@@ -1,5 +1,7 @@
 #include "core/install.h"
 
+#include <fmt/format.h>
+
 #include "core/names.h"
 #include "core/text.h"
 
@@ -80,7 +82,7 @@ std::optional<std::filesystem::path> default_target(const TargetChoice& choice) 
     const std::size_t cut = source.find_last_of("\\/");
     if (cut == std::string::npos) return *choice.source / path_from_utf8(name);
     std::string target = source.substr(0, cut + 1) + name;
-    if (ascii_lower(target) == ascii_lower(source)) target = fill("{} (realm)", target);
+    if (ascii_lower(target) == ascii_lower(source)) target = fmt::format("{} (realm)", target);
     return path_from_utf8(target);
 }
 

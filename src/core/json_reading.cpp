@@ -1,7 +1,8 @@
 #include "core/json_reading.h"
 
+#include <fmt/format.h>
+
 #include "core/json_events.h"
-#include "core/text.h"
 
 namespace larkspire {
 
@@ -23,7 +24,7 @@ std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view te
         json document;
         StrictBuilder builder(document, JSON_NESTING_LIMIT);
         json::sax_parse(text.begin(), text.end(), &builder);
-        if (builder.too_deep()) return std::unexpected(fill("nested more than {} levels deep", std::to_string(JSON_NESTING_LIMIT)));
+        if (builder.too_deep()) return std::unexpected(fmt::format("nested more than {} levels deep", JSON_NESTING_LIMIT));
         if (builder.duplicate()) return std::unexpected("duplicate field `" + *builder.duplicate() + "`");
         return document;
     } catch (const json::exception& e) {

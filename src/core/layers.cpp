@@ -1,6 +1,7 @@
 #include "core/layers.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 
 #include "core/text.h"
 
@@ -275,7 +276,7 @@ IniDocument effective_document(const IniDocument& realm, const std::optional<std
 }
 
 IniDocument new_player_file(std::string_view name, std::int64_t version) {
-    const std::string header = fill(
+    const std::string header = fmt::format(
         "; Your own settings for {}: only what you changed. Everything else comes from\r\n; {}.ini, the realm's "
         "defaults, which every update replaces. This file is never replaced.\r\n",
         name, name);
@@ -429,8 +430,8 @@ std::optional<std::string> kept_hackmap_text(std::string_view old_copy, std::str
 std::string settings_look_text(int count) {
     if (count <= 0) return {};
     if (count == 1) return "One of your settings needs a look since an update: in the game, Ctrl+O, then Settings.";
-    return fill("{} of your settings need a look since an update: in the game, Ctrl+O, then Settings.",
-                std::to_string(count));
+    return fmt::format("{} of your settings need a look since an update: in the game, Ctrl+O, then Settings.",
+                count);
 }
 
 }  // namespace larkspire

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_set>
+#include <fmt/format.h>
 
 #include "core/json_events.h"
 #include "core/json_reading.h"
@@ -249,7 +250,7 @@ private:
 // Fills raw in place (its views point into its own document, so it must not be copied); the message on failure.
 std::optional<std::string> read_document(std::string_view text, RawManifest& raw) {
     const auto could_not_read = [](std::string_view why) {
-        return fill("The realm's file list could not be read ({}). {}", why, hint);
+        return fmt::format("The realm's file list could not be read ({}). {}", why, hint);
     };
     {
         json document;
@@ -383,29 +384,29 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     Manifest manifest;
 
     const auto format = whole_number(*raw.format);
-    if (!format) return refuse(fill("The realm's file list does not say which format it is in. {}", hint));
+    if (!format) return refuse(fmt::format("The realm's file list does not say which format it is in. {}", hint));
     if (*format != MANIFEST_FORMAT)
-        return refuse(fill("The realm's file list is in format {}, and this launcher reads format {}. Download the "
+        return refuse(fmt::format("The realm's file list is in format {}, and this launcher reads format {}. Download the "
                            "launcher again from the realm's site.",
-                           std::to_string(*format), std::to_string(MANIFEST_FORMAT)));
+                           *format, MANIFEST_FORMAT));
 
     const std::string_view address = trim(raw.address);
     if (address.empty() || address.size() > 120)
-        return refuse(fill("The realm's file list does not give the realm's address. {}", hint));
+        return refuse(fmt::format("The realm's file list does not give the realm's address. {}", hint));
 
     const std::string_view exe = trim(raw.exe);
     if (!is_safe_relative_path(exe) || !path_key(exe).ends_with(".exe"))
-        return refuse(fill("The realm names a game program ({}) that the launcher will not start. {}", exe, hint));
+        return refuse(fmt::format("The realm names a game program ({}) that the launcher will not start. {}", exe, hint));
 
     const std::string_view args = trim(raw.args);
     if (!is_passable_argument_text(args))
-        return refuse(fill("The realm's start command has characters the launcher will not pass to the game. {}", hint));
+        return refuse(fmt::format("The realm's start command has characters the launcher will not pass to the game. {}", hint));
 
     if (raw.has_launcher) {
         if (!is_sha256_text(raw.launcher_sha256))
-            return refuse(fill("The realm's file list gives the launcher a hash that is not one. {}", hint));
+            return refuse(fmt::format("The realm's file list gives the launcher a hash that is not one. {}", hint));
         const auto size = whole_number(*raw.launcher_size);
-        if (!size) return refuse(fill("The realm's file list gives the launcher a size that is not a whole number. {}", hint));
+        if (!size) return refuse(fmt::format("The realm's file list gives the launcher a size that is not a whole number. {}", hint));
         manifest.launcher = LauncherBuild{std::string(raw.launcher_sha256), *size};
     }
 
@@ -415,22 +416,22 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     for (RawFile& file : raw.files) {
         if (is_launcher_record_path(file.path)) continue;  // the launcher's own records, listed by mistake
         if (!is_safe_relative_path(file.path))
-            return refuse(fill("The realm's file list names a file in a place the launcher will not write ({}). {}",
+            return refuse(fmt::format("The realm's file list names a file in a place the launcher will not write ({}). {}",
                                file.path, hint));
         if (!is_sha256_text(file.sha256))
-            return refuse(fill("The realm's file list gives {} a hash that is not one. {}", file.path, hint));
+            return refuse(fmt::format("The realm's file list gives {} a hash that is not one. {}", file.path, hint));
         const auto size = whole_number(file.size);
         if (!size)
-            return refuse(fill("The realm's file list gives {} a size that is not a whole number of zero or more. {}",
+            return refuse(fmt::format("The realm's file list gives {} a size that is not a whole number of zero or more. {}",
                                file.path, hint));
         const auto group = file_group_from_name(file.group);
         if (!group)
-            return refuse(fill("The realm's file list puts {} in a group this launcher does not know ({}). Download "
+            return refuse(fmt::format("The realm's file list puts {} in a group this launcher does not know ({}). Download "
                                "the launcher again from the realm's site.",
                                file.path, file.group));
         std::string key = path_key(file.path);
         if (!keys.insert(key).second)
-            return refuse(fill("The realm's file list names {} twice. {}", file.path, hint));
+            return refuse(fmt::format("The realm's file list names {} twice. {}", file.path, hint));
         manifest.files.push_back(ManifestFile{std::move(file.path), std::move(key), std::move(file.sha256), *size,
                                               *group, file.owned});
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <fmt/format.h>
 
 #include "core/text.h"
 
@@ -66,8 +67,8 @@ std::string folder_name(std::string_view display) {
     const std::size_t dot = name.find('.');
     const std::string_view stem = name.substr(0, dot);
     if (!is_reserved_device_name(stem)) return std::string(name);
-    if (dot == std::string_view::npos) return fill("{} realm", stem);
-    return fill("{} realm.{}", stem, name.substr(dot + 1));
+    if (dot == std::string_view::npos) return fmt::format("{} realm", stem);
+    return fmt::format("{} realm.{}", stem, name.substr(dot + 1));
 }
 
 std::string format_size(std::uint64_t bytes) {

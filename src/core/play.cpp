@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <charconv>
+#include <fmt/format.h>
 
 #include "core/text.h"
 #include "core/utf16.h"
@@ -219,8 +220,8 @@ std::optional<std::string_view> start_error_text(std::uint32_t code) {
 
 std::string start_failure_text(std::uint32_t code) {
     if (const auto phrase = start_error_text(code))
-        return fill("The game did not start: {} (code {}).", *phrase, std::to_string(code));
-    return fill("The game did not start (Windows said {}).", std::to_string(code));
+        return fmt::format("The game did not start: {} (code {}).", *phrase, code);
+    return fmt::format("The game did not start (Windows said {}).", code);
 }
 
 std::string registry_failure_text(const std::vector<std::string>& names) {
@@ -229,7 +230,7 @@ std::string registry_failure_text(const std::vector<std::string>& names) {
         if (i > 0) joined += i + 1 == names.size() ? " and " : ", ";
         joined += names[i];
     }
-    return fill("Windows would not let the launcher write {} to the registry.", joined);
+    return fmt::format("Windows would not let the launcher write {} to the registry.", joined);
 }
 
 std::vector<std::string> compatibility_descriptions(std::string_view value) {

@@ -1,6 +1,7 @@
 #include "core/regfile.h"
 
 #include <cstdio>
+#include <fmt/format.h>
 
 #include "core/text.h"
 #include "core/utf16.h"
@@ -93,7 +94,7 @@ std::string value_line(const RegValue& value) {
         std::snprintf(text, sizeof text, "dword:%08x", number);
         return line + text;
     }
-    line += value.type == REG_BINARY_TYPE ? std::string("hex:") : fill("hex({}):", [&] {
+    line += value.type == REG_BINARY_TYPE ? std::string("hex:") : fmt::format("hex({}):", [&] {
         char text[12];
         std::snprintf(text, sizeof text, "%x", value.type);
         return std::string(text);

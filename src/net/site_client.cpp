@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 #include <utility>
+#include <fmt/format.h>
 
 #include "core/names.h"
 #include "core/text.h"
@@ -299,12 +300,12 @@ std::expected<std::string, std::string> get_manifest_text(SiteClient& client) {
     auto response = start_get(client, {.path = MANIFEST_PATH, .limit = MANIFEST_LIMIT});
     if (!response) return std::unexpected(response.error());
     if (response->status() != 200)
-        return std::unexpected(fill("The site answered {} to {}.", std::to_string(response->status()), MANIFEST_PATH));
+        return std::unexpected(fmt::format("The site answered {} to {}.", response->status(), MANIFEST_PATH));
     std::string text;
     char buffer[64 << 10];
     while (true) {
         auto got = response->read(buffer, sizeof buffer);
-        if (!got) return std::unexpected(fill("The site's answer could not be read ({}).", got.error()));
+        if (!got) return std::unexpected(fmt::format("The site's answer could not be read ({}).", got.error()));
         if (*got == 0) break;
         text.append(buffer, *got);
     }
@@ -331,7 +332,7 @@ std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std
     const long status = response->status();
     if (status == 200) return OpenedDownload{std::move(*response), false};
     if (status == 206 && offset > 0) return OpenedDownload{std::move(*response), true};
-    return std::unexpected(fill("The site answered {} for a file it listed.", std::to_string(status)));
+    return std::unexpected(fmt::format("The site answered {} for a file it listed.", status));
 }
 
 std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::string_view sha256, std::uint64_t size) {
@@ -342,7 +343,7 @@ std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::stri
     std::uint8_t buffer[64 << 10];
     while (true) {
         auto got = opened->body.read(buffer, sizeof buffer);
-        if (!got) return std::unexpected(fill("The download stopped ({}).", got.error()));
+        if (!got) return std::unexpected(fmt::format("The download stopped ({}).", got.error()));
         if (*got == 0) break;
         bytes.insert(bytes.end(), buffer, buffer + *got);
     }
@@ -424,7 +425,7 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
     }
     auto file = platform::OutputFile::open(part, append ? platform::OutputFile::Mode::Append
                                                         : platform::OutputFile::Mode::Truncate);
-    if (!file) return std::unexpected(fill("{} could not be written ({}).", shown, file.error().text));
+    if (!file) return std::unexpected(fmt::format("{} could not be written ({}).", shown, file.error().text));
 
     std::vector<std::uint8_t> buffer(DOWNLOAD_BUFFER_SIZE, 0);
     std::uint64_t count = offset;
@@ -433,17 +434,17 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
         if (!got) {
             (void)file->flush_to_disk();
             return std::unexpected(
-                fill("The download stopped ({}). The next check goes on from where it stopped.", got.error()));
+                fmt::format("The download stopped ({}). The next check goes on from where it stopped.", got.error()));
         }
         if (*got == 0) break;
         if (auto wrote = file->write(buffer.data(), *got); !wrote)
-            return std::unexpected(fill("{} could not be written ({}).", shown, wrote.error().text));
+            return std::unexpected(fmt::format("{} could not be written ({}).", shown, wrote.error().text));
         hash.update(buffer.data(), *got);
         count += *got;
         if (progress) progress(count);
     }
     if (auto flushed = file->flush_to_disk(); !flushed)
-        return std::unexpected(fill("{} could not be written ({}).", shown, flushed.error().text));
+        return std::unexpected(fmt::format("{} could not be written ({}).", shown, flushed.error().text));
     file->close();
     // What was hashed is what this run wrote; another job writing the same .part (two launchers on one folder)
     // can have added bytes this run never saw, so the file on disk must be exactly the listed size too.
@@ -478,7 +479,7 @@ std::string describe_transport_error(int code, std::string_view detail) {
         case CURLE_USE_SSL_FAILED:
             return "The secure connection to the site failed. Check that the computer's date and time are right.";
         default:
-            return fill("The site could not be reached ({}).", detail.empty() ? curl_easy_strerror(static_cast<CURLcode>(code)) : detail);
+            return fmt::format("The site could not be reached ({}).", detail.empty() ? curl_easy_strerror(static_cast<CURLcode>(code)) : detail);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace larkspire::platform {
 
 struct ProcessStart {
@@ -20,10 +22,9 @@ struct ProcessStart {
     std::vector<std::pair<std::string, std::string>> environment;  // set on top of the inherited one
 };
 
-struct StartError {
-    std::uint32_t code = 0;        // the Windows error code; 0 when the system gave none
-    bool elevated_retry = false;   // the program needed elevation, and starting it that way failed too
-    std::string text;              // the system's description
+// The system's error (code 0 when it gave none), and whether it came from the second, elevated attempt.
+struct StartError : SystemError {
+    bool elevated_retry = false;  // the program needed elevation, and starting it that way failed too
 };
 
 class RunningProcess {

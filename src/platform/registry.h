@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace larkspire::platform {
 
 enum class Hive : std::uint8_t { CurrentUser, LocalMachine };
@@ -27,12 +29,12 @@ class Registry {
 public:
     virtual ~Registry() = default;
 
-    // Opens the key for writing, creating it when missing; the Windows error code when it cannot.
-    virtual std::expected<void, std::uint32_t> create_key(Hive hive, std::string_view key) = 0;
-    // The value; nothing when it (or its key) is missing; the Windows error code when it cannot be read.
-    virtual std::expected<std::optional<RegistryData>, std::uint32_t> read_value(Hive hive, std::string_view key,
+    // Opens the key for writing, creating it when missing; the system's error when it cannot.
+    virtual std::expected<void, SystemError> create_key(Hive hive, std::string_view key) = 0;
+    // The value; nothing when it (or its key) is missing; the system's error when it cannot be read.
+    virtual std::expected<std::optional<RegistryData>, SystemError> read_value(Hive hive, std::string_view key,
                                                                                  std::string_view name) = 0;
-    virtual std::expected<void, std::uint32_t> write_value(Hive hive, std::string_view key, std::string_view name,
+    virtual std::expected<void, SystemError> write_value(Hive hive, std::string_view key, std::string_view name,
                                                            const RegistryData& data) = 0;
     // Every value of a key opened for reading (HKEY_LOCAL_MACHINE in its 64-bit view); nothing when the key
     // is missing or cannot be opened.

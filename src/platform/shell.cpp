@@ -5,16 +5,15 @@
 
 #include "core/home.h"
 #include "core/names.h"
-#include "core/text.h"
 
 namespace larkspire::platform {
 
-std::optional<std::string> open_checked(std::string_view target);  // the system's side
+std::expected<void, SystemError> open_checked(std::string_view target);  // the system's side
 
-std::optional<std::string> open_target(std::string_view target) {
+std::expected<void, SystemError> open_target(std::string_view target) {
     std::error_code ec;
     if (!is_web_link(target) && !(!target.empty() && std::filesystem::exists(path_from_utf8(target), ec)))
-        return fill("Windows could not open {} (code {}).", target, std::string("2"));
+        return std::unexpected(system_error_from(ERROR_FILE_MISSING));
     return open_checked(target);
 }
 

@@ -1,14 +1,15 @@
 // Opening a web page or a file the way the desktop would (the site's pages, the gateway file).
 #pragma once
 
-#include <optional>
-#include <string>
+#include <expected>
 #include <string_view>
+
+#include "platform/errors.h"
 
 namespace larkspire::platform {
 
-// Nothing when it opened; otherwise "Windows could not open {} (code {})." Only a web link or a file or folder
-// that exists is opened: a link the site sends must never run a program here.
-std::optional<std::string> open_target(std::string_view target);
+// Only a web link or a file or folder that exists is opened (anything else fails with ERROR_FILE_MISSING): a
+// link the site sends must never run a program here.
+std::expected<void, SystemError> open_target(std::string_view target);
 
 }  // namespace larkspire::platform

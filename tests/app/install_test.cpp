@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 #include <vector>
+#include <fmt/format.h>
 
 #include "app/jobs/check.h"
 #include "app/files/state_files.h"
 #include "core/names.h"
-#include "core/text.h"
 #include "net/sha256.h"
 #include "realm/fake_game.h"
 #include "support/failing_file_system.h"
@@ -275,7 +275,7 @@ TEST_F(InstallTest, InPlaceUsesTheSourceAndAsksWindowsSecurityWhenTicked) {
         "Windows Security would not take the game folder as an exclusion, perhaps because another antivirus is in "
         "charge. If a file goes missing, add the folder to that antivirus's exclusions.";
     const auto could_not = [](const char* reason) {
-        return fill("The game folder could not be added to Windows Security's exclusions ({}).", reason);
+        return fmt::format("The game folder could not be added to Windows Security's exclusions ({}).", reason);
     };
     const std::pair<platform::ElevatedEnding, std::string> cases[] = {
         {{Kind::Declined, 1223}, declined},

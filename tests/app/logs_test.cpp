@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <thread>
+#include <fmt/format.h>
 
 #ifndef _WIN32
 #include <arpa/inet.h>
@@ -15,7 +16,6 @@
 
 #include "app/jobs/worker.h"
 #include "core/names.h"
-#include "core/text.h"
 #include "core/utf16.h"
 #include "support/job_context.h"
 #include "support/printers.h"
@@ -98,7 +98,7 @@ TEST_F(LogsTest, GathersTheNewestLogsOnceEachBlankedWithTheReportLast) {
     EXPECT_EQ(entry("game/d2loader.log").content, "loader on [computer] at [local address]\r\n");
     EXPECT_EQ(entry("game/plugin/d2gl.log").content, "C:\\Users\\[user]\\Games");
     const std::string& report = entry("launcher.txt").content;
-    EXPECT_NE(report.find(fill("\r\nOther files in this upload: {}\r\n", std::to_string(expected.size() - 1))),
+    EXPECT_NE(report.find(fmt::format("\r\nOther files in this upload: {}\r\n", expected.size() - 1)),
               std::string::npos) << report;
     EXPECT_NE(report.find("\r\n1.10f check: Game.exe is not in this folder."), std::string::npos) << report;
 

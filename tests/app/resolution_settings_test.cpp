@@ -21,7 +21,7 @@ TEST(ResolutionSettingsTest, ResolutionDllStartsOnWhatFitsAndSavesTheChoice) {
     EXPECT_EQ(settings.current_resolution(), "1280x720");
     EXPECT_FALSE(settings.unsaved_changes());
 
-    EXPECT_EQ(settings.choose("1536x864"), std::nullopt);
+    EXPECT_TRUE(settings.choose("1536x864"));
     EXPECT_TRUE(settings.unsaved_changes());
     ASSERT_TRUE(settings.save());
     EXPECT_EQ(read_file(game / "resolutionsaved.txt"), "1536x864\n") << "written under the name it already has";
@@ -37,8 +37,10 @@ TEST(ResolutionSettingsTest, FreeResChangesTheJsonAndRemembersTheChoice) {
     auto settings = ResolutionSettings::load(game.path(), false);
     EXPECT_EQ(settings.mechanism(), ResolutionMechanism::FreeRes);
     EXPECT_EQ(settings.current_resolution(), "800x600");
-    EXPECT_EQ(settings.choose("1234x567"), "1234x567 is not one of SGD2FreeRes's resolutions.");
-    EXPECT_EQ(settings.choose("1280 x 720"), std::nullopt);
+    const auto refused = settings.choose("1234x567");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "1234x567 is not one of SGD2FreeRes's resolutions.");
+    EXPECT_TRUE(settings.choose("1280 x 720"));
     EXPECT_EQ(settings.current_resolution(), "1280x720");
 
     testing::FailingFileSystem fs;
@@ -64,7 +66,7 @@ TEST(ResolutionSettingsTest, FreeResWithoutAModeWritesTheOneChosenEvenTheStandIn
         game.write("SGD2FreeResolution.json", std::string("{\n\"Ingame Resolutions\": [\"800x600\", \"1280x720\"]") + mode + "\n}\n");
         auto settings = ResolutionSettings::load(game.path(), false);
         EXPECT_FALSE(settings.resolution_is_set());
-        EXPECT_EQ(settings.choose("1280x720"), std::nullopt);
+        EXPECT_TRUE(settings.choose("1280x720"));
         EXPECT_TRUE(settings.unsaved_changes());
         ASSERT_TRUE(settings.save());
         EXPECT_NE(read_file(game / "SGD2FreeResolution.json").find("\"Ingame Resolution Mode\": 1\n"), std::string::npos);

@@ -107,7 +107,7 @@ TEST_F(SelfUpdateTest, ALauncherThatIsAlreadyTheRealmsBuildDoesNothingQuietly) {
     EXPECT_TRUE(starter.started.empty());
 
     testing::RecordingStarter failing;
-    failing.fail = platform::StartError{2, false, "No such file or directory"};
+    failing.fail = platform::StartError{{2, "No such file or directory"}, false};
     folder.write("launcher", "an older build");
     EXPECT_EQ(update_launcher(context, manifest(), {exe, false, &failing, nullptr}),
               std::unexpected("The updated launcher did not start (No such file or directory). Start it again."));

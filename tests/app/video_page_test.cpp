@@ -71,7 +71,7 @@ TEST(DefaultResolution, SetsTheRealms1280x720WhereverTheModKeepsIt) {
     game.write("ResolutionChoice.txt", "800x600\r\n");
     game.write("SGD2FreeResolution.json", "{\"Ingame Resolutions\": [\"800x600\", \"1280x720\"]}");
     game.write("d2gl.ini", "[Screen]\r\nfullscreen=false\r\n");
-    EXPECT_EQ(apply_default_resolution(game.path(), false), std::nullopt);
+    EXPECT_TRUE(apply_default_resolution(game.path(), false));
     EXPECT_EQ(read_file(game / "ResolutionSaved.txt"), "1280x720\n");
     EXPECT_EQ(read_file(game / "ResolutionChoice.txt"), "1280x720\r\n");
     EXPECT_NE(read_file(game / "SGD2FreeResolution.json").find("\"Ingame Resolution Mode\": 1"), std::string::npos);

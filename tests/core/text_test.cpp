@@ -5,13 +5,6 @@
 namespace larkspire {
 namespace {
 
-TEST(Fill, PutsEachArgumentInItsPlaceInOrder) {
-    EXPECT_EQ(fill("The realm's file list gives {} a hash that is not one. {}", "a.txt", "Try again."),
-              "The realm's file list gives a.txt a hash that is not one. Try again.");
-    EXPECT_EQ(fill("{} and {}", "one"), "one and {}");
-    EXPECT_EQ(fill("{}", "{}", "x"), "{}");  // an argument is never read as a template
-}
-
 TEST(Utf8, TellsUnicodeTextFromOtherBytes) {
     const std::pair<std::string, bool> cases[] = {
         {"plain", true},           {"caf\xc3\xa9", true},       {"\xe2\x9c\x94", true},

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include "core/regfile.h"
-#include "core/text.h"
 #include "core/utf16.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -105,14 +104,16 @@ TEST(ProcessStarter, GoesThroughWineOnlyForAWindowsProgram) {
         environment.set("PATH", path);
         const auto missing = system_process_starter().start({folder / "Missing.exe", {}, {}, {}});
         ASSERT_FALSE(missing);
-        EXPECT_EQ(missing.error().code, 2u);
+        EXPECT_EQ(missing.error().code, ERROR_FILE_MISSING);
     }
 }
 
 TEST(OpenTarget, OpensOnlyWebLinksAndThingsThatExist) {
     for (const char* target : {"file:///etc/passwd", "javascript:alert(1)", "calc.exe", "", "/no/such/file",
                                "https://bad link.example", "ms-settings:"}) {
-        EXPECT_EQ(open_target(target), fill("Windows could not open {} (code 2).", target)) << target;
+        const auto opened = open_target(target);
+        ASSERT_FALSE(opened) << target;
+        EXPECT_EQ(opened.error().code, ERROR_FILE_MISSING) << target;
     }
 }
 

@@ -12,7 +12,6 @@
 
 #include "core/play.h"
 #include "core/regfile.h"
-#include "core/text.h"
 #include "platform/errors.h"
 #include "platform/elevated.h"
 #include "platform/file_system.h"

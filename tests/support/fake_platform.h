@@ -23,23 +23,23 @@ public:
     std::set<std::string> refuse_writes;  // value names whose write fails
     int writes = 0;
 
-    std::expected<void, std::uint32_t> create_key(platform::Hive hive, std::string_view key) override {
-        if (refuse_keys.contains(ascii_lower(key))) return std::unexpected(5u);
+    std::expected<void, platform::SystemError> create_key(platform::Hive hive, std::string_view key) override {
+        if (refuse_keys.contains(ascii_lower(key))) return std::unexpected(denied());
         keys_[id(hive, key)];
         return {};
     }
-    std::expected<std::optional<platform::RegistryData>, std::uint32_t> read_value(platform::Hive hive,
-                                                                                   std::string_view key,
-                                                                                   std::string_view name) override {
+    std::expected<std::optional<platform::RegistryData>, platform::SystemError> read_value(
+        platform::Hive hive, std::string_view key, std::string_view name) override {
         const auto found = keys_.find(id(hive, key));
         if (found == keys_.end()) return std::nullopt;
         const auto value = found->second.find(ascii_lower(name));
         if (value == found->second.end()) return std::nullopt;
         return value->second.second;
     }
-    std::expected<void, std::uint32_t> write_value(platform::Hive hive, std::string_view key, std::string_view name,
-                                                   const platform::RegistryData& data) override {
-        if (refuse_writes.contains(std::string(name))) return std::unexpected(5u);
+    std::expected<void, platform::SystemError> write_value(platform::Hive hive, std::string_view key,
+                                                           std::string_view name,
+                                                           const platform::RegistryData& data) override {
+        if (refuse_writes.contains(std::string(name))) return std::unexpected(denied());
         ++writes;
         keys_[id(hive, key)][ascii_lower(name)] = {std::string(name), data};
         return {};
@@ -53,6 +53,7 @@ public:
     }
 
 private:
+    static platform::SystemError denied() { return {platform::ERROR_DENIED, "Access is denied."}; }
     static std::string id(platform::Hive hive, std::string_view key) {
         return (hive == platform::Hive::CurrentUser ? "hkcu\\" : "hklm\\") + ascii_lower(key);
     }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <fstream>
 #include <system_error>
+#include <fmt/format.h>
 
 #include "core/manifest.h"
 #include "core/names.h"
-#include "core/text.h"
 #include "net/sha256.h"
 
 namespace larkspire::realm {
@@ -33,7 +33,7 @@ std::expected<void, std::string> place_by_hash(const std::filesystem::path& file
     std::filesystem::create_hard_link(file, target, ec);
     if (!ec) return {};
     std::filesystem::copy_file(file, target, ec);
-    if (ec) return std::unexpected(fill("{} could not be written ({}).", utf8_of(target), ec.message()));
+    if (ec) return std::unexpected(fmt::format("{} could not be written ({}).", utf8_of(target), ec.message()));
     return {};
 }
 
@@ -45,15 +45,15 @@ std::expected<Published, std::string> publish_folder(const std::filesystem::path
     Published published;
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
-        return std::unexpected(fill("{} is not a folder.", utf8_of(folder)));
+        return std::unexpected(fmt::format("{} is not a folder.", utf8_of(folder)));
     std::filesystem::create_directories(out / "files", ec);
-    if (ec) return std::unexpected(fill("{} could not be made ({}).", utf8_of(out / "files"), ec.message()));
+    if (ec) return std::unexpected(fmt::format("{} could not be made ({}).", utf8_of(out / "files"), ec.message()));
 
     std::vector<std::filesystem::path> found;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file(ec)) found.push_back(it->path());
-    if (ec) return std::unexpected(fill("{} could not be read ({}).", utf8_of(folder), ec.message()));
+    if (ec) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(folder), ec.message()));
     std::sort(found.begin(), found.end());
 
     nlohmann::json files = nlohmann::json::array();
@@ -65,11 +65,11 @@ std::expected<Published, std::string> publish_folder(const std::filesystem::path
             continue;
         }
         if (!is_safe_relative_path(path))
-            return std::unexpected(fill("{} has a name the launcher will not write, so it cannot be listed.", path));
+            return std::unexpected(fmt::format("{} has a name the launcher will not write, so it cannot be listed.", path));
         const auto hash = sha256_file(file);
-        if (!hash) return std::unexpected(fill("{} could not be read ({}).", utf8_of(file), hash.error()));
+        if (!hash) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), hash.error()));
         const std::uint64_t size = std::filesystem::file_size(file, ec);
-        if (ec) return std::unexpected(fill("{} could not be read ({}).", utf8_of(file), ec.message()));
+        if (ec) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), ec.message()));
         if (auto placed = place_by_hash(file, out / "files" / *hash); !placed) return std::unexpected(placed.error());
         const bool owned = std::any_of(options.owned.begin(), options.owned.end(),
                                        [&](const std::string& pattern) { return matches_pattern(pattern, path); });
@@ -98,10 +98,10 @@ std::expected<Published, std::string> publish_folder(const std::filesystem::path
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file << text;
-        if (!file.flush()) return std::unexpected(fill("{} could not be written.", utf8_of(manifest)));
+        if (!file.flush()) return std::unexpected(fmt::format("{} could not be written.", utf8_of(manifest)));
     }
     std::filesystem::rename(temporary, manifest, ec);
-    if (ec) return std::unexpected(fill("{} could not be written ({}).", utf8_of(manifest), ec.message()));
+    if (ec) return std::unexpected(fmt::format("{} could not be written ({}).", utf8_of(manifest), ec.message()));
     published.listed = files_listed;
     return published;
 }

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <fmt/format.h>
 
 #include "core/files.h"
 #include "core/names.h"
 #include "core/site.h"
-#include "core/text.h"
 
 namespace larkspire::realm {
 
@@ -34,22 +34,22 @@ std::expected<void, std::string> stamp_site(const std::filesystem::path& exe, st
     field += site;
     const auto address = parse_site_field(reinterpret_cast<const unsigned char*>(field.data()), field.size());
     if (!address || site.size() > SITE_FIELD_SIZE)
-        return std::unexpected(fill(
+        return std::unexpected(fmt::format(
             "{} is not a site address: it must begin with http:// or https://, name a host, hold only printable "
             "ASCII without spaces, and be at most 240 bytes.",
             site));
 
     auto read = read_file_bytes(exe);
-    if (!read) return std::unexpected(fill("{} could not be read ({}).", shown, read.error()));
+    if (!read) return std::unexpected(fmt::format("{} could not be read ({}).", shown, read.error()));
     std::string bytes = std::move(*read);
 
     const auto markers = find_site_markers(bytes);
-    if (markers.empty()) return std::unexpected(fill("{} has no site slot to stamp.", shown));
+    if (markers.empty()) return std::unexpected(fmt::format("{} has no site slot to stamp.", shown));
     if (markers.size() > 1)
-        return std::unexpected(fill("{} has more than one site slot, so the launcher could not tell which it reads.",
+        return std::unexpected(fmt::format("{} has more than one site slot, so the launcher could not tell which it reads.",
                                     shown));
     const std::size_t at = markers.front() + SITE_MARKER_SIZE;
-    if (bytes.size() - at < SITE_FIELD_SIZE) return std::unexpected(fill("{} has no site slot to stamp.", shown));
+    if (bytes.size() - at < SITE_FIELD_SIZE) return std::unexpected(fmt::format("{} has no site slot to stamp.", shown));
 
     std::string stamped(SITE_FIELD_SIZE, '\0');
     stamped.replace(0, address->size(), *address);
@@ -65,7 +65,7 @@ std::expected<void, std::string> stamp_site(const std::filesystem::path& exe, st
             const std::string reason = std::strerror(errno);
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            return std::unexpected(fill("{} could not be written ({}).", shown, reason));
+            return std::unexpected(fmt::format("{} could not be written ({}).", shown, reason));
         }
     }
     std::error_code ec;
@@ -74,7 +74,7 @@ std::expected<void, std::string> stamp_site(const std::filesystem::path& exe, st
     if (ec) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        return std::unexpected(fill("{} could not be written ({}).", shown, system_text(ec)));
+        return std::unexpected(fmt::format("{} could not be written ({}).", shown, system_text(ec)));
     }
     return {};
 }

@@ -1,9 +1,9 @@
 #include "app/files/fsops.h"
 
 #include <system_error>
+#include <fmt/format.h>
 
 #include "core/names.h"
-#include "core/text.h"
 
 namespace larkspire {
 
@@ -31,12 +31,12 @@ std::expected<void, platform::SystemError> place_file(const std::filesystem::pat
 }
 
 std::string place_failure_text(const platform::SystemError& error, std::string_view shown) {
-    if (is_in_use(error)) return fill("{} is in use. Close the game first, then check the files again.", shown);
+    if (is_in_use(error)) return fmt::format("{} is in use. Close the game first, then check the files again.", shown);
     if (error.code == platform::ERROR_DENIED)
-        return fill("Windows refused to replace {} (access denied): an antivirus, or a folder only an administrator may "
+        return fmt::format("Windows refused to replace {} (access denied): an antivirus, or a folder only an administrator may "
                     "change.",
                     shown);
-    return fill("{} could not be replaced ({}).", shown, error.text);
+    return fmt::format("{} could not be replaced ({}).", shown, error.text);
 }
 
 std::expected<void, std::string> put_in_place(const std::filesystem::path& part, const std::filesystem::path& target,

@@ -1,5 +1,6 @@
 #include "app/files/settings_files.h"
 
+#include <fmt/format.h>
 
 #include "app/files/fsops.h"
 #include "core/files.h"
@@ -48,7 +49,7 @@ std::expected<LayeredFile, std::string> load_layered_file(const std::filesystem:
                                                           std::string_view relative) {
     const auto realm_path = game_folder / path_from_utf8(relative);
     const auto bytes = read_file_bytes(realm_path);
-    if (!bytes) return std::unexpected(fill("{} could not be read ({}).", std::string(relative), bytes.error()));
+    if (!bytes) return std::unexpected(fmt::format("{} could not be read ({}).", std::string(relative), bytes.error()));
     const PlayerFile player = read_player_file(game_folder, relative);
     LayeredFile file;
     file.realm = ini::parse(ini::decode(*bytes).text);
@@ -69,7 +70,7 @@ std::expected<void, PlayerSaveError> save_player_changes(LayeredFile& file, cons
     std::filesystem::create_directories(file.player_path.parent_path(), ec);
     if (ec)
         return std::unexpected(PlayerSaveError{
-            false, fill("{} could not be made ({}).", utf8_of(file.player_path.parent_path()), ec.message())});
+            false, fmt::format("{} could not be made ({}).", utf8_of(file.player_path.parent_path()), ec.message())});
     if (auto written = write_replacing(file.player_path, ini::encode(*text, file.player_encoding), fs); !written)
         return std::unexpected(PlayerSaveError{true, written.error().text});
     file.player_text = *text;
@@ -80,12 +81,12 @@ std::expected<void, std::string> add_new_settings(const std::filesystem::path& g
                                                   std::string_view realm_new, platform::FileSystem& fs) {
     const auto path = game_folder / path_from_utf8(relative);
     const auto bytes = read_file_bytes(path);
-    if (!bytes) return std::unexpected(fill("{} could not be read ({}).", std::string(relative), bytes.error()));
+    if (!bytes) return std::unexpected(fmt::format("{} could not be read ({}).", std::string(relative), bytes.error()));
     const DecodedText player = ini::decode(*bytes);
     const auto merged = with_new_settings(ini::parse(player.text), ini::parse(ini::decode(realm_new).text));
     if (!merged) return {};
     if (auto written = write_replacing(path, ini::encode(ini::serialize(*merged), player.encoding), fs); !written)
-        return std::unexpected(fill("{} could not be written ({}).", std::string(relative), written.error().text));
+        return std::unexpected(fmt::format("{} could not be written ({}).", std::string(relative), written.error().text));
     return {};
 }
 
@@ -97,7 +98,7 @@ template <typename Merge>
 std::expected<void, std::string> layered_update(const std::filesystem::path& game_folder, std::string_view relative,
                                                 std::string_view realm_new, platform::FileSystem& fs, Merge&& merge) {
     const auto old_bytes = read_file_bytes(game_folder / path_from_utf8(relative));
-    if (!old_bytes) return std::unexpected(fill("{} could not be read ({}).", std::string(relative), old_bytes.error()));
+    if (!old_bytes) return std::unexpected(fmt::format("{} could not be read ({}).", std::string(relative), old_bytes.error()));
     const DecodedText old_copy = ini::decode(*old_bytes);
     const DecodedText realm = ini::decode(realm_new);
     const PlayerFile player = read_player_file(game_folder, relative);
@@ -137,14 +138,14 @@ std::expected<void, std::string> write_layered_update(const std::filesystem::pat
     std::error_code ec;
     std::filesystem::create_directories(backup_folder, ec);
     if (ec)
-        return std::unexpected(fill("{} was not updated: {} could not be made ({}).", shown, "settings/backup", ec.message()));
+        return std::unexpected(fmt::format("{} was not updated: {} could not be made ({}).", shown, "settings/backup", ec.message()));
     if (auto kept = write_replacing(backup_folder / path_from_utf8(last_component(relative)), old_copy, fs); !kept)
-        return std::unexpected(fill("{} was not updated: a copy of yours could not be kept in {} ({}).", shown,
+        return std::unexpected(fmt::format("{} was not updated: a copy of yours could not be kept in {} ({}).", shown,
                                     "settings/backup", kept.error().text));
     if (player_bytes) {
         const auto player_path = game_folder / path_from_utf8(player_file_path(relative));
         if (auto written = write_replacing(player_path, *player_bytes, fs); !written)
-            return std::unexpected(fill("{} was not updated: your settings could not be written to {} ({}).", shown,
+            return std::unexpected(fmt::format("{} was not updated: your settings could not be written to {} ({}).", shown,
                                         player_file_path(relative), written.error().text));
     }
     // The realm's new version goes in as every realm file does: whole, through a .part file.
@@ -153,7 +154,7 @@ std::expected<void, std::string> write_layered_update(const std::filesystem::pat
     part += ".part";
     if (auto staged = fs.write_flushed(part, realm_new); !staged) {
         (void)fs.remove(part);
-        return std::unexpected(fill("{} could not be replaced ({}).", shown, staged.error().text));
+        return std::unexpected(fmt::format("{} could not be replaced ({}).", shown, staged.error().text));
     }
     return put_in_place(part, target, shown, fs);
 }

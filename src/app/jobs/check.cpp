@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <system_error>
+#include <fmt/format.h>
 
 #include "app/files/fsops.h"
 #include "app/files/state_files.h"
@@ -84,7 +85,7 @@ void look(Run& run) {
     const std::size_t n = files.size();
     const std::string total = std::to_string(n);
     for (std::size_t i = 0; i < n; ++i) {
-        run.progress(Phase::Checking, "Checking the game's files", fill("{} of {}", std::to_string(i + 1), total),
+        run.progress(Phase::Checking, "Checking the game's files", fmt::format("{} of {}", i + 1, total),
                      static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n));
         const auto target = run.target_of(files[i]);
         auto hash = current_hash(run.cache, target, run.hash, platform_stamp);
@@ -135,8 +136,8 @@ std::vector<Action> classify(Run& run, const LauncherState& state) {
 }
 
 std::string count_detail(const Run& run, const ManifestFile& file) {
-    return fill("{} ({} of {})", file.path, std::to_string(run.counters.updated + run.counters.kept + 1),
-                std::to_string(run.counters.planned));
+    return fmt::format("{} ({} of {})", file.path, run.counters.updated + run.counters.kept + 1,
+                run.counters.planned);
 }
 
 // An action done, or the sentence that says why not.
@@ -163,7 +164,7 @@ Done replace(Run& run, const ManifestFile& file) {
 // The realm's new copy of a small settings file, whole and checked.
 std::expected<std::string, std::string> fetch_checked(Run& run, const ManifestFile& file) {
     auto bytes = fetch_file_bytes(run.context.client(), file.sha256, file.size);
-    if (!bytes) return std::unexpected(fill("{}: {}", file.path, bytes.error()));
+    if (!bytes) return std::unexpected(fmt::format("{}: {}", file.path, bytes.error()));
     std::string text(bytes->begin(), bytes->end());
     if (text.size() != file.size || !same_hash(sha256_bytes(text), file.sha256))
         return std::unexpected(std::string("A file from the realm did not match its record."));
@@ -199,7 +200,7 @@ Done keep_yours(Run& run, const ManifestFile& file) {
     auto beside = run.target_of(file);
     beside += BESIDE_SUFFIX;
     if (auto written = write_replacing(beside, *realm_new, run.fs); !written)
-        return std::unexpected(fill("{} could not be written ({}).", file.path + std::string(BESIDE_SUFFIX), written.error().text));
+        return std::unexpected(fmt::format("{} could not be written ({}).", file.path + std::string(BESIDE_SUFFIX), written.error().text));
     run.fs.remove_zone_identifier(beside);
     record_owned(run, file, false);
     ++run.counters.kept;
@@ -222,20 +223,20 @@ void act(Run& run, const std::vector<Action>& actions) {
 }
 
 std::string closing_text(const Counters& c) {
-    const std::string came = fill("{} of {}", std::to_string(c.updated + c.kept), file_count(c.planned));
-    if (c.cut_short) return fill("{} {} came down.", *c.cut_short, came);
+    const std::string came = fmt::format("{} of {}", c.updated + c.kept, file_count(c.planned));
+    if (c.cut_short) return fmt::format("{} {} came down.", *c.cut_short, came);
     if (!c.failures.empty()) {
         const std::string more = c.failures.size() > 1
-                                     ? fill(" ({} more could not be updated either.)", std::to_string(c.failures.size() - 1))
+                                     ? fmt::format(" ({} more could not be updated either.)", c.failures.size() - 1)
                                      : std::string();
-        return fill("{}{} {} came down; the next check tries the rest.", c.failures.front(), more, came);
+        return fmt::format("{}{} {} came down; the next check tries the rest.", c.failures.front(), more, came);
     }
     if (c.updated == 0 && c.kept == 0) return "Up to date.";
     if (c.updated == 0)
-        return fill("Up to date. {} of yours kept, with the realm's new copy beside each.", std::to_string(c.kept));
-    if (c.kept == 0) return fill("Updated {} ({}) from the realm.", file_count(c.updated), format_size(c.planned_bytes));
-    return fill("{} updated ({}), {} of yours kept.", file_count(c.updated), format_size(c.planned_bytes),
-                std::to_string(c.kept));
+        return fmt::format("Up to date. {} of yours kept, with the realm's new copy beside each.", c.kept);
+    if (c.kept == 0) return fmt::format("Updated {} ({}) from the realm.", file_count(c.updated), format_size(c.planned_bytes));
+    return fmt::format("{} updated ({}), {} of yours kept.", file_count(c.updated), format_size(c.planned_bytes),
+                c.kept);
 }
 
 std::string with_summary(std::string text, const std::string& summary) {
@@ -302,10 +303,10 @@ std::expected<void, BringFailure> bring_realm_file(JobContext& context, const st
     const auto target = platform::existing_case(game_folder, file.path);
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) return std::unexpected(BringFailure{fill("{} could not be made ({}).", utf8_of(target.parent_path()), ec.message())});
+    if (ec) return std::unexpected(BringFailure{fmt::format("{} could not be made ({}).", utf8_of(target.parent_path()), ec.message())});
     if (std::filesystem::exists(target, ec) && !written.contains(file.key)) {
         if (auto kept = keep_original(game_folder, generic_utf8_of(target.lexically_relative(game_folder)), fs); !kept)
-            return std::unexpected(BringFailure{fill(
+            return std::unexpected(BringFailure{fmt::format(
                 "{} was not replaced: its original could not be kept in realm-backup ({}).", file.path, kept.error().text)});
     }
     // Recorded before it is put in place: a kill between two files must not leave a realm file that a later check
@@ -317,7 +318,7 @@ std::expected<void, BringFailure> bring_realm_file(JobContext& context, const st
         const double fraction = file.size == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(file.size);
         context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
     });
-    if (!downloaded) return std::unexpected(BringFailure{fill("{}: {}", file.path, downloaded.error())});
+    if (!downloaded) return std::unexpected(BringFailure{fmt::format("{}: {}", file.path, downloaded.error())});
     if (auto placed = place_file(part, target, fs); !placed)
         return std::unexpected(BringFailure{place_failure_text(placed.error(), file.path), is_in_use(placed.error())});
     return {};
@@ -337,7 +338,7 @@ std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, co
             continue;
         }
         const std::string name = utf8_of(path_from_utf8(file.path).filename());
-        notes.push_back(fill("Kept yours: {} (the realm's new copy is beside it as {}{})", name, name, BESIDE_SUFFIX));
+        notes.push_back(fmt::format("Kept yours: {} (the realm's new copy is beside it as {}{})", name, name, BESIDE_SUFFIX));
     }
     return notes;
 }
@@ -348,7 +349,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
     std::error_code ec;
     if (!std::filesystem::is_directory(game_folder, ec))
         return std::unexpected(
-            fill("The game folder {} is not there any more. Install again to choose it.", utf8_of(game_folder)));
+            fmt::format("The game folder {} is not there any more. Install again to choose it.", utf8_of(game_folder)));
 
     Run run{context,
             manifest,
@@ -373,7 +374,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
         publish(run, true, fingerprint, kept_notes(game_folder, manifest, run.current), settings_needing_a_look(game_folder, {}));
         const std::string summary = take_back(run);
         write_records(run);
-        return with_summary(fill("Up to date. {} checked against the realm.", file_count(manifest.files.size())), summary);
+        return with_summary(fmt::format("Up to date. {} checked against the realm.", file_count(manifest.files.size())), summary);
     }
 
     act(run, actions);

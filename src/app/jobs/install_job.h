@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,8 +29,8 @@ Outcome look_at_folder(JobContext& context, const std::filesystem::path& folder)
 
 Outcome run_install(JobContext& context, const InstallRequest& request, const InstallSeams& seams = {});
 
-// Asks Windows Security to leave the folder alone; nothing when it does (or already did), else the sentence.
-std::optional<std::string> exclude_folder(JobContext& context, const std::filesystem::path& folder,
-                                          std::uintptr_t owner, platform::ElevatedRunner& runner);
+// Asks Windows Security to leave the folder alone: success when it does (or already did), else the sentence.
+std::expected<void, std::string> exclude_folder(JobContext& context, const std::filesystem::path& folder,
+                                                std::uintptr_t owner, platform::ElevatedRunner& runner);
 
 }  // namespace larkspire

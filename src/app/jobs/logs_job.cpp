@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <system_error>
+#include <fmt/format.h>
 
 #include "app/launch.h"
 #include "app/jobs/worker.h"
@@ -134,11 +135,11 @@ std::vector<LogSource> windows_sources() {
         });
         for (const auto& [name, path] : files) {
             if (iequals_ascii(name, "Report.wer")) {
-                sources.push_back({fill("{}.txt", fill("crash/{}/{}", part, name)), path, 512 << 10, false, true});
+                sources.push_back({fmt::format("crash/{}/{}.txt", part, name), path, 512 << 10, false, true});
             } else if (is_report_dump(name)) {
                 std::error_code size_ec;
                 const auto size = fs::file_size(path, size_ec);
-                if (!size_ec && size <= LARGEST_DUMP) sources.push_back({fill("crash/{}/{}", part, name), path, size, true, false});
+                if (!size_ec && size <= LARGEST_DUMP) sources.push_back({fmt::format("crash/{}/{}", part, name), path, size, true, false});
             }
         }
     }
@@ -155,7 +156,7 @@ std::string report(const StatusData& copy, std::uint64_t texts) {
     facts.version = std::string(LAUNCHER_VERSION);
     facts.system = platform::system_description();
     if (manifest) {
-        facts.realm = fill("{} at {}", manifest->realm, manifest->address);
+        facts.realm = fmt::format("{} at {}", manifest->realm, manifest->address);
         facts.file_set = manifest->revision;
     }
     facts.game_folder = state.game_dir;
@@ -281,16 +282,16 @@ std::expected<std::string, std::string> pack_logs(const LogPackage& package, boo
         if (entry.dump && !include_dumps) continue;
         if (entry.dump) {
             auto bytes = read_file_bytes(entry.path);
-            if (!bytes) return fail(fill("{}: {}", entry.name, bytes.error()));
+            if (!bytes) return fail(fmt::format("{}: {}", entry.name, bytes.error()));
             dumps.push_back(std::move(*bytes));
         }
         const std::string& data = entry.dump ? dumps.back() : entry.content;
         zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-        if (!source) return fail(fill("{}: {}", entry.name, zip_strerror(archive)));
+        if (!source) return fail(fmt::format("{}: {}", entry.name, zip_strerror(archive)));
         const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
-            return fail(fill("{}: {}", entry.name, zip_strerror(archive)));
+            return fail(fmt::format("{}: {}", entry.name, zip_strerror(archive)));
         }
         const auto method = entry.dump ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
         if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, entry.dump ? 0 : 6) != 0)
@@ -327,7 +328,7 @@ std::string header_line(std::string_view name, const std::string& value) {
 Outcome send_logs(JobContext& context, const SendLogsRequest& request) {
     context.progress(Phase::Working, "Packing the logs");
     const auto archive = pack_logs(context.logs, request.include_dumps);
-    if (!archive) return {Tone::Failed, fill("The logs could not be packed ({}).", archive.error())};
+    if (!archive) return {Tone::Failed, fmt::format("The logs could not be packed ({}).", archive.error())};
 
     context.progress(Phase::Working, "Sending the logs", format_size(archive->size()));
     const auto answer = post_site_path(context.client(), "/api/launcher/logs",
@@ -351,7 +352,7 @@ Outcome send_logs(JobContext& context, const SendLogsRequest& request) {
         context.repaint_now();
         return {Tone::Success, "The logs were sent. Share the link with the realm's admins."};
     }
-    return {Tone::Failed, fill("The site did not keep the logs. {}", text_of("error"))};
+    return {Tone::Failed, fmt::format("The site did not keep the logs. {}", text_of("error"))};
 }
 
 }  // namespace larkspire

@@ -1,11 +1,11 @@
 #include "app/jobs/take_realm_copy.h"
 
 #include <system_error>
+#include <fmt/format.h>
 
 #include "app/jobs/check.h"
 #include "app/files/state_files.h"
 #include "core/names.h"
-#include "core/text.h"
 #include "platform/file_system.h"
 
 namespace larkspire {
@@ -17,16 +17,16 @@ Outcome take_realm_copy(JobContext& context, const TakeRealmCopy& job) {
     const ManifestFile* file = nullptr;
     for (const auto& candidate : (*manifest)->files)
         if (candidate.key == key) file = &candidate;
-    if (!file) return failed(fill("The realm has no {}.", job.path));
+    if (!file) return failed(fmt::format("The realm has no {}.", job.path));
 
     const LauncherState state = context.state();
     const auto game = path_from_utf8(state.game_dir);
     std::error_code ec;
     if (state.game_dir.empty() || !std::filesystem::is_directory(game, ec))
-        return failed(fill("The game folder {} is not there any more. Install again to choose it.", state.game_dir));
+        return failed(fmt::format("The game folder {} is not there any more. Install again to choose it.", state.game_dir));
 
     WrittenRecords written(context.launcher_folder, game);
-    if (auto brought = bring_realm_file(context, game, *file, written, fill("{} (1 of 1)", file->path)); !brought)
+    if (auto brought = bring_realm_file(context, game, *file, written, fmt::format("{} (1 of 1)", file->path)); !brought)
         return failed(brought.error().text);
     const auto target = platform::existing_case(game, file->path);
     context.status->update([&](StatusData& data) { data.changed_files.insert(file->key); });

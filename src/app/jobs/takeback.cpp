@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <fmt/format.h>
 
 #include "app/files/fsops.h"
 #include "app/files/state_files.h"
@@ -67,18 +68,18 @@ bool is_protected_path(std::string_view key, const std::set<std::string>& launch
 std::string take_back_summary(const TakeBackResult& r) {
     std::vector<std::string> parts;
     if (r.removed == 1) parts.emplace_back("1 file the realm took back was removed.");
-    else if (r.removed > 1) parts.push_back(fill("{} files the realm took back were removed.", std::to_string(r.removed)));
+    else if (r.removed > 1) parts.push_back(fmt::format("{} files the realm took back were removed.", r.removed));
     if (r.replaced == 1) parts.emplace_back("1 file the realm took back was replaced with your original from realm-backup.");
     else if (r.replaced > 1)
-        parts.push_back(fill("{} files the realm took back were replaced with your originals from realm-backup.",
-                             std::to_string(r.replaced)));
+        parts.push_back(fmt::format("{} files the realm took back were replaced with your originals from realm-backup.",
+                             r.replaced));
     if (r.kept == 1) parts.emplace_back("1 file the realm took back was kept, since it was changed here.");
     else if (r.kept > 1)
-        parts.push_back(fill("{} files the realm took back were kept, since they were changed here.", std::to_string(r.kept)));
+        parts.push_back(fmt::format("{} files the realm took back were kept, since they were changed here.", r.kept));
     if (!r.failures.empty()) {
         parts.push_back(r.failures.front());
         if (r.failures.size() > 1)
-            parts.push_back(fill("({} more could not be removed either.)", std::to_string(r.failures.size() - 1)));
+            parts.push_back(fmt::format("({} more could not be removed either.)", r.failures.size() - 1));
     }
     std::string summary;
     for (const auto& part : parts) summary += (summary.empty() ? "" : " ") + part;
@@ -118,7 +119,7 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
             auto moved = fs.clear_read_only(file);
             if (moved) moved = fs.replace(original, file);
             if (!moved) {
-                result.failures.push_back(fill("Your original of {} could not be put back from realm-backup ({}).",
+                result.failures.push_back(fmt::format("Your original of {} could not be put back from realm-backup ({}).",
                                                entry.path, reason_phrase(moved.error())));
                 continue;
             }
@@ -129,7 +130,7 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
             auto removed = fs.clear_read_only(file);
             if (removed) removed = fs.remove(file);
             if (!removed) {
-                result.failures.push_back(fill("{} could not be removed ({}).", entry.path, reason_phrase(removed.error())));
+                result.failures.push_back(fmt::format("{} could not be removed ({}).", entry.path, reason_phrase(removed.error())));
                 continue;
             }
             ++result.removed;

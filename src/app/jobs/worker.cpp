@@ -1,6 +1,7 @@
 #include "app/jobs/worker.h"
 
 #include <system_error>
+#include <fmt/format.h>
 
 #include "app/jobs/art_job.h"
 #include "app/jobs/check.h"
@@ -9,7 +10,6 @@
 #include "app/files/state_files.h"
 #include "app/jobs/take_realm_copy.h"
 #include "core/names.h"
-#include "core/text.h"
 
 namespace larkspire {
 
@@ -72,8 +72,8 @@ Outcome full_check(JobContext& context, bool check_files) {
         context.publish([](StatusData& data) { data.up_to_date = false; });
         // Nothing to play yet: the player needs to hear that the install waits for the site.
         if (!context.state().installed)
-            return failed(fill("{} Installing needs the realm's site, so try again once it answers.", manifest.error()));
-        return failed(fill("{} The game can still be played with the files it has.", manifest.error()));
+            return failed(fmt::format("{} Installing needs the realm's site, so try again once it answers.", manifest.error()));
+        return failed(fmt::format("{} The game can still be played with the files it has.", manifest.error()));
     }
     refresh_art(context, **manifest);
 
@@ -89,7 +89,7 @@ Outcome full_check(JobContext& context, bool check_files) {
     if (state.game_dir.empty() || !state.installed) return with_problem();
     const auto checked = check_and_update(context, **manifest, path_from_utf8(state.game_dir));
     if (!checked) return failed(checked.error());
-    if (update_problem) return {Tone::Plain, fill("{} {}", *checked, *update_problem)};
+    if (update_problem) return {Tone::Plain, fmt::format("{} {}", *checked, *update_problem)};
     if (checked->empty()) return {};
     return {Tone::Success, *checked};
 }

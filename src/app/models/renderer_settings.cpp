@@ -1,8 +1,9 @@
 #include "app/models/renderer_settings.h"
 
+#include <fmt/format.h>
+
 #include "app/files/fsops.h"
 #include "core/files.h"
-#include "core/text.h"
 
 namespace larkspire {
 
@@ -57,7 +58,7 @@ bool RendererSettings::save(platform::FileSystem& fs) {
         if (layered_) {
             if (auto saved = save_player_changes(*layered_, *working_, fs); !saved) {
                 message_ = {saved.error().write_failed
-                                ? larkspire::fill("{} could not be written ({}). Is the game running?", "settings/d2gl.ini",
+                                ? fmt::format("{} could not be written ({}). Is the game running?", "settings/d2gl.ini",
                                        saved.error().text)
                                 : saved.error().text,
                             true};
@@ -67,7 +68,7 @@ bool RendererSettings::save(platform::FileSystem& fs) {
         } else {
             const std::string text = ini::serialize(*working_);
             if (auto written = write_replacing(game_folder_ / "d2gl.ini", ini::encode(text, encoding_), fs); !written) {
-                message_ = {fill("d2gl.ini could not be written ({}). Is the game running?", written.error().text), true};
+                message_ = {fmt::format("d2gl.ini could not be written ({}). Is the game running?", written.error().text), true};
                 return false;
             }
         }

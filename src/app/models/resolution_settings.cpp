@@ -1,11 +1,11 @@
 #include "app/models/resolution_settings.h"
 
 #include <system_error>
+#include <fmt/format.h>
 
 #include "app/files/fsops.h"
 #include "core/base.h"
 #include "core/files.h"
-#include "core/text.h"
 #include "platform/display.h"
 
 namespace larkspire {
@@ -65,19 +65,19 @@ bool ResolutionSettings::unsaved_changes() const {
     return freeres_.changed() || saved_.changed() || choice_.changed() || windowed_ != windowed_saved_;
 }
 
-std::optional<std::string> ResolutionSettings::choose(std::string_view resolution) {
+std::expected<void, std::string> ResolutionSettings::choose(std::string_view resolution) {
     if (mechanism_ == ResolutionMechanism::FreeRes) {
         // Compared with the size the file holds, never with the stand-in shown while it holds none: choosing
         // 1280x720 then still writes the mode.
         if (!freeres_read_ ||
             (freeres_read_->current && normalise_resolution(resolution) == normalise_resolution(*freeres_read_->current)))
-            return std::nullopt;
+            return {};
         auto set = set_freeres(freeres_.now, resolution);
-        if (!set) return set.error();
+        if (!set) return std::unexpected(set.error());
         freeres_.now = std::move(*set);
         freeres_read_ = *read_freeres(freeres_.now);
         if (remembers_choice_) choice_.now = std::string(resolution) + "\r\n";
-        return std::nullopt;
+        return {};
     }
     const auto size = parse_size(resolution);
     for (std::size_t i = 0; size && i < sizes_.size(); ++i)
@@ -85,7 +85,7 @@ std::optional<std::string> ResolutionSettings::choose(std::string_view resolutio
             chosen_ = i;
             saved_.now = size_text(*size) + "\n";
         }
-    return std::nullopt;
+    return {};
 }
 
 void ResolutionSettings::apply_to(IniDocument& d2gl) const {
@@ -96,17 +96,17 @@ void ResolutionSettings::apply_to(IniDocument& d2gl) const {
 std::expected<void, std::string> ResolutionSettings::save(platform::FileSystem& fs) {
     if (freeres_.changed()) {
         if (auto written = write_replacing(freeres_.path, ini::encode(freeres_.now, freeres_encoding_), fs); !written)
-            return std::unexpected(fill("SGD2FreeResolution.json could not be written ({}).", written.error().text));
+            return std::unexpected(fmt::format("SGD2FreeResolution.json could not be written ({}).", written.error().text));
         freeres_.loaded = freeres_.now;
     }
     if (choice_.changed()) {
         if (auto written = write_replacing(choice_.path, choice_.now, fs); !written)
-            return std::unexpected(fill("{} could not be written ({}).", std::string("ResolutionChoice.txt"), written.error().text));
+            return std::unexpected(fmt::format("{} could not be written ({}).", std::string("ResolutionChoice.txt"), written.error().text));
         choice_.loaded = choice_.now;
     }
     if (saved_.changed()) {
         if (auto written = write_replacing(saved_.path, saved_.now, fs); !written)
-            return std::unexpected(fill("{} could not be written ({}). Is the game running?", std::string("ResolutionSaved.txt"),
+            return std::unexpected(fmt::format("{} could not be written ({}). Is the game running?", std::string("ResolutionSaved.txt"),
                                         written.error().text));
         saved_.loaded = saved_.now;
     }

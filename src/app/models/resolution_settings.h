@@ -29,7 +29,7 @@ public:
     bool unsaved_changes() const;
 
     // A size chosen on the page; the sentence when SGD2FreeRes's file refuses it.
-    std::optional<std::string> choose(std::string_view resolution);
+    std::expected<void, std::string> choose(std::string_view resolution);
     void set_windowed(bool windowed) { windowed_ = windowed; }
 
     // The display choice written into a d2gl.ini document, the window fitted to the desktop's work area.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <fmt/format.h>
 
 #include "core/names.h"
 #include "core/play.h"
-#include "core/text.h"
 
 namespace larkspire {
 
@@ -16,14 +16,14 @@ bool update_is_out(const StatusData& snapshot, const std::optional<PollResult>& 
 
 HomeStatus home_status(const StatusData& snapshot, const std::optional<PollResult>& poll, std::string_view site) {
     if (update_is_out(snapshot, poll, site)) {
-        const std::string sent = poll->revision.empty() ? std::string("new files") : fill("patch {}", poll->revision);
+        const std::string sent = poll->revision.empty() ? std::string("new files") : fmt::format("patch {}", poll->revision);
         return {"An update is out", Colour::Amber,
-                fill("The realm has sent {} since the last check. Check for updates brings them down.", sent)};
+                fmt::format("The realm has sent {} since the last check. Check for updates brings them down.", sent)};
     }
     if (snapshot.game_running) return {"The game is running", Colour::Muted, "The launcher checks the files when it closes."};
     if (snapshot.busy) {
         const Progress& p = snapshot.progress;
-        return {p.detail.empty() ? p.title : fill("{}: {}", p.title, p.detail), Colour::Amber, {}};
+        return {p.detail.empty() ? p.title : fmt::format("{}: {}", p.title, p.detail), Colour::Amber, {}};
     }
     // Under the line, the last failure's own sentence: the line alone never says why.
     const std::string why = snapshot.outcome.tone == Tone::Failed ? snapshot.outcome.text : std::string();
@@ -48,7 +48,7 @@ std::string main_button_caption(const StatusData& snapshot) {
         const std::string caption(busy_caption(snapshot.progress.phase));
         if (!snapshot.progress.has_fraction) return caption;
         const float fraction = std::clamp(snapshot.progress.fraction, 0.0f, 1.0f);
-        return fill("{} {}%", caption, std::to_string(static_cast<int>(fraction * 100)));
+        return fmt::format("{} {}%", caption, static_cast<int>(fraction * 100));
     }
     return snapshot.state.installed ? "PLAY" : "INSTALL";
 }
@@ -75,15 +75,15 @@ std::string realm_state_line(const StatusData& snapshot, bool update_out) {
         word = snapshot.state.installed ? "Installed" : "Not installed";
     }
     if (snapshot.manifest && snapshot.manifest->home.patch)
-        return fill("{} · {}", word, fill("Patch {}", snapshot.manifest->home.patch->version));
+        return fmt::format("{} · Patch {}", word, snapshot.manifest->home.patch->version);
     return word;
 }
 
 std::vector<NavigationItem> navigation_items(std::string_view site, const std::optional<PatchNote>& patch) {
     std::vector<NavigationItem> items{{"HOME", {}}};
     if (patch && !patch->url.empty()) items.push_back({"PATCH NOTES", patch->url});
-    items.push_back({"COMPENDIUM", fill("{}/compendium", site)});
-    items.push_back({"LADDER", fill("{}/ladder", site)});
+    items.push_back({"COMPENDIUM", fmt::format("{}/compendium", site)});
+    items.push_back({"LADDER", fmt::format("{}/ladder", site)});
     items.push_back({"REALM SITE", std::string(site)});
     return items;
 }
@@ -110,7 +110,7 @@ std::vector<PlayerNote> player_notes(const NoteSources& sources) {
     }
     if (!snapshot.settings_note.empty()) notes.push_back({snapshot.settings_note, Colour::Amber, {}, {}});
     if (sources.low_gl)
-        notes.push_back({fill("This computer offers OpenGL {}; the game's renderer needs 3.3 or later. Update the "
+        notes.push_back({fmt::format("This computer offers OpenGL {}; the game's renderer needs 3.3 or later. Update the "
                               "graphics card's driver from its maker's site.",
                               *sources.low_gl),
                          Colour::Amber, {}, {}});
@@ -146,11 +146,11 @@ LogCounts count_logs(const std::vector<LogSummaryItem>& summary) {
 }
 
 std::string LogCounts::texts_line() const {
-    return fill("{} file{}, {} of text", std::to_string(texts), texts == 1 ? "" : "s", format_size(text_bytes));
+    return fmt::format("{} file{}, {} of text", texts, texts == 1 ? "" : "s", format_size(text_bytes));
 }
 
 std::string LogCounts::dumps_label() const {
-    return fill("Include {} crash dump{} ({})", std::to_string(dumps), dumps == 1 ? "" : "s", format_size(dump_bytes));
+    return fmt::format("Include {} crash dump{} ({})", dumps, dumps == 1 ? "" : "s", format_size(dump_bytes));
 }
 
 }  // namespace larkspire

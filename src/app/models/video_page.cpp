@@ -1,13 +1,13 @@
 #include "app/models/video_page.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 
 #include "app/files/fsops.h"
 #include "app/files/state_files.h"
 #include "app/files/settings_files.h"
 #include "core/base.h"
 #include "core/files.h"
-#include "core/text.h"
 #include "platform/display.h"
 
 namespace larkspire {
@@ -42,8 +42,8 @@ void VideoPage::preset_lighter() {
 }
 
 void VideoPage::choose_resolution(std::string_view resolution) {
-    if (auto refused = resolution_.choose(resolution)) {
-        message_ = {*refused, true};
+    if (auto chosen = resolution_.choose(resolution); !chosen) {
+        message_ = {chosen.error(), true};
         return;
     }
     apply_screen_choices_to_renderer();
@@ -80,8 +80,8 @@ void remember_window_choice(SharedStatus& status, const std::filesystem::path& l
     });
 }
 
-std::optional<std::string> apply_default_resolution(const std::filesystem::path& game_folder, bool windowed,
-                                                    platform::FileSystem& fs) {
+std::expected<void, std::string> apply_default_resolution(const std::filesystem::path& game_folder, bool windowed,
+                                                          platform::FileSystem& fs) {
     const ResolutionMechanism mechanism = choose_mechanism(game_folder);
     if (mechanism == ResolutionMechanism::ResolutionDll) {
         const auto list = resolution_list(read_whole_file(located_in_folder(game_folder, "Resolution.ini")));
@@ -100,25 +100,25 @@ std::optional<std::string> apply_default_resolution(const std::filesystem::path&
 
     const auto area = platform::desktop_work_area().value_or(platform::WorkArea{});
     const auto bytes = read_whole_file(game_folder / "d2gl.ini");
-    if (!bytes) return std::nullopt;
+    if (!bytes) return {};
     const DecodedText decoded = ini::decode(*bytes);
     if (is_layered_ini(decoded.text)) {
         auto layered = load_layered_file(game_folder, "d2gl.ini");
-        if (!layered) return layered.error();
+        if (!layered) return std::unexpected(layered.error());
         IniDocument wanted = effective_document(*layered);
         apply_screen_choices(wanted, windowed, "1280x720", area.width, area.height);
         if (auto saved = save_player_changes(*layered, wanted, fs); !saved)
-            return saved.error().write_failed ? fill("{} could not be written ({}).", std::string("settings/d2gl.ini"),
-                                                     saved.error().text)
-                                              : saved.error().text;
-        return std::nullopt;
+            return std::unexpected(saved.error().write_failed
+                                       ? fmt::format("settings/d2gl.ini could not be written ({}).", saved.error().text)
+                                       : saved.error().text);
+        return {};
     }
     IniDocument d2gl = ini::parse(decoded.text);
     apply_screen_choices(d2gl, windowed, "1280x720", area.width, area.height);
     if (auto written = write_replacing(game_folder / "d2gl.ini", ini::encode(ini::serialize(d2gl), decoded.encoding), fs);
         !written)
-        return fill("d2gl.ini could not be written ({}).", written.error().text);
-    return std::nullopt;
+        return std::unexpected(fmt::format("d2gl.ini could not be written ({}).", written.error().text));
+    return {};
 }
 
 }  // namespace larkspire

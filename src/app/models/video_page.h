@@ -2,6 +2,7 @@
 // order, with one status line.
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,7 +49,7 @@ private:
 void remember_window_choice(SharedStatus& status, const std::filesystem::path& launcher_folder, bool windowed);
 
 // After an install: the realm's 1280x720 through whichever mod is in charge, and the window choice in d2gl.ini.
-std::optional<std::string> apply_default_resolution(const std::filesystem::path& game_folder, bool windowed,
-                                                    platform::FileSystem& fs = platform::real_file_system());
+std::expected<void, std::string> apply_default_resolution(const std::filesystem::path& game_folder, bool windowed,
+                                                          platform::FileSystem& fs = platform::real_file_system());
 
 }  // namespace larkspire

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <fmt/format.h>
 
 #include "core/names.h"
-#include "core/text.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 
@@ -69,20 +69,20 @@ const std::optional<std::string>& controls_target() {
 }
 
 std::string place_of(const Rect& r) {
-    return fill("{} {} {} {}", std::to_string(static_cast<int>(std::floor(r.left))), std::to_string(static_cast<int>(std::floor(r.top))),
-                std::to_string(static_cast<int>(std::ceil(r.right))), std::to_string(static_cast<int>(std::ceil(r.bottom))));
+    return fmt::format("{} {} {} {}", static_cast<int>(std::floor(r.left)), static_cast<int>(std::floor(r.top)),
+                static_cast<int>(std::ceil(r.right)), static_cast<int>(std::ceil(r.bottom)));
 }
 }  // namespace
 
 void note_value(std::string_view id, std::string_view text) {
     if (!controls_target()) return;
-    controls_now += fill("{} = {}\n", id, text);
+    controls_now += fmt::format("{} = {}\n", id, text);
 }
 
 void note_panel(std::string_view id, const Rect& r) {
     panel_now = id;
     if (!controls_target()) return;
-    controls_now += fill("{} {} panel\n", id, place_of(r));
+    controls_now += fmt::format("{} {} panel\n", id, place_of(r));
 }
 
 void note_control(std::string_view id, const Rect& r, bool enabled) {
@@ -92,7 +92,7 @@ void note_control(std::string_view id, const Rect& r, bool enabled) {
         shown = intersect(r, visible_stack.back());
         if (shown.width() <= 0 || shown.height() <= 0) return;  // scrolled out of sight
     }
-    std::string line = fill("{} {}", id, place_of(shown));
+    std::string line = fmt::format("{} {}", id, place_of(shown));
     if (!enabled) line += " off";
     if (!panel_now.empty()) line += " in=" + panel_now;
     controls_now += line + "\n";

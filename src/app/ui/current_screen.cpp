@@ -2,11 +2,11 @@
 #include "app/ui/widgets.h"
 
 #include <imgui.h>
+#include <fmt/format.h>
 
 #include "core/names.h"
 #include "core/play.h"
 #include "core/realms.h"
-#include "core/text.h"
 
 namespace larkspire::ui {
 
@@ -19,7 +19,7 @@ void draw_screen(LauncherApp& app, RealmContext& realm, const StatusData& snapsh
     const ImVec2 size = ImGui::GetIO().DisplaySize;
     const Rect w{0, 0, size.x, size.y};
     const float s = layout_scale(size.x, size.y);
-    note_value("window", fill("{} {}", std::to_string(static_cast<int>(size.x)), std::to_string(static_cast<int>(size.y))));
+    note_value("window", fmt::format("{} {}", static_cast<int>(size.x), static_cast<int>(size.y)));
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     if (app.screen == Screen::Home) {
         draw_stone(draw, app.stone, w);

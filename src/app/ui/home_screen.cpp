@@ -10,13 +10,13 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <fmt/format.h>
 
 #include "app/files/state_files.h"
 #include "app/startup.h"
 #include "core/logs.h"
 #include "core/names.h"
 #include "core/play.h"
-#include "core/text.h"
 
 namespace larkspire::ui {
 
@@ -110,7 +110,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     if (home.patch) {
         std::string version = home.patch->version;
         for (char& c : version) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        badge = fill("PATCH {}, {}", version, live);
+        badge = fmt::format("PATCH {}, {}", version, live);
     }
     {
         const ImVec2 extent = fonts.measure(Face::Display, 13, badge);
@@ -136,7 +136,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         }
         const Rect r{bx, by, bx + button_width(fonts, "COMPENDIUM", 14, 150 * s, s), by + hero_button_height};
         if (art_button(draw, art, fonts, "hero-compendium", r, "COMPENDIUM", 14, true))
-            actions.push_back({HomeAction::Kind::OpenLink, fill("{}/compendium", site), 0});
+            actions.push_back({HomeAction::Kind::OpenLink, fmt::format("{}/compendium", site), 0});
     }
 
     // The realm panel.
@@ -162,9 +162,9 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             // A long name is cut to its tab, never drawn over the next one.
             const std::string label = ellipsized(fonts, Face::Display, 13, name, r.width() - 12 * s);
             const bool selected = other ? app.active >= 2 : app.active == i;
-            const bool clicked = art_button(draw, art, fonts, other ? std::string("tab-other") : fill("tab-{}", std::to_string(i)),
+            const bool clicked = art_button(draw, art, fonts, other ? std::string("tab-other") : fmt::format("tab-{}", i),
                                             r, label, 13, true, selected);
-            if (!other) note_value(fill("tab-{}", std::to_string(i)), label);
+            if (!other) note_value(fmt::format("tab-{}", i), label);
             if (other) toggle_popup(app.realm_list, "realm-list", r, clicked);
             else if (clicked && !selected) actions.push_back({HomeAction::Kind::ChooseRealm, {}, i});
             if (other) ImGui::SetNextWindowPos(at(std::max(w.left, r.right - 300 * s), r.bottom + 4 * s));
@@ -181,7 +181,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
                 ImGui::PushID(static_cast<int>(i));
                 const bool clicked = ImGui::InvisibleButton("row", at(row_width, row));
                 ImGui::PopID();
-                note_item(fill("realm-row-{}", std::to_string(i)));
+                note_item(fmt::format("realm-row-{}", i));
                 const bool hovered = ImGui::IsItemHovered();
                 if (i == app.active) list->AddRectFilled(top, at(top.x + row_width, top.y + row), rgb(199, 179, 119, 26));
                 else if (hovered) list->AddRectFilled(top, at(top.x + row_width, top.y + row), rgb(199, 179, 119, 18));
@@ -275,7 +275,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         draw->PushClipRect(at(card.left, card.top), at(card.right, card.bottom - 6 * s), true);
         fonts.draw(draw, Face::Strong, 16, at(card.left + inset, picture.bottom + 6 * s), BRIGHT, news.title, card.width() - 2 * inset);
         draw->PopClipRect();
-        note_control(fill("card-{}", std::to_string(i)), card);
+        note_control(fmt::format("card-{}", i), card);
         if (pointer_in(card)) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         if (clicked_in(card)) actions.push_back({HomeAction::Kind::OpenLink, news.url, 0});
     }
@@ -297,7 +297,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             top += fonts.draw(draw, Face::Text, 14, at(left, top), colour_of(note.colour), note.text, width) + 2 * s;
             if (!note.link.empty()) {
                 const ImVec2 extent = fonts.measure(Face::Text, 14, note.link_text);
-                note_control(fill("note-link-{}", note.link_text), {left, top, left + extent.x, top + extent.y + 2});
+                note_control(fmt::format("note-link-{}", note.link_text), {left, top, left + extent.x, top + extent.y + 2});
                 if (draw_link(draw, fonts, Face::Text, 14, at(left, top), note.link_text))
                     actions.push_back({HomeAction::Kind::OpenLink, note.link, 0});
                 top += extent.y + 4 * s;
@@ -313,7 +313,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     note_panel("footer", {w.left, w.bottom - bar_band, w.right, w.bottom});
     const Rect footer{w.left, w.bottom - bar_band, w.right, w.bottom};
     draw_rails(draw, art, footer, s, false);
-    const std::string version = fill("Launcher {}", LAUNCHER_VERSION);
+    const std::string version = fmt::format("Launcher {}", LAUNCHER_VERSION);
     const ImVec2 extent = fonts.measure(Face::Text, 14, version);
     fonts.draw(draw, Face::Text, 14, at(std::round(cx - extent.x / 2), std::round(w.bottom - 12 * s - extent.y)), FOOTER_TEXT, version);
     return actions;

@@ -13,7 +13,6 @@
 
 #include "core/logs.h"
 #include "core/names.h"
-#include "core/text.h"
 
 namespace larkspire::ui {
 

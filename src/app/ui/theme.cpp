@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <fmt/format.h>
 
-#include "core/text.h"
 
 namespace larkspire::ui {
 
@@ -300,7 +300,7 @@ int draw_navigation(ImDrawList* draw, const Fonts& fonts, float centre_x, float 
             const float y = top + size + 2 * s;
             draw->AddLine(at(left, y), at(right, y), rgb(233, 223, 166, hovered ? 204 : 115), 1);
             if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            note_control(fill("nav-{}", items[i]), item);
+            note_control(fmt::format("nav-{}", items[i]), item);
             if (clicked_in(item)) clicked = static_cast<int>(i);
         }
         x = right + room;

@@ -12,6 +12,7 @@
 #include <vector>
 #include <cstdio>
 #include <type_traits>
+#include <fmt/format.h>
 
 #include "core/names.h"
 #include "core/text.h"
@@ -113,7 +114,7 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
                 ImGui::AlignTextToFramePadding();
                 ImGui::TextUnformatted(row.key.c_str());
                 ImGui::SameLine(value_left);
-                const std::string id = fill("setting-{}-{}", row.section, row.key);
+                const std::string id = fmt::format("setting-{}-{}", row.section, row.key);
                 std::string value = row.value;
                 bool changed = false;
                 using Kind = SettingControl::Kind;
@@ -198,14 +199,14 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
                 std::string squeezed;
                 for (const char c : entry)
                     if (c != ' ' && c != '\t') squeezed += static_cast<char>(c == 'X' ? 'x' : c);
-                return freeres && squeezed == "1280x720" ? fill("{} (the realm's)", entry) : entry;
+                return freeres && squeezed == "1280x720" ? fmt::format("{} (the realm's)", entry) : entry;
             };
             const std::string current = resolution.resolution_is_set() ? label(resolution.current_resolution()) : "not set";
             ImGui::SetNextItemWidth(std::min(control_width, right_width - 10 * s));
             if (ImGui::BeginCombo("##resolution", current.c_str())) {
                 for (const auto& entry : choices) {
                     if (ImGui::Selectable(label(entry).c_str(), entry == resolution.current_resolution())) page.choose_resolution(entry);
-                    note_item(fill("resolution-{}", entry));
+                    note_item(fmt::format("resolution-{}", entry));
                 }
                 ImGui::EndCombo();
             }

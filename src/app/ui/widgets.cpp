@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <fmt/format.h>
 
 #include "core/names.h"
-#include "core/text.h"
 #include "platform/environment.h"
 #include "platform/folder_picker.h"
 #include "platform/shell.h"
@@ -50,7 +50,7 @@ void Scroller::finish(float content, std::string_view id) {
         glfwPostEmptyEvent();  // laid out anew next frame with the new height
     }
     const float most = max_offset();
-    if (!id.empty()) note_value(fill("{}-scroll", id), most > 0 ? std::to_string(static_cast<int>(most)) : "0");
+    if (!id.empty()) note_value(fmt::format("{}-scroll", id), most > 0 ? std::to_string(static_cast<int>(most)) : "0");
     if (most <= 0) {
         state_.offset = 0;
         return;
@@ -77,7 +77,7 @@ void Scroller::finish(float content, std::string_view id) {
     draw_->AddRectFilled(at(bar.left + (over ? 0 : bar.width() - (grip.right - grip.left)), bar.top), at(bar.right, bar.bottom),
                          rgb(22, 19, 15, over ? 255 : 200));
     draw_->AddRectFilled(at(grip.left, grip.top), at(grip.right, grip.bottom), over ? BRONZE : rgb(75, 63, 42));
-    if (!id.empty()) note_control(fill("{}-scrollbar", id), bar);
+    if (!id.empty()) note_control(fmt::format("{}-scrollbar", id), bar);
 }
 
 // An art button with its name in the control list; true when clicked while enabled.
@@ -260,7 +260,7 @@ float draw_job_progress(ImDrawList* draw, LauncherApp& app, const Progress& prog
     y += 8 * s;
     std::string percent;
     if (progress.has_fraction)
-        percent = fill("{}%", std::to_string(static_cast<int>(std::clamp(progress.fraction, 0.0f, 1.0f) * 100)));
+        percent = fmt::format("{}%", static_cast<int>(std::clamp(progress.fraction, 0.0f, 1.0f) * 100));
     const float percent_width = percent.empty() ? 0 : fonts.measure(Face::Strong, 17, "100%").x + 10 * s;
     const float bar_height = std::max(6.0f, 10 * s);
     draw_progress(draw, {place.x, y, place.x + width - percent_width, y + bar_height},
@@ -270,7 +270,7 @@ float draw_job_progress(ImDrawList* draw, LauncherApp& app, const Progress& prog
         const ImVec2 extent = fonts.measure(Face::Strong, 17, percent);
         fonts.draw(draw, Face::Strong, 17, at(place.x + width - extent.x, std::round(y + bar_height / 2 - extent.y / 2)), BRIGHT, percent);
     }
-    note_value("progress", percent.empty() ? progress.title : fill("{} {}", progress.title, percent));
+    note_value("progress", percent.empty() ? progress.title : fmt::format("{} {}", progress.title, percent));
     return y + bar_height - place.y;
 }
 
@@ -298,7 +298,7 @@ void footer_progress(ImDrawList* draw, LauncherApp& app, const StatusData& snaps
     if (right - left < 120 * s) return;
     const Fonts& fonts = app.fonts;
     const Progress& p = snapshot.progress;
-    const std::string line = ellipsized(fonts, Face::Text, 15, p.detail.empty() ? p.title : fill("{}: {}", p.title, p.detail),
+    const std::string line = ellipsized(fonts, Face::Text, 15, p.detail.empty() ? p.title : fmt::format("{}: {}", p.title, p.detail),
                                         right - left);
     const float bar_height = std::max(5.0f, 8 * s);
     const float text_height = fonts.measure(Face::Text, 15, line).y;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <fmt/format.h>
 
 #include "app/files/realm_list.h"
 #include "app/files/state_files.h"
@@ -33,7 +34,6 @@
 #include "core/art.h"
 #include "core/names.h"
 #include "core/play.h"
-#include "core/text.h"
 #include "core/theme.h"
 #include "platform/environment.h"
 #include "platform/memory.h"
@@ -356,7 +356,7 @@ int run_launcher(bool started_by_update) {
     clear_aside_copies();
     const auto site = resolve_site();
     const auto fail = [](const std::string& why) {
-        platform::show_error("Larkspire", fill("The launcher's window could not open: {}", why));
+        platform::show_error("Larkspire", fmt::format("The launcher's window could not open: {}", why));
         return 0;
     };
     if (!glfwInit()) return fail(window_failure());
@@ -401,7 +401,7 @@ int run_launcher(bool started_by_update) {
         ImGui::DestroyContext();
         glfwDestroyWindow(window);
         glfwTerminate();
-        return fail(fill("OpenGL {} could not be used for drawing", app.gl_version));
+        return fail(fmt::format("OpenGL {} could not be used for drawing", app.gl_version));
     }
     app.stone = make_stone_texture();
 

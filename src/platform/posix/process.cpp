@@ -95,7 +95,7 @@ public:
         std::error_code ec;
         if (!std::filesystem::exists(request.program, ec)) {
             const SystemError described = system_error_from(ENOENT);
-            return std::unexpected(StartError{static_cast<std::uint32_t>(described.code), false, described.text});
+            return std::unexpected(StartError{described, false});
         }
         // A Windows program runs through Wine when Wine is here; anything else is started as it is.
         const bool through_wine = is_windows_program(request.program) && on_path("wine");
@@ -127,7 +127,7 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) {
             const SystemError described = system_error_from(error);
-            return std::unexpected(StartError{static_cast<std::uint32_t>(described.code), false, described.text});
+            return std::unexpected(StartError{described, false});
         }
         return std::make_unique<ChildProcess>(pid);
     }

@@ -12,8 +12,9 @@ namespace larkspire::platform {
 
 namespace {
 
-constexpr std::uint32_t ERROR_NOT_FOUND_CODE = 2;
-constexpr std::uint32_t ERROR_WRITE_FAULT_CODE = 29;
+constexpr int ERROR_WRITE_FAULT_CODE = 29;
+
+SystemError missing() { return {ERROR_FILE_MISSING, "The system cannot find the file specified."}; }
 
 std::string hive_path(Hive hive, std::string_view key) {
     return std::string(hive == Hive::CurrentUser ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\") + std::string(key);
@@ -23,7 +24,7 @@ std::string hive_path(Hive hive, std::string_view key) {
 // written back whole through a temporary file.
 class FileRegistry : public Registry {
 public:
-    std::expected<void, std::uint32_t> create_key(Hive hive, std::string_view key) override {
+    std::expected<void, SystemError> create_key(Hive hive, std::string_view key) override {
         std::lock_guard lock(mutex_);
         auto keys = load();
         if (!keys) return std::unexpected(keys.error());
@@ -32,7 +33,7 @@ public:
         return save(*keys);
     }
 
-    std::expected<std::optional<RegistryData>, std::uint32_t> read_value(Hive hive, std::string_view key,
+    std::expected<std::optional<RegistryData>, SystemError> read_value(Hive hive, std::string_view key,
                                                                          std::string_view name) override {
         std::lock_guard lock(mutex_);
         auto keys = load();
@@ -44,13 +45,13 @@ public:
         return std::nullopt;
     }
 
-    std::expected<void, std::uint32_t> write_value(Hive hive, std::string_view key, std::string_view name,
+    std::expected<void, SystemError> write_value(Hive hive, std::string_view key, std::string_view name,
                                                    const RegistryData& data) override {
         std::lock_guard lock(mutex_);
         auto keys = load();
         if (!keys) return std::unexpected(keys.error());
         RegKey* found = find(*keys, hive_path(hive, key));
-        if (!found) return std::unexpected(ERROR_NOT_FOUND_CODE);
+        if (!found) return std::unexpected(missing());
         bool replaced = false;
         for (auto& value : found->values)
             if (iequals_ascii(value.name, name)) value = {value.name, data.type, data.bytes}, replaced = true;
@@ -77,25 +78,25 @@ private:
         return nullptr;
     }
 
-    static std::expected<std::vector<RegKey>, std::uint32_t> load() {
+    static std::expected<std::vector<RegKey>, SystemError> load() {
         const auto file = registry_file_path();
-        if (!file) return std::unexpected(ERROR_NOT_FOUND_CODE);
+        if (!file) return std::unexpected(missing());
         const auto bytes = read_file_bytes(*file);
         if (bytes) return parse_reg_file(*bytes);
         // A file that is there but cannot be read must not be written over as if it were empty.
         std::error_code ec;
-        if (std::filesystem::exists(*file, ec) || ec) return std::unexpected(5u);
+        if (std::filesystem::exists(*file, ec) || ec) return std::unexpected(SystemError{ERROR_DENIED, "The registry file could not be read."});
         return std::vector<RegKey>{};
     }
 
-    static std::expected<void, std::uint32_t> save(const std::vector<RegKey>& keys) {
+    static std::expected<void, SystemError> save(const std::vector<RegKey>& keys) {
         const auto file = registry_file_path();
-        if (!file) return std::unexpected(ERROR_NOT_FOUND_CODE);
+        if (!file) return std::unexpected(missing());
         std::error_code ec;
         std::filesystem::create_directories(file->parent_path(), ec);
         if (auto written = write_replacing(*file, reg_file_bytes(keys)); !written)
-            return std::unexpected(written.error().code > 0 ? static_cast<std::uint32_t>(written.error().code)
-                                                            : ERROR_WRITE_FAULT_CODE);
+            return std::unexpected(written.error().code > 0 ? written.error()
+                                                            : SystemError{ERROR_WRITE_FAULT_CODE, written.error().text});
         return {};
     }
 

@@ -88,7 +88,8 @@ public:
         }
         const DWORD error = GetLastError();
         constexpr DWORD elevation_required = 740;  // ERROR_ELEVATION_REQUIRED
-        if (error != elevation_required) return std::unexpected(StartError{error, false, system_error_from(static_cast<int>(error)).text});
+        if (error != elevation_required)
+            return std::unexpected(StartError{system_error_from(static_cast<int>(error)), false});
 
         // The program asks for an administrator: the shell can start it with the prompt.
         const ComForThisThread com;
@@ -102,9 +103,9 @@ public:
         shell.nShow = SW_SHOWNORMAL;
         if (!ShellExecuteExW(&shell)) {
             const DWORD shell_error = GetLastError();
-            return std::unexpected(StartError{shell_error, true, system_error_from(static_cast<int>(shell_error)).text});
+            return std::unexpected(StartError{system_error_from(static_cast<int>(shell_error)), true});
         }
-        if (shell.hProcess == nullptr) return std::unexpected(StartError{0, true, {}});
+        if (shell.hProcess == nullptr) return std::unexpected(StartError{{0, {}}, true});
         return std::make_unique<WindowsProcess>(shell.hProcess);
     }
 };

@@ -14,21 +14,21 @@ HKEY root(Hive hive) { return hive == Hive::CurrentUser ? HKEY_CURRENT_USER : HK
 
 class WindowsRegistry : public Registry {
 public:
-    std::expected<void, std::uint32_t> create_key(Hive hive, std::string_view key) override {
+    std::expected<void, SystemError> create_key(Hive hive, std::string_view key) override {
         HKEY handle = nullptr;
         const LONG result = RegCreateKeyExW(root(hive), wide(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                             KEY_ALL_ACCESS, nullptr, &handle, nullptr);
-        if (result != ERROR_SUCCESS) return std::unexpected(static_cast<std::uint32_t>(result));
+        if (result != ERROR_SUCCESS) return std::unexpected(system_error_from(static_cast<int>(result)));
         RegCloseKey(handle);
         return {};
     }
 
-    std::expected<std::optional<RegistryData>, std::uint32_t> read_value(Hive hive, std::string_view key,
+    std::expected<std::optional<RegistryData>, SystemError> read_value(Hive hive, std::string_view key,
                                                                          std::string_view name) override {
         HKEY handle = nullptr;
         LONG result = RegOpenKeyExW(root(hive), wide(key).c_str(), 0, KEY_QUERY_VALUE, &handle);
         if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
-        if (result != ERROR_SUCCESS) return std::unexpected(static_cast<std::uint32_t>(result));
+        if (result != ERROR_SUCCESS) return std::unexpected(system_error_from(static_cast<int>(result)));
         const std::wstring value_name = wide(name);
         DWORD type = 0, size = 0;
         result = RegQueryValueExW(handle, value_name.c_str(), nullptr, &type, nullptr, &size);
@@ -38,21 +38,21 @@ public:
                                       reinterpret_cast<BYTE*>(bytes.data()), &size);
         RegCloseKey(handle);
         if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
-        if (result != ERROR_SUCCESS) return std::unexpected(static_cast<std::uint32_t>(result));
+        if (result != ERROR_SUCCESS) return std::unexpected(system_error_from(static_cast<int>(result)));
         bytes.resize(size);
         return RegistryData{type, std::move(bytes)};
     }
 
-    std::expected<void, std::uint32_t> write_value(Hive hive, std::string_view key, std::string_view name,
+    std::expected<void, SystemError> write_value(Hive hive, std::string_view key, std::string_view name,
                                                    const RegistryData& data) override {
         HKEY handle = nullptr;
         LONG result = RegCreateKeyExW(root(hive), wide(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                       KEY_ALL_ACCESS, nullptr, &handle, nullptr);
-        if (result != ERROR_SUCCESS) return std::unexpected(static_cast<std::uint32_t>(result));
+        if (result != ERROR_SUCCESS) return std::unexpected(system_error_from(static_cast<int>(result)));
         result = RegSetValueExW(handle, wide(name).c_str(), 0, data.type,
                                 reinterpret_cast<const BYTE*>(data.bytes.data()), static_cast<DWORD>(data.bytes.size()));
         RegCloseKey(handle);
-        if (result != ERROR_SUCCESS) return std::unexpected(static_cast<std::uint32_t>(result));
+        if (result != ERROR_SUCCESS) return std::unexpected(system_error_from(static_cast<int>(result)));
         return {};
     }
 

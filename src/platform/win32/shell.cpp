@@ -4,19 +4,19 @@
 #include <shellapi.h>
 
 #include <cstdint>
-#include <optional>
-#include <string>
+#include <expected>
 #include <string_view>
 
-#include "core/text.h"
+#include "platform/errors.h"
 
 namespace larkspire::platform {
 
-std::optional<std::string> open_checked(std::string_view target) {
+std::expected<void, SystemError> open_checked(std::string_view target) {
     const auto result = reinterpret_cast<std::intptr_t>(
         ShellExecuteW(nullptr, L"open", wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result <= 32) return fill("Windows could not open {} (code {}).", target, std::to_string(result));
-    return std::nullopt;
+    // ShellExecute's result is its own small code, not a GetLastError one; it is kept as the code.
+    if (result <= 32) return std::unexpected(SystemError{static_cast<int>(result), "ShellExecute could not open it."});
+    return {};
 }
 
 }  // namespace larkspire::platform
