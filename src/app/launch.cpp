@@ -34,7 +34,8 @@ bool render_is_3(const std::expected<std::optional<RegistryData>, platform::Syst
     return false;
 }
 
-std::optional<std::string> string_value(const std::expected<std::optional<RegistryData>, platform::SystemError>& value) {
+std::optional<std::string> string_value(
+    const std::expected<std::optional<RegistryData>, platform::SystemError>& value) {
     if (!value || !*value || ((*value)->type != REG_SZ_TYPE && (*value)->type != REG_EXPAND_SZ_TYPE)) return std::nullopt;
     return reg_string_text((*value)->bytes);
 }
@@ -156,13 +157,16 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
         if (reach.kind == GatewayReach::Kind::AtDefault) {
             window.notice = Notice{Tone::Plain, fmt::format("{} If the game stops at once, send logs.", refused)};
         } else if (reach.kind == GatewayReach::Kind::Elsewhere) {
-            window.notice = Notice{Tone::Plain, fmt::format("{} On the game's main menu, press the gateway button under Battle.net and "
-                                           "pick \"{}\".",
-                                           refused, reach.name)};
+            window.notice = Notice{
+                Tone::Plain, fmt::format("{} On the game's main menu, press the gateway button under Battle.net and "
+                                         "pick \"{}\".",
+                                         refused, reach.name)};
         } else {
-            window.notice = Notice{Tone::Failed, fmt::format("{} The game does not know the realm yet. Open the gateway file once (Windows "
-                                           "asks you to confirm), then press Play again.",
-                                           refused)};
+            window.notice =
+                Notice{Tone::Failed,
+                       fmt::format("{} The game does not know the realm yet. Open the gateway file once (Windows "
+                                   "asks you to confirm), then press Play again.",
+                                   refused)};
             window.gateway_file_link = realm.site + "/client-pack/gateway.reg";
             return;
         }
@@ -178,12 +182,14 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
             std::string joined;
             for (const auto& layer : layers) joined += (joined.empty() ? "" : ", ") + layer;
             const std::string advice =
-                only_game ? fmt::format("Windows runs the game with compatibility settings ({}). If it crashes, untick them "
-                                 "on the Compatibility tab of Game.exe's Properties.",
-                                 joined)
-                          : fmt::format("Windows runs the game with compatibility settings ({}). If it crashes, untick them "
-                                 "on the Compatibility tab of Game.exe's and {}'s Properties.",
-                                 joined, manifest.start.exe);
+                only_game ? fmt::format(
+                                "Windows runs the game with compatibility settings ({}). If it crashes, untick them "
+                                "on the Compatibility tab of Game.exe's Properties.",
+                                joined)
+                          : fmt::format(
+                                "Windows runs the game with compatibility settings ({}). If it crashes, untick them "
+                                "on the Compatibility tab of Game.exe's and {}'s Properties.",
+                                joined, manifest.start.exe);
             if (window.notice) window.notice->text = fmt::format("{} {}", window.notice->text, advice);
             else window.notice = Notice{Tone::Plain, advice};
         }
@@ -194,8 +200,8 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     if (!started) {
         const auto& error = started.error();
         window.notice = Notice{Tone::Failed, error.elevated_retry || error.code == 0
-                                      ? fmt::format("The game did not start (Windows said {}).", error.code)
-                                      : start_failure_text(error.code)};
+                                                 ? fmt::format("The game did not start (Windows said {}).", error.code)
+                                                 : start_failure_text(error.code)};
         return;
     }
 

@@ -95,16 +95,18 @@ std::string hint_sentence(DiscHint hint, std::string_view name) {
         case DiscHint::ReinstallGame:
             return "Installing Diablo II puts it in the game folder; installing the game again brings it back.";
         case DiscHint::PlayDisc:
-            return fmt::format("It is on the Diablo II Play disc (or in the game's download); copy {} from there into the game "
-                        "folder.",
-                        name);
+            return fmt::format(
+                "It is on the Diablo II Play disc (or in the game's download); copy {} from there into the game "
+                "folder.",
+                name);
         case DiscHint::ReinstallExpansion:
             return "Installing Lord of Destruction puts it in the game folder; installing the expansion again brings it "
                    "back.";
         case DiscHint::ExpansionDisc:
-            return fmt::format("It is on the Lord of Destruction disc (or in the expansion's download); copy {} from there into "
-                        "the game folder.",
-                        name);
+            return fmt::format(
+                "It is on the Lord of Destruction disc (or in the expansion's download); copy {} from there into "
+                "the game folder.",
+                name);
     }
     return {};
 }
@@ -154,22 +156,26 @@ std::vector<std::string> problem_lines(const std::vector<BaseProblem>& problems)
                 lines.push_back("Game.exe is not in this folder. Pick the folder Diablo II is installed in.");
                 break;
             case BaseProblem::Kind::Unreadable:
-                lines.push_back(fmt::format("{} is missing or cannot be read. A 1.10f install has it (built {}); from 1.14 on "
-                                     "the game has no {}, so this may be a later version.",
-                                     problem.name, build_date(problem.expected), problem.name));
+                lines.push_back(
+                    fmt::format("{} is missing or cannot be read. A 1.10f install has it (built {}); from 1.14 on "
+                                "the game has no {}, so this may be a later version.",
+                                problem.name, build_date(problem.expected), problem.name));
                 break;
             case BaseProblem::Kind::OtherBuild:
-                lines.push_back(fmt::format("{} is from another version of the game: it was built {}, and 1.10f's was built "
-                                     "{}. Pick a folder with a clean 1.10f install.",
-                                     problem.name, build_date(problem.found), build_date(problem.expected)));
+                lines.push_back(
+                    fmt::format("{} is from another version of the game: it was built {}, and 1.10f's was built "
+                                "{}. Pick a folder with a clean 1.10f install.",
+                                problem.name, build_date(problem.found), build_date(problem.expected)));
                 break;
             case BaseProblem::Kind::Missing:
-                lines.push_back(fmt::format("{} is missing. {}", problem.name, hint_sentence(problem.hint, problem.name)));
+                lines.push_back(
+                    fmt::format("{} is missing. {}", problem.name, hint_sentence(problem.hint, problem.name)));
                 break;
             case BaseProblem::Kind::Empty:
-                lines.push_back(fmt::format("{} is empty, so the game cannot read it. Copy it again from where it came from "
-                                     "(the game's discs or its installer).",
-                                     problem.name));
+                lines.push_back(
+                    fmt::format("{} is empty, so the game cannot read it. Copy it again from where it came from "
+                                "(the game's discs or its installer).",
+                                problem.name));
                 break;
         }
     }

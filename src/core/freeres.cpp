@@ -30,8 +30,8 @@ std::expected<Located, std::string> locate(std::string_view text) {
     Located found;
     // The document is written back by recursion: one nested thousands deep would overflow the stack.
     if (nests_deeper_than(text))
-        return std::unexpected(fmt::format("SGD2FreeResolution.json could not be read (nested more than {} levels deep).",
-                                    JSON_NESTING_LIMIT));
+        return std::unexpected(fmt::format(
+            "SGD2FreeResolution.json could not be read (nested more than {} levels deep).", JSON_NESTING_LIMIT));
     try {
         const std::string_view json_text = without_boms(text);
         found.document = ordered_json::parse(json_text.begin(), json_text.end());

@@ -24,7 +24,8 @@ std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view te
         json document;
         StrictBuilder builder(document, JSON_NESTING_LIMIT);
         json::sax_parse(text.begin(), text.end(), &builder);
-        if (builder.too_deep()) return std::unexpected(fmt::format("nested more than {} levels deep", JSON_NESTING_LIMIT));
+        if (builder.too_deep())
+            return std::unexpected(fmt::format("nested more than {} levels deep", JSON_NESTING_LIMIT));
         if (builder.duplicate()) return std::unexpected("duplicate field `" + *builder.duplicate() + "`");
         return document;
     } catch (const json::exception& e) {

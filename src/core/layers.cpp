@@ -430,8 +430,7 @@ std::optional<std::string> kept_hackmap_text(std::string_view old_copy, std::str
 std::string settings_look_text(int count) {
     if (count <= 0) return {};
     if (count == 1) return "One of your settings needs a look since an update: in the game, Ctrl+O, then Settings.";
-    return fmt::format("{} of your settings need a look since an update: in the game, Ctrl+O, then Settings.",
-                count);
+    return fmt::format("{} of your settings need a look since an update: in the game, Ctrl+O, then Settings.", count);
 }
 
 }  // namespace larkspire

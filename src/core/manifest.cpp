@@ -386,9 +386,10 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     const auto format = whole_number(*raw.format);
     if (!format) return refuse(fmt::format("The realm's file list does not say which format it is in. {}", hint));
     if (*format != MANIFEST_FORMAT)
-        return refuse(fmt::format("The realm's file list is in format {}, and this launcher reads format {}. Download the "
-                           "launcher again from the realm's site.",
-                           *format, MANIFEST_FORMAT));
+        return refuse(
+            fmt::format("The realm's file list is in format {}, and this launcher reads format {}. Download the "
+                        "launcher again from the realm's site.",
+                        *format, MANIFEST_FORMAT));
 
     const std::string_view address = trim(raw.address);
     if (address.empty() || address.size() > 120)
@@ -396,17 +397,21 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
 
     const std::string_view exe = trim(raw.exe);
     if (!is_safe_relative_path(exe) || !path_key(exe).ends_with(".exe"))
-        return refuse(fmt::format("The realm names a game program ({}) that the launcher will not start. {}", exe, hint));
+        return refuse(
+            fmt::format("The realm names a game program ({}) that the launcher will not start. {}", exe, hint));
 
     const std::string_view args = trim(raw.args);
     if (!is_passable_argument_text(args))
-        return refuse(fmt::format("The realm's start command has characters the launcher will not pass to the game. {}", hint));
+        return refuse(
+            fmt::format("The realm's start command has characters the launcher will not pass to the game. {}", hint));
 
     if (raw.has_launcher) {
         if (!is_sha256_text(raw.launcher_sha256))
             return refuse(fmt::format("The realm's file list gives the launcher a hash that is not one. {}", hint));
         const auto size = whole_number(*raw.launcher_size);
-        if (!size) return refuse(fmt::format("The realm's file list gives the launcher a size that is not a whole number. {}", hint));
+        if (!size)
+            return refuse(
+                fmt::format("The realm's file list gives the launcher a size that is not a whole number. {}", hint));
         manifest.launcher = LauncherBuild{std::string(raw.launcher_sha256), *size};
     }
 
@@ -416,19 +421,21 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     for (RawFile& file : raw.files) {
         if (is_launcher_record_path(file.path)) continue;  // the launcher's own records, listed by mistake
         if (!is_safe_relative_path(file.path))
-            return refuse(fmt::format("The realm's file list names a file in a place the launcher will not write ({}). {}",
-                               file.path, hint));
+            return refuse(fmt::format(
+                "The realm's file list names a file in a place the launcher will not write ({}). {}", file.path, hint));
         if (!is_sha256_text(file.sha256))
             return refuse(fmt::format("The realm's file list gives {} a hash that is not one. {}", file.path, hint));
         const auto size = whole_number(file.size);
         if (!size)
-            return refuse(fmt::format("The realm's file list gives {} a size that is not a whole number of zero or more. {}",
-                               file.path, hint));
+            return refuse(
+                fmt::format("The realm's file list gives {} a size that is not a whole number of zero or more. {}",
+                            file.path, hint));
         const auto group = file_group_from_name(file.group);
         if (!group)
-            return refuse(fmt::format("The realm's file list puts {} in a group this launcher does not know ({}). Download "
-                               "the launcher again from the realm's site.",
-                               file.path, file.group));
+            return refuse(
+                fmt::format("The realm's file list puts {} in a group this launcher does not know ({}). Download "
+                            "the launcher again from the realm's site.",
+                            file.path, file.group));
         std::string key = path_key(file.path);
         if (!keys.insert(key).second)
             return refuse(fmt::format("The realm's file list names {} twice. {}", file.path, hint));

@@ -479,7 +479,8 @@ std::string describe_transport_error(int code, std::string_view detail) {
         case CURLE_USE_SSL_FAILED:
             return "The secure connection to the site failed. Check that the computer's date and time are right.";
         default:
-            return fmt::format("The site could not be reached ({}).", detail.empty() ? curl_easy_strerror(static_cast<CURLcode>(code)) : detail);
+            return fmt::format("The site could not be reached ({}).",
+                               detail.empty() ? curl_easy_strerror(static_cast<CURLcode>(code)) : detail);
     }
 }
 

@@ -33,9 +33,9 @@ public:
     virtual std::expected<void, SystemError> create_key(Hive hive, std::string_view key) = 0;
     // The value; nothing when it (or its key) is missing; the system's error when it cannot be read.
     virtual std::expected<std::optional<RegistryData>, SystemError> read_value(Hive hive, std::string_view key,
-                                                                                 std::string_view name) = 0;
+                                                                               std::string_view name) = 0;
     virtual std::expected<void, SystemError> write_value(Hive hive, std::string_view key, std::string_view name,
-                                                           const RegistryData& data) = 0;
+                                                         const RegistryData& data) = 0;
     // Every value of a key opened for reading (HKEY_LOCAL_MACHINE in its 64-bit view); nothing when the key
     // is missing or cannot be opened.
     virtual std::optional<NamedValues> values(Hive hive, std::string_view key) = 0;

@@ -99,7 +99,8 @@ TEST_F(LogsTest, GathersTheNewestLogsOnceEachBlankedWithTheReportLast) {
     EXPECT_EQ(entry("game/plugin/d2gl.log").content, "C:\\Users\\[user]\\Games");
     const std::string& report = entry("launcher.txt").content;
     EXPECT_NE(report.find(fmt::format("\r\nOther files in this upload: {}\r\n", expected.size() - 1)),
-              std::string::npos) << report;
+              std::string::npos)
+        << report;
     EXPECT_NE(report.find("\r\n1.10f check: Game.exe is not in this folder."), std::string::npos) << report;
 
     const StatusData after = status->snapshot();

@@ -65,7 +65,8 @@ std::expected<Published, std::string> publish_folder(const std::filesystem::path
             continue;
         }
         if (!is_safe_relative_path(path))
-            return std::unexpected(fmt::format("{} has a name the launcher will not write, so it cannot be listed.", path));
+            return std::unexpected(
+                fmt::format("{} has a name the launcher will not write, so it cannot be listed.", path));
         const auto hash = sha256_file(file);
         if (!hash) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), hash.error()));
         const std::uint64_t size = std::filesystem::file_size(file, ec);

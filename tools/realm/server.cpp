@@ -194,9 +194,10 @@ std::expected<int, std::string> RealmServer::start() {
     if (s.options.port == 0) s.port = s.server->bind_to_any_port(s.options.host);
     else s.port = s.server->bind_to_port(s.options.host, s.options.port) ? s.options.port : -1;
     if (s.port <= 0)
-        return std::unexpected(fmt::format("The site could not listen on {} port {}: another program may be using that "
-                                    "port. Stop it, or choose another port with --port.",
-                                    s.options.host, s.options.port));
+        return std::unexpected(
+            fmt::format("The site could not listen on {} port {}: another program may be using that "
+                        "port. Stop it, or choose another port with --port.",
+                        s.options.host, s.options.port));
     s.thread = std::thread([&s] { s.server->listen_after_bind(); });
     // stop() is ignored until the server says it runs, so wait for that before anyone may call it.
     for (int i = 0; i < 5000 && !s.server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -46,10 +46,11 @@ std::expected<void, std::string> stamp_site(const std::filesystem::path& exe, st
     const auto markers = find_site_markers(bytes);
     if (markers.empty()) return std::unexpected(fmt::format("{} has no site slot to stamp.", shown));
     if (markers.size() > 1)
-        return std::unexpected(fmt::format("{} has more than one site slot, so the launcher could not tell which it reads.",
-                                    shown));
+        return std::unexpected(
+            fmt::format("{} has more than one site slot, so the launcher could not tell which it reads.", shown));
     const std::size_t at = markers.front() + SITE_MARKER_SIZE;
-    if (bytes.size() - at < SITE_FIELD_SIZE) return std::unexpected(fmt::format("{} has no site slot to stamp.", shown));
+    if (bytes.size() - at < SITE_FIELD_SIZE)
+        return std::unexpected(fmt::format("{} has no site slot to stamp.", shown));
 
     std::string stamped(SITE_FIELD_SIZE, '\0');
     stamped.replace(0, address->size(), *address);

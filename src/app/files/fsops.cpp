@@ -33,9 +33,10 @@ std::expected<void, platform::SystemError> place_file(const std::filesystem::pat
 std::string place_failure_text(const platform::SystemError& error, std::string_view shown) {
     if (is_in_use(error)) return fmt::format("{} is in use. Close the game first, then check the files again.", shown);
     if (error.code == platform::ERROR_DENIED)
-        return fmt::format("Windows refused to replace {} (access denied): an antivirus, or a folder only an administrator may "
-                    "change.",
-                    shown);
+        return fmt::format(
+            "Windows refused to replace {} (access denied): an antivirus, or a folder only an administrator may "
+            "change.",
+            shown);
     return fmt::format("{} could not be replaced ({}).", shown, error.text);
 }
 

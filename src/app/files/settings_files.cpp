@@ -86,7 +86,8 @@ std::expected<void, std::string> add_new_settings(const std::filesystem::path& g
     const auto merged = with_new_settings(ini::parse(player.text), ini::parse(ini::decode(realm_new).text));
     if (!merged) return {};
     if (auto written = write_replacing(path, ini::encode(ini::serialize(*merged), player.encoding), fs); !written)
-        return std::unexpected(fmt::format("{} could not be written ({}).", std::string(relative), written.error().text));
+        return std::unexpected(
+            fmt::format("{} could not be written ({}).", std::string(relative), written.error().text));
     return {};
 }
 
@@ -98,7 +99,8 @@ template <typename Merge>
 std::expected<void, std::string> layered_update(const std::filesystem::path& game_folder, std::string_view relative,
                                                 std::string_view realm_new, platform::FileSystem& fs, Merge&& merge) {
     const auto old_bytes = read_file_bytes(game_folder / path_from_utf8(relative));
-    if (!old_bytes) return std::unexpected(fmt::format("{} could not be read ({}).", std::string(relative), old_bytes.error()));
+    if (!old_bytes)
+        return std::unexpected(fmt::format("{} could not be read ({}).", std::string(relative), old_bytes.error()));
     const DecodedText old_copy = ini::decode(*old_bytes);
     const DecodedText realm = ini::decode(realm_new);
     const PlayerFile player = read_player_file(game_folder, relative);
@@ -138,15 +140,16 @@ std::expected<void, std::string> write_layered_update(const std::filesystem::pat
     std::error_code ec;
     std::filesystem::create_directories(backup_folder, ec);
     if (ec)
-        return std::unexpected(fmt::format("{} was not updated: {} could not be made ({}).", shown, "settings/backup", ec.message()));
+        return std::unexpected(
+            fmt::format("{} was not updated: {} could not be made ({}).", shown, "settings/backup", ec.message()));
     if (auto kept = write_replacing(backup_folder / path_from_utf8(last_component(relative)), old_copy, fs); !kept)
         return std::unexpected(fmt::format("{} was not updated: a copy of yours could not be kept in {} ({}).", shown,
-                                    "settings/backup", kept.error().text));
+                                           "settings/backup", kept.error().text));
     if (player_bytes) {
         const auto player_path = game_folder / path_from_utf8(player_file_path(relative));
         if (auto written = write_replacing(player_path, *player_bytes, fs); !written)
-            return std::unexpected(fmt::format("{} was not updated: your settings could not be written to {} ({}).", shown,
-                                        player_file_path(relative), written.error().text));
+            return std::unexpected(fmt::format("{} was not updated: your settings could not be written to {} ({}).",
+                                               shown, player_file_path(relative), written.error().text));
     }
     // The realm's new version goes in as every realm file does: whole, through a .part file.
     const auto target = game_folder / path_from_utf8(relative);

@@ -136,8 +136,7 @@ std::vector<Action> classify(Run& run, const LauncherState& state) {
 }
 
 std::string count_detail(const Run& run, const ManifestFile& file) {
-    return fmt::format("{} ({} of {})", file.path, run.counters.updated + run.counters.kept + 1,
-                run.counters.planned);
+    return fmt::format("{} ({} of {})", file.path, run.counters.updated + run.counters.kept + 1, run.counters.planned);
 }
 
 // An action done, or the sentence that says why not.
@@ -200,7 +199,8 @@ Done keep_yours(Run& run, const ManifestFile& file) {
     auto beside = run.target_of(file);
     beside += BESIDE_SUFFIX;
     if (auto written = write_replacing(beside, *realm_new, run.fs); !written)
-        return std::unexpected(fmt::format("{} could not be written ({}).", file.path + std::string(BESIDE_SUFFIX), written.error().text));
+        return std::unexpected(
+            fmt::format("{} could not be written ({}).", file.path + std::string(BESIDE_SUFFIX), written.error().text));
     run.fs.remove_zone_identifier(beside);
     record_owned(run, file, false);
     ++run.counters.kept;
@@ -234,9 +234,10 @@ std::string closing_text(const Counters& c) {
     if (c.updated == 0 && c.kept == 0) return "Up to date.";
     if (c.updated == 0)
         return fmt::format("Up to date. {} of yours kept, with the realm's new copy beside each.", c.kept);
-    if (c.kept == 0) return fmt::format("Updated {} ({}) from the realm.", file_count(c.updated), format_size(c.planned_bytes));
+    if (c.kept == 0)
+        return fmt::format("Updated {} ({}) from the realm.", file_count(c.updated), format_size(c.planned_bytes));
     return fmt::format("{} updated ({}), {} of yours kept.", file_count(c.updated), format_size(c.planned_bytes),
-                c.kept);
+                       c.kept);
 }
 
 std::string with_summary(std::string text, const std::string& summary) {
@@ -303,11 +304,14 @@ std::expected<void, BringFailure> bring_realm_file(JobContext& context, const st
     const auto target = platform::existing_case(game_folder, file.path);
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) return std::unexpected(BringFailure{fmt::format("{} could not be made ({}).", utf8_of(target.parent_path()), ec.message())});
+    if (ec)
+        return std::unexpected(
+            BringFailure{fmt::format("{} could not be made ({}).", utf8_of(target.parent_path()), ec.message())});
     if (std::filesystem::exists(target, ec) && !written.contains(file.key)) {
         if (auto kept = keep_original(game_folder, generic_utf8_of(target.lexically_relative(game_folder)), fs); !kept)
-            return std::unexpected(BringFailure{fmt::format(
-                "{} was not replaced: its original could not be kept in realm-backup ({}).", file.path, kept.error().text)});
+            return std::unexpected(
+                BringFailure{fmt::format("{} was not replaced: its original could not be kept in realm-backup ({}).",
+                                         file.path, kept.error().text)});
     }
     // Recorded before it is put in place: a kill between two files must not leave a realm file that a later check
     // would keep in realm-backup as the player's original. A key whose file never arrives leaves at the next check.
@@ -338,7 +342,8 @@ std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, co
             continue;
         }
         const std::string name = utf8_of(path_from_utf8(file.path).filename());
-        notes.push_back(fmt::format("Kept yours: {} (the realm's new copy is beside it as {}{})", name, name, BESIDE_SUFFIX));
+        notes.push_back(
+            fmt::format("Kept yours: {} (the realm's new copy is beside it as {}{})", name, name, BESIDE_SUFFIX));
     }
     return notes;
 }
@@ -374,7 +379,8 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
         publish(run, true, fingerprint, kept_notes(game_folder, manifest, run.current), settings_needing_a_look(game_folder, {}));
         const std::string summary = take_back(run);
         write_records(run);
-        return with_summary(fmt::format("Up to date. {} checked against the realm.", file_count(manifest.files.size())), summary);
+        return with_summary(fmt::format("Up to date. {} checked against the realm.", file_count(manifest.files.size())),
+                            summary);
     }
 
     act(run, actions);

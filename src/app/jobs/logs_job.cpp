@@ -139,7 +139,8 @@ std::vector<LogSource> windows_sources() {
             } else if (is_report_dump(name)) {
                 std::error_code size_ec;
                 const auto size = fs::file_size(path, size_ec);
-                if (!size_ec && size <= LARGEST_DUMP) sources.push_back({fmt::format("crash/{}/{}", part, name), path, size, true, false});
+                if (!size_ec && size <= LARGEST_DUMP)
+                    sources.push_back({fmt::format("crash/{}/{}", part, name), path, size, true, false});
             }
         }
     }

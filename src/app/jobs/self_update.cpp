@@ -40,19 +40,23 @@ std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context
     const auto fresh = new_build_path(exe);
     const auto downloaded = download_verified(context.client(), build.sha256, build.size, fresh, [&](std::uint64_t done) {
         const double whole = build.size == 0 ? 1.0 : static_cast<double>(build.size);
-        context.progress(Phase::Updating, "Updating the launcher", fmt::format("The launcher, {} of {}", format_size(done), size),
-                     static_cast<float>(static_cast<double>(done) / whole));
+        context.progress(Phase::Updating, "Updating the launcher",
+                         fmt::format("The launcher, {} of {}", format_size(done), size),
+                         static_cast<float>(static_cast<double>(done) / whole));
     });
-    if (!downloaded) return std::unexpected(fmt::format("The launcher could not fetch its update. {}", downloaded.error()));
+    if (!downloaded)
+        return std::unexpected(fmt::format("The launcher could not fetch its update. {}", downloaded.error()));
     if (auto runnable = fs.mark_executable(fresh); !runnable)
-        return std::unexpected(fmt::format("The launcher could not put its update in place ({}).", runnable.error().text));
+        return std::unexpected(
+            fmt::format("The launcher could not put its update in place ({}).", runnable.error().text));
 
     const auto aside = aside_path(exe);
     (void)fs.remove(aside);
     if (auto moved = fs.replace(exe, aside); !moved)
-        return std::unexpected(fmt::format("The launcher could not set itself aside ({}); is it in a folder only an "
-                                    "administrator may change?",
-                                    moved.error().text));
+        return std::unexpected(
+            fmt::format("The launcher could not set itself aside ({}); is it in a folder only an "
+                        "administrator may change?",
+                        moved.error().text));
     if (auto moved = fs.replace(fresh, exe); !moved) {
         (void)fs.replace(aside, exe);
         return std::unexpected(fmt::format("The launcher could not put its update in place ({}).", moved.error().text));
@@ -62,8 +66,8 @@ std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context
     platform::ProcessStarter& starter = self.starter ? *self.starter : platform::system_process_starter();
     auto started = starter.start({exe, {"--updated"}, {}, {}});
     if (!started)
-        return std::unexpected(fmt::format("The updated launcher did not start ({}). Start it again.",
-                                    started.error().text));
+        return std::unexpected(
+            fmt::format("The updated launcher did not start ({}). Start it again.", started.error().text));
     started->reset();  // its handles released; nobody waits for it
     context.status->update([](StatusData& data) { data.quit = true; });
     context.repaint_now();

@@ -23,10 +23,12 @@ Outcome take_realm_copy(JobContext& context, const TakeRealmCopy& job) {
     const auto game = path_from_utf8(state.game_dir);
     std::error_code ec;
     if (state.game_dir.empty() || !std::filesystem::is_directory(game, ec))
-        return failed(fmt::format("The game folder {} is not there any more. Install again to choose it.", state.game_dir));
+        return failed(
+            fmt::format("The game folder {} is not there any more. Install again to choose it.", state.game_dir));
 
     WrittenRecords written(context.launcher_folder, game);
-    if (auto brought = bring_realm_file(context, game, *file, written, fmt::format("{} (1 of 1)", file->path)); !brought)
+    if (auto brought = bring_realm_file(context, game, *file, written, fmt::format("{} (1 of 1)", file->path));
+        !brought)
         return failed(brought.error().text);
     const auto target = platform::existing_case(game, file->path);
     context.status->update([&](StatusData& data) { data.changed_files.insert(file->key); });

@@ -72,7 +72,7 @@ std::string take_back_summary(const TakeBackResult& r) {
     if (r.replaced == 1) parts.emplace_back("1 file the realm took back was replaced with your original from realm-backup.");
     else if (r.replaced > 1)
         parts.push_back(fmt::format("{} files the realm took back were replaced with your originals from realm-backup.",
-                             r.replaced));
+                                    r.replaced));
     if (r.kept == 1) parts.emplace_back("1 file the realm took back was kept, since it was changed here.");
     else if (r.kept > 1)
         parts.push_back(fmt::format("{} files the realm took back were kept, since they were changed here.", r.kept));
@@ -119,8 +119,9 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
             auto moved = fs.clear_read_only(file);
             if (moved) moved = fs.replace(original, file);
             if (!moved) {
-                result.failures.push_back(fmt::format("Your original of {} could not be put back from realm-backup ({}).",
-                                               entry.path, reason_phrase(moved.error())));
+                result.failures.push_back(
+                    fmt::format("Your original of {} could not be put back from realm-backup ({}).", entry.path,
+                                reason_phrase(moved.error())));
                 continue;
             }
             ++result.replaced;
@@ -130,7 +131,8 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
             auto removed = fs.clear_read_only(file);
             if (removed) removed = fs.remove(file);
             if (!removed) {
-                result.failures.push_back(fmt::format("{} could not be removed ({}).", entry.path, reason_phrase(removed.error())));
+                result.failures.push_back(
+                    fmt::format("{} could not be removed ({}).", entry.path, reason_phrase(removed.error())));
                 continue;
             }
             ++result.removed;

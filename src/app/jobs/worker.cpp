@@ -72,7 +72,8 @@ Outcome full_check(JobContext& context, bool check_files) {
         context.publish([](StatusData& data) { data.up_to_date = false; });
         // Nothing to play yet: the player needs to hear that the install waits for the site.
         if (!context.state().installed)
-            return failed(fmt::format("{} Installing needs the realm's site, so try again once it answers.", manifest.error()));
+            return failed(
+                fmt::format("{} Installing needs the realm's site, so try again once it answers.", manifest.error()));
         return failed(fmt::format("{} The game can still be played with the files it has.", manifest.error()));
     }
     refresh_art(context, **manifest);

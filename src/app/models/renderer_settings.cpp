@@ -59,7 +59,7 @@ bool RendererSettings::save(platform::FileSystem& fs) {
             if (auto saved = save_player_changes(*layered_, *working_, fs); !saved) {
                 message_ = {saved.error().write_failed
                                 ? fmt::format("{} could not be written ({}). Is the game running?", "settings/d2gl.ini",
-                                       saved.error().text)
+                                              saved.error().text)
                                 : saved.error().text,
                             true};
                 return false;
@@ -68,7 +68,9 @@ bool RendererSettings::save(platform::FileSystem& fs) {
         } else {
             const std::string text = ini::serialize(*working_);
             if (auto written = write_replacing(game_folder_ / "d2gl.ini", ini::encode(text, encoding_), fs); !written) {
-                message_ = {fmt::format("d2gl.ini could not be written ({}). Is the game running?", written.error().text), true};
+                message_ = {
+                    fmt::format("d2gl.ini could not be written ({}). Is the game running?", written.error().text),
+                    true};
                 return false;
             }
         }

@@ -96,18 +96,20 @@ void ResolutionSettings::apply_to(IniDocument& d2gl) const {
 std::expected<void, std::string> ResolutionSettings::save(platform::FileSystem& fs) {
     if (freeres_.changed()) {
         if (auto written = write_replacing(freeres_.path, ini::encode(freeres_.now, freeres_encoding_), fs); !written)
-            return std::unexpected(fmt::format("SGD2FreeResolution.json could not be written ({}).", written.error().text));
+            return std::unexpected(
+                fmt::format("SGD2FreeResolution.json could not be written ({}).", written.error().text));
         freeres_.loaded = freeres_.now;
     }
     if (choice_.changed()) {
         if (auto written = write_replacing(choice_.path, choice_.now, fs); !written)
-            return std::unexpected(fmt::format("{} could not be written ({}).", std::string("ResolutionChoice.txt"), written.error().text));
+            return std::unexpected(fmt::format("{} could not be written ({}).", std::string("ResolutionChoice.txt"),
+                                               written.error().text));
         choice_.loaded = choice_.now;
     }
     if (saved_.changed()) {
         if (auto written = write_replacing(saved_.path, saved_.now, fs); !written)
-            return std::unexpected(fmt::format("{} could not be written ({}). Is the game running?", std::string("ResolutionSaved.txt"),
-                                        written.error().text));
+            return std::unexpected(fmt::format("{} could not be written ({}). Is the game running?",
+                                               std::string("ResolutionSaved.txt"), written.error().text));
         saved_.loaded = saved_.now;
     }
     windowed_saved_ = windowed_;

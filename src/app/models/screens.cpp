@@ -16,7 +16,8 @@ bool update_is_out(const StatusData& snapshot, const std::optional<PollResult>& 
 
 HomeStatus home_status(const StatusData& snapshot, const std::optional<PollResult>& poll, std::string_view site) {
     if (update_is_out(snapshot, poll, site)) {
-        const std::string sent = poll->revision.empty() ? std::string("new files") : fmt::format("patch {}", poll->revision);
+        const std::string sent =
+            poll->revision.empty() ? std::string("new files") : fmt::format("patch {}", poll->revision);
         return {"An update is out", Colour::Amber,
                 fmt::format("The realm has sent {} since the last check. Check for updates brings them down.", sent)};
     }
@@ -110,10 +111,13 @@ std::vector<PlayerNote> player_notes(const NoteSources& sources) {
     }
     if (!snapshot.settings_note.empty()) notes.push_back({snapshot.settings_note, Colour::Amber, {}, {}});
     if (sources.low_gl)
-        notes.push_back({fmt::format("This computer offers OpenGL {}; the game's renderer needs 3.3 or later. Update the "
-                              "graphics card's driver from its maker's site.",
-                              *sources.low_gl),
-                         Colour::Amber, {}, {}});
+        notes.push_back(
+            {fmt::format("This computer offers OpenGL {}; the game's renderer needs 3.3 or later. Update the "
+                         "graphics card's driver from its maker's site.",
+                         *sources.low_gl),
+             Colour::Amber,
+             {},
+             {}});
     if (snapshot.state.installed && snapshot.state.played == false)
         notes.push_back({sources.test_realm ? "The game logs in with an account from the site. Your live account works "
                                               "here with its live password; an account made on the PTR's site is for "

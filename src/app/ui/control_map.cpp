@@ -70,7 +70,7 @@ const std::optional<std::string>& controls_target() {
 
 std::string place_of(const Rect& r) {
     return fmt::format("{} {} {} {}", static_cast<int>(std::floor(r.left)), static_cast<int>(std::floor(r.top)),
-                static_cast<int>(std::ceil(r.right)), static_cast<int>(std::ceil(r.bottom)));
+                       static_cast<int>(std::ceil(r.right)), static_cast<int>(std::ceil(r.bottom)));
 }
 }  // namespace
 

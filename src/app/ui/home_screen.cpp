@@ -162,8 +162,9 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             // A long name is cut to its tab, never drawn over the next one.
             const std::string label = ellipsized(fonts, Face::Display, 13, name, r.width() - 12 * s);
             const bool selected = other ? app.active >= 2 : app.active == i;
-            const bool clicked = art_button(draw, art, fonts, other ? std::string("tab-other") : fmt::format("tab-{}", i),
-                                            r, label, 13, true, selected);
+            const bool clicked =
+                art_button(draw, art, fonts, other ? std::string("tab-other") : fmt::format("tab-{}", i), r, label, 13,
+                           true, selected);
             if (!other) note_value(fmt::format("tab-{}", i), label);
             if (other) toggle_popup(app.realm_list, "realm-list", r, clicked);
             else if (clicked && !selected) actions.push_back({HomeAction::Kind::ChooseRealm, {}, i});
@@ -297,7 +298,8 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             top += fonts.draw(draw, Face::Text, 14, at(left, top), colour_of(note.colour), note.text, width) + 2 * s;
             if (!note.link.empty()) {
                 const ImVec2 extent = fonts.measure(Face::Text, 14, note.link_text);
-                note_control(fmt::format("note-link-{}", note.link_text), {left, top, left + extent.x, top + extent.y + 2});
+                note_control(fmt::format("note-link-{}", note.link_text),
+                             {left, top, left + extent.x, top + extent.y + 2});
                 if (draw_link(draw, fonts, Face::Text, 14, at(left, top), note.link_text))
                     actions.push_back({HomeAction::Kind::OpenLink, note.link, 0});
                 top += extent.y + 4 * s;

@@ -94,9 +94,10 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
     const ArtSet& art = realm.art;
     InstallPage& page = app.install;
     note_value("screen", "install");
-    const SubPage frame = draw_sub_page(draw, art, fonts, w, s, fmt::format("Install {}", realm_title(realm, snapshot)), "INSTALL",
-                                        "Its own copy of the game, kept up to date", strip_note(app, snapshot),
-                                        app.play.gateway_file_link ? "Get the gateway file" : "");
+    const SubPage frame =
+        draw_sub_page(draw, art, fonts, w, s, fmt::format("Install {}", realm_title(realm, snapshot)), "INSTALL",
+                      "Its own copy of the game, kept up to date", strip_note(app, snapshot),
+                      app.play.gateway_file_link ? "Get the gateway file" : "");
     if (frame.link_clicked && app.play.gateway_file_link) open_quietly(*app.play.gateway_file_link);
 
     // The body scrolls when the window is too small for it, and never runs under the footer.
@@ -116,11 +117,13 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
     std::vector<Card> cards;
     if (page.previous)
         cards.push_back({InstallPage::Way::CopyPrevious, fmt::format("Copy my {} game", realm_title(realm, snapshot)),
-                         "Your key bindings and video settings come along, into a folder of its own. Nothing in that game changes."});
+                         "Your key bindings and video settings come along, into a folder of its own. Nothing in that "
+                         "game changes."});
     cards.push_back({InstallPage::Way::Clean, "A clean Diablo II 1.10f",
                      "The launcher copies it to a new folder and lays the realm's files over the copy, so your 1.10f stays as it is."});
     if (page.previous)
-        cards.push_back({InstallPage::Way::PlayInPlace, fmt::format("Play in {} as it is, as the first launcher did.", page.previous->game_dir),
+        cards.push_back({InstallPage::Way::PlayInPlace,
+                         fmt::format("Play in {} as it is, as the first launcher did.", page.previous->game_dir),
                          "The previous launcher's folder"});
     const float gap = 14 * s, card_width = std::floor((body.width() - 2 * gap) / 3);
     float card_height = 100 * s;
@@ -177,7 +180,8 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
                 }
             } else {
                 for (const auto& line : base::problem_lines(snapshot.folder_look->check.problems))
-                    lt += fonts.draw(draw, Face::Text, 15, at(left, lt), RED, fmt::format("× {}", line), column) + 2 * s;
+                    lt +=
+                        fonts.draw(draw, Face::Text, 15, at(left, lt), RED, fmt::format("× {}", line), column) + 2 * s;
             }
             lt += 6 * s;
             tick_box(draw, fonts, "install-here", at(left, lt), s, "Install into this folder", page.install_here, !snapshot.busy);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <fmt/format.h>
 
-
 namespace larkspire::ui {
 
 namespace {

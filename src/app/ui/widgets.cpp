@@ -298,8 +298,8 @@ void footer_progress(ImDrawList* draw, LauncherApp& app, const StatusData& snaps
     if (right - left < 120 * s) return;
     const Fonts& fonts = app.fonts;
     const Progress& p = snapshot.progress;
-    const std::string line = ellipsized(fonts, Face::Text, 15, p.detail.empty() ? p.title : fmt::format("{}: {}", p.title, p.detail),
-                                        right - left);
+    const std::string line = ellipsized(
+        fonts, Face::Text, 15, p.detail.empty() ? p.title : fmt::format("{}: {}", p.title, p.detail), right - left);
     const float bar_height = std::max(5.0f, 8 * s);
     const float text_height = fonts.measure(Face::Text, 15, line).y;
     const float top = std::round(footer.frame.footer.top + (footer.frame.footer.height() - text_height - 6 * s - bar_height) / 2);

@@ -34,7 +34,7 @@ public:
     }
 
     std::expected<std::optional<RegistryData>, SystemError> read_value(Hive hive, std::string_view key,
-                                                                         std::string_view name) override {
+                                                                       std::string_view name) override {
         std::lock_guard lock(mutex_);
         auto keys = load();
         if (!keys) return std::unexpected(keys.error());
@@ -46,7 +46,7 @@ public:
     }
 
     std::expected<void, SystemError> write_value(Hive hive, std::string_view key, std::string_view name,
-                                                   const RegistryData& data) override {
+                                                 const RegistryData& data) override {
         std::lock_guard lock(mutex_);
         auto keys = load();
         if (!keys) return std::unexpected(keys.error());
@@ -85,7 +85,8 @@ private:
         if (bytes) return parse_reg_file(*bytes);
         // A file that is there but cannot be read must not be written over as if it were empty.
         std::error_code ec;
-        if (std::filesystem::exists(*file, ec) || ec) return std::unexpected(SystemError{ERROR_DENIED, "The registry file could not be read."});
+        if (std::filesystem::exists(*file, ec) || ec)
+            return std::unexpected(SystemError{ERROR_DENIED, "The registry file could not be read."});
         return std::vector<RegKey>{};
     }
 
@@ -95,8 +96,8 @@ private:
         std::error_code ec;
         std::filesystem::create_directories(file->parent_path(), ec);
         if (auto written = write_replacing(*file, reg_file_bytes(keys)); !written)
-            return std::unexpected(written.error().code > 0 ? written.error()
-                                                            : SystemError{ERROR_WRITE_FAULT_CODE, written.error().text});
+            return std::unexpected(
+                written.error().code > 0 ? written.error() : SystemError{ERROR_WRITE_FAULT_CODE, written.error().text});
         return {};
     }
 

@@ -24,7 +24,7 @@ public:
     }
 
     std::expected<std::optional<RegistryData>, SystemError> read_value(Hive hive, std::string_view key,
-                                                                         std::string_view name) override {
+                                                                       std::string_view name) override {
         HKEY handle = nullptr;
         LONG result = RegOpenKeyExW(root(hive), wide(key).c_str(), 0, KEY_QUERY_VALUE, &handle);
         if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
@@ -44,7 +44,7 @@ public:
     }
 
     std::expected<void, SystemError> write_value(Hive hive, std::string_view key, std::string_view name,
-                                                   const RegistryData& data) override {
+                                                 const RegistryData& data) override {
         HKEY handle = nullptr;
         LONG result = RegCreateKeyExW(root(hive), wide(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                       KEY_ALL_ACCESS, nullptr, &handle, nullptr);
