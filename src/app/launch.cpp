@@ -1,6 +1,5 @@
 #include "app/launch.h"
 
-#include <thread>
 #include <fmt/format.h>
 
 #include "app/files/state_files.h"
@@ -90,17 +89,6 @@ std::vector<std::string> write_registry(platform::Registry& registry, const std:
         !registry.write_value(Hive::CurrentUser, GATEWAY_KEY, GATEWAY_VALUE, {REG_MULTI_SZ_TYPE, multi_sz_bytes(wanted)}))
         failures.emplace_back("the gateway list");
     return failures;
-}
-
-void start_watcher(TrayWatch watch) {
-    std::thread([watch = std::move(watch)]() mutable {
-        try {
-            auto tray = platform::make_tray_icon();
-            watch_game(std::move(watch), *tray);
-        } catch (...) {
-            // The watcher's own fault must not end the launcher; the check after the game is then skipped.
-        }
-    }).detach();
 }
 
 }  // namespace
@@ -214,6 +202,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     if (realm.repaint) realm.repaint();
 
     TrayWatch watch;
+    watch.status = realm.status;
     watch.realm_name = display;
     watch.start_fingerprint = snapshot.verified_fingerprint;
     watch.site = realm.site;
@@ -228,7 +217,6 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
         if (repaint) repaint();
     };
     if (seams.watch) seams.watch(std::move(watch));
-    else start_watcher(std::move(watch));
 }
 
 }  // namespace larkspire

@@ -46,7 +46,7 @@ struct PlayRealm {
 struct PlaySeams {
     platform::Registry* registry = nullptr;        // null: the system's
     platform::ProcessStarter* starter = nullptr;   // null: the system's
-    // Runs the watcher; empty: on a thread of its own with the system's tray icon.
+    // Runs the watcher (watch_game), on a thread its caller joins; empty: nothing waits for the game.
     std::function<void(TrayWatch)> watch;
     std::uintptr_t window = 0;                     // the launcher's window
 };

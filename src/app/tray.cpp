@@ -1,12 +1,11 @@
 #include "app/tray.h"
 
-#include <mutex>
+#include <atomic>
 #include <optional>
 #include <thread>
 #include <fmt/format.h>
 
-#include "app/files/state_files.h"
-#include "core/manifest.h"
+#include "app/site_poll.h"
 
 namespace larkspire {
 
@@ -32,65 +31,59 @@ std::string tray_tooltip(std::string_view realm_name, bool update_waiting) {
 
 namespace {
 
-// One question to the site, asked on a thread of its own so the watcher keeps answering the icon (and sees the
-// game end) while the site is slow. The thread may outlive the watcher; it touches nothing but this.
-struct Poll {
-    std::mutex mutex;
-    bool done = false;
-    std::optional<std::string> fingerprint;  // the site's current file set, when it answered
-};
-
-std::shared_ptr<Poll> start_poll(const std::string& site, const SiteTimeouts& timeouts) {
-    auto poll = std::make_shared<Poll>();
-    std::thread([poll, site, timeouts] {
-        std::optional<std::string> fingerprint;
-        try {
-            SiteClient client = make_site_client(site, timeouts);
-            if (const auto heard = get_manifest(client)) fingerprint = file_set_fingerprint(heard->manifest.files);
-        } catch (...) {  // a poll that fails is a poll that saw nothing
-        }
-        const std::lock_guard lock(poll->mutex);
-        poll->fingerprint = std::move(fingerprint);
-        poll->done = true;
-    }).detach();
-    return poll;
+// The site's file set, as this watcher's site last told it (by the watcher's poll or the window's).
+std::optional<std::string> heard_fingerprint(const SharedStatus& status, const std::string& site) {
+    const StatusData data = status.snapshot();
+    if (!data.polled || data.polled->site != site) return std::nullopt;
+    return data.polled->fingerprint;
 }
 
 }  // namespace
 
 void watch_game(TrayWatch watch, platform::TrayIcon& tray) {
     using clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
     const bool shown = tray.add(tray_tooltip(watch.realm_name, false));
     if (shown) tray.hide_window(watch.window);
     auto next_poll = clock::now() + watch.interval;
-    std::shared_ptr<Poll> asking;
+    // One question at a time, on a thread of its own so the watcher keeps answering the icon (and sees the game
+    // end) while the site is slow; joined when the next one starts, or when the watcher leaves.
+    std::jthread asking;
+    auto answered = std::make_shared<std::atomic<bool>>(false);
     std::optional<std::string> announced;
+    // A stop can only be seen between waits, so they are kept short while one may come.
+    const std::optional<milliseconds> stop_tick =
+        watch.stop.stop_possible() ? std::optional(milliseconds(250)) : std::nullopt;
 
-    for (;;) {
-        std::optional<std::chrono::milliseconds> limit;
-        if (asking) limit = std::chrono::milliseconds(50);  // look at the answer soon, messages meanwhile
+    bool ended = false;
+    while (!watch.stop.stop_requested()) {
+        std::optional<milliseconds> limit;
+        if (asking.joinable()) limit = milliseconds(50);  // look at the answer soon, messages meanwhile
         else if (shown)
-            limit = std::max(std::chrono::milliseconds(0),
-                             std::chrono::duration_cast<std::chrono::milliseconds>(next_poll - clock::now()));
+            limit = std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(next_poll - clock::now()));
+        if (stop_tick) limit = limit ? std::min(*limit, *stop_tick) : *stop_tick;
         const auto wake = tray.wait(*watch.process, limit);
-        if (wake == platform::TrayIcon::Wake::GameEnded) break;
+        if (wake == platform::TrayIcon::Wake::GameEnded) {
+            ended = true;
+            break;
+        }
         if (wake == platform::TrayIcon::Wake::ShowLauncher) {
             tray.show_window(watch.window);
             continue;
         }
-        if (!asking) {
+        if (!asking.joinable()) {
             if (!shown || clock::now() < next_poll) continue;  // woken early by a message that asked for nothing
-            asking = start_poll(watch.site, watch.timeouts);
+            answered->store(false);
+            asking = std::jthread([answered, status = watch.status, site = watch.site, timeouts = watch.timeouts] {
+                if (status) (void)poll_site(*status, site, timeouts);
+                answered->store(true);
+            });
             continue;
         }
-        std::optional<std::string> fingerprint;
-        {
-            const std::lock_guard lock(asking->mutex);
-            if (!asking->done) continue;
-            fingerprint = std::move(asking->fingerprint);
-        }
-        asking.reset();
+        if (!answered->load()) continue;
+        asking.join();
         next_poll = clock::now() + watch.interval;
+        const auto fingerprint = watch.status ? heard_fingerprint(*watch.status, watch.site) : std::nullopt;
         if (!fingerprint || fingerprint->empty() || *fingerprint == watch.start_fingerprint) continue;
         // One balloon for each new file set; the tooltip keeps saying so in between.
         std::optional<platform::Balloon> balloon;
@@ -105,6 +98,7 @@ void watch_game(TrayWatch watch, platform::TrayIcon& tray) {
 
     watch.process.reset();
     if (shown) tray.remove();
+    if (!ended) return;  // the launcher is closing: its window stays hidden and nothing more is done
     tray.show_window(watch.window);
     if (watch.game_closed) watch.game_closed();
 }

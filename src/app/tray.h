@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
+#include "app/status.h"
 #include "net/site_client.h"
 #include "platform/process.h"
 #include "platform/tray.h"
@@ -15,6 +17,7 @@
 namespace larkspire {
 
 struct TrayWatch {
+    std::shared_ptr<SharedStatus> status;  // the realm's: the watcher's polls are published there
     std::string realm_name;
     std::string start_fingerprint;  // the file set the game folder was checked against when Play ran
     std::string site;
@@ -23,9 +26,13 @@ struct TrayWatch {
     std::function<void()> game_closed;
     std::chrono::milliseconds interval{std::chrono::seconds(300)};
     SiteTimeouts timeouts{};
+    // Asked when the launcher closes while the game runs: the watcher then leaves at once, without the
+    // game-closed action.
+    std::stop_token stop;
 };
 
-// Runs on the caller's thread until the game ends, then runs the game-closed action.
+// Runs on the caller's thread until the game ends, then runs the game-closed action. A question to the site
+// still out then is waited for before it returns.
 void watch_game(TrayWatch watch, platform::TrayIcon& tray);
 
 // "{}: the game is running", or "{}: an update is waiting for the game to close", cut to 120 characters.

@@ -34,7 +34,9 @@ TEST(TrayWatcher, ShowsOneBalloonPerNewFileSetAndComesBackWhenTheGameEnds) {
     testing::RecordingTray tray;
     auto ended = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> closed{false};
+    auto status = std::make_shared<SharedStatus>();
     TrayWatch watch;
+    watch.status = status;
     watch.realm_name = "Winter";
     watch.start_fingerprint = start;
     watch.site = site.address();
@@ -63,6 +65,40 @@ TEST(TrayWatcher, ShowsOneBalloonPerNewFileSetAndComesBackWhenTheGameEnds) {
     EXPECT_EQ(tray.balloons[0].title, "Winter: an update is out");
     EXPECT_EQ(tray.balloons[0].text,
               "Close the game when you are done. The launcher updates your files as soon as it closes.");
+    // What it heard reached the window the way every job's news does.
+    const auto polled = status->snapshot().polled;
+    ASSERT_TRUE(polled);
+    EXPECT_EQ(polled->site, site.address());
+    EXPECT_EQ(polled->fingerprint, file_set_fingerprint(parse_manifest(manifest_text(third))->files));
+}
+
+// The launcher closing while the game runs: the watcher leaves at once, takes its icon along, and neither shows
+// the window nor starts the check.
+TEST(TrayWatcher, LeavesWithoutTheCheckWhenTheLauncherCloses) {
+    testing::RealmSite site;
+    ASSERT_TRUE(site.start());
+    site.set_manifest(manifest_text("a"));
+    testing::RecordingTray tray;
+    std::atomic<bool> closed{false};
+    std::stop_source stop;
+    TrayWatch watch;
+    watch.status = std::make_shared<SharedStatus>();
+    watch.site = site.address();
+    watch.process = std::make_unique<testing::FakeGame>(std::make_shared<std::atomic<bool>>(false));
+    watch.game_closed = [&] { closed = true; };
+    watch.stop = stop.get_token();
+    std::atomic<bool> left{false};
+    std::thread watcher([&] {
+        watch_game(std::move(watch), tray);
+        left = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    stop.request_stop();
+    EXPECT_TRUE(eventually([&] { return left.load(); })) << "the game still runs, but the watcher must leave";
+    watcher.join();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(tray.removed);
+    EXPECT_EQ(tray.shown_window, 0);
 }
 
 // A slow site does not hold the watcher: the game's end (and the icon) are heard while the question is out.
@@ -75,6 +111,7 @@ TEST(TrayWatcher, TheGamesEndIsHeardWhileASlowSiteIsAsked) {
     auto ended = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> closed{false};
     TrayWatch watch;
+    watch.status = std::make_shared<SharedStatus>();
     watch.site = site.address();
     watch.process = std::make_unique<testing::FakeGame>(ended);
     watch.game_closed = [&] { closed = true; };

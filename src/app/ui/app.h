@@ -78,6 +78,13 @@ struct LauncherApp {
     // is joined before the window closes.
     std::atomic<bool> poll_busy{false};
     std::jthread poll_thread;
+    // The tray watchers of games started from this window, each with the flag it sets when it is done. Asked to
+    // stop and joined when the window closes, so none outlives it.
+    struct Watcher {
+        std::shared_ptr<std::atomic<bool>> done;
+        std::jthread thread;
+    };
+    std::vector<Watcher> watchers;
     // Realm contexts dropped from the list: their queues are closed and their workers end after the job they run;
     // kept here so the window never waits for that.
     std::vector<std::unique_ptr<RealmContext>> retired;

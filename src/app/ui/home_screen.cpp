@@ -14,6 +14,7 @@
 
 #include "app/files/state_files.h"
 #include "app/startup.h"
+#include "app/tray.h"
 #include "core/logs.h"
 #include "core/names.h"
 #include "core/play.h"
@@ -321,11 +322,33 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     return actions;
 }
 
+namespace {
+
+// The game's watcher on a thread the window joins; finished ones are let go as the next starts.
+void start_watcher(LauncherApp& app, TrayWatch watch) {
+    std::erase_if(app.watchers, [](const LauncherApp::Watcher& w) { return w.done->load(); });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    app.watchers.push_back({done, std::jthread([watch = std::move(watch), done](std::stop_token stop) mutable {
+                                try {
+                                    watch.stop = std::move(stop);
+                                    auto tray = platform::make_tray_icon();
+                                    watch_game(std::move(watch), *tray);
+                                } catch (...) {
+                                    // The watcher's own fault must not end the launcher; the check after the game
+                                    // is then skipped.
+                                }
+                                done->store(true);
+                            })});
+}
+
+}  // namespace
+
 void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const HomeAction& action) {
     switch (action.kind) {
     case HomeAction::Kind::Play: {
         PlaySeams seams;
         seams.window = native_window(app.window);
+        seams.watch = [&app](TrayWatch watch) { start_watcher(app, std::move(watch)); };
         play(app.play, {realm.status, realm.folder, [] { glfwPostEmptyEvent(); }, realm.entry.name, realm.test(), realm.entry.site},
              seams);
         break;

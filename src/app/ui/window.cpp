@@ -27,6 +27,7 @@
 #include "app/files/realm_list.h"
 #include "app/files/state_files.h"
 #include "app/jobs/self_update.h"
+#include "app/site_poll.h"
 #include "app/startup.h"
 #include "app/ui/app.h"
 #include "app/ui/theme.h"
@@ -196,15 +197,7 @@ void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& s
     app.last_poll = now_seconds();
     if (app.poll_thread.joinable()) app.poll_thread.join();  // the last poll, finished: it cleared the flag
     app.poll_thread = std::jthread([&busy = app.poll_busy, status = realm.status, site = realm.entry.site] {
-        try {
-            auto client = make_site_client(site);
-            if (const auto heard = get_manifest(client)) {
-                PollResult found{site, file_set_fingerprint(heard->manifest.files), heard->manifest.revision};
-                status->update([&](StatusData& data) { data.polled = std::move(found); });
-            }
-        } catch (...) {
-            // A failed poll shows nothing; the next comes after the interval.
-        }
+        (void)poll_site(*status, site);
         busy.store(false);
         glfwPostEmptyEvent();
     });
@@ -501,6 +494,7 @@ int run_launcher(bool started_by_update) {
     // Gone from the screen at once; then the background threads finish what they are doing and are joined.
     glfwHideWindow(window);
     if (app.poll_thread.joinable()) app.poll_thread.join();
+    app.watchers.clear();  // each is asked to stop, then joined
     app.contexts.clear();
     app.retired.clear();
     renderer.shutdown();

@@ -1,0 +1,20 @@
+#include "app/site_poll.h"
+
+#include "app/files/state_files.h"
+
+namespace larkspire {
+
+std::optional<PollResult> poll_site(SharedStatus& status, const std::string& site, const SiteTimeouts& timeouts) {
+    try {
+        SiteClient client = make_site_client(site, timeouts);
+        const auto heard = get_manifest(client);
+        if (!heard) return std::nullopt;
+        PollResult found{site, file_set_fingerprint(heard->manifest.files), heard->manifest.revision};
+        status.update([&](StatusData& data) { data.polled = found; });
+        return found;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace larkspire
