@@ -403,16 +403,14 @@ bool hash_existing_part(const std::filesystem::path& part, std::uint64_t size, S
 }  // namespace
 
 std::expected<void, std::string> download_verified(SiteClient& client, std::string_view sha256, std::uint64_t size,
-                                                   const std::filesystem::path& part,
-                                                   const DownloadProgress& progress) {
+                                                   const std::filesystem::path& part, const DownloadProgress& progress,
+                                                   platform::FileSystem& fs) {
     const std::string shown = utf8_of(part);
     Sha256 hash;
     std::uint64_t offset = 0;
-    std::error_code ec;
-    const std::uint64_t existing = std::filesystem::file_size(part, ec);
-    if (!ec) {
-        if (existing >= size) std::filesystem::remove(part, ec);
-        else if (existing > 0 && hash_existing_part(part, existing, hash)) offset = existing;
+    if (const auto existing = fs.file_size(part)) {
+        if (*existing >= size) (void)fs.remove(part);
+        else if (*existing > 0 && hash_existing_part(part, *existing, hash)) offset = *existing;
     }
 
     auto opened = open_download(client, sha256, offset, size);
@@ -423,8 +421,8 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
         hash.reset();
         offset = 0;
     }
-    auto file = platform::OutputFile::open(part, append ? platform::OutputFile::Mode::Append
-                                                        : platform::OutputFile::Mode::Truncate);
+    auto file =
+        fs.open_output(part, append ? platform::OutputFile::Mode::Append : platform::OutputFile::Mode::Truncate);
     if (!file) return std::unexpected(fmt::format("{} could not be written ({}).", shown, file.error().text));
 
     std::vector<std::uint8_t> buffer(DOWNLOAD_BUFFER_SIZE, 0);
@@ -448,9 +446,9 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
     file->close();
     // What was hashed is what this run wrote; another job writing the same .part (two launchers on one folder)
     // can have added bytes this run never saw, so the file on disk must be exactly the listed size too.
-    const std::uint64_t on_disk = std::filesystem::file_size(part, ec);
-    if (count == size && !ec && on_disk == size && hash.finish() == sha256) return {};
-    std::filesystem::remove(part, ec);
+    const auto on_disk = fs.file_size(part);
+    if (count == size && on_disk && *on_disk == size && hash.finish() == sha256) return {};
+    (void)fs.remove(part);
     return std::unexpected(std::string("A file did not match the realm's record of it, so it was not used."));
 }
 

@@ -16,6 +16,33 @@ std::expected<void, SystemError> FileSystem::write_flushed(const std::filesystem
     return {};
 }
 
+std::expected<void, SystemError> FileSystem::create_directories(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return std::unexpected(system_error_from(ec));
+    return {};
+}
+
+std::expected<bool, SystemError> FileSystem::exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);  // links followed, as std::filesystem::exists does
+    if (status.type() == std::filesystem::file_type::not_found) return false;
+    if (ec) return std::unexpected(system_error_from(ec));
+    return true;
+}
+
+std::expected<std::uint64_t, SystemError> FileSystem::file_size(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) return std::unexpected(system_error_from(ec));
+    return static_cast<std::uint64_t>(size);
+}
+
+std::expected<OutputFile, SystemError> FileSystem::open_output(const std::filesystem::path& file,
+                                                               OutputFile::Mode mode) {
+    return OutputFile::open(file, mode);
+}
+
 std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& from, const std::filesystem::path& to,
                                                  const std::function<void(std::uint64_t)>& chunk) {
     // Each error is taken where it happened: anything called after a failure may change the thread's last error.

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 
 namespace larkspire::platform {
 
@@ -30,6 +31,15 @@ public:
     virtual std::expected<void, SystemError> copy(const std::filesystem::path& from, const std::filesystem::path& to,
                                                   const std::function<void(std::uint64_t)>& chunk = {});
     virtual std::expected<void, SystemError> remove(const std::filesystem::path& file);
+    // Makes the folder and any missing parents; a folder already there is not an error.
+    virtual std::expected<void, SystemError> create_directories(const std::filesystem::path& folder);
+    // Whether a file or folder is at the path (links followed); the error when the system cannot tell.
+    virtual std::expected<bool, SystemError> exists(const std::filesystem::path& path);
+    // A file's size; ERROR_FILE_MISSING when it is not there.
+    virtual std::expected<std::uint64_t, SystemError> file_size(const std::filesystem::path& file);
+    // A file to write a piece at a time (a download), as OutputFile::open opens it.
+    virtual std::expected<OutputFile, SystemError> open_output(const std::filesystem::path& file,
+                                                               OutputFile::Mode mode);
     // Makes a rename inside the folder survive a power cut, where the system needs that asked.
     virtual void sync_folder(const std::filesystem::path& folder);
     // Drops the mark that says a file came from the internet, where the system has one.

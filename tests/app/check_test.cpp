@@ -36,8 +36,8 @@ protected:
     }
 
     std::expected<std::string, std::string> check(platform::FileSystem* fs = nullptr) {
+        context->file_system = fs;
         CheckSeams seams;
-        seams.fs = fs;
         seams.hash = [this](const std::filesystem::path& file) {
             ++reads;
             return file_hasher()(file);
@@ -206,6 +206,34 @@ TEST_F(CheckTest, AFileInUseCutsTheRunShort) {
     EXPECT_EQ(downloads(), requests + 1) << "the files after it are not tried";
     EXPECT_EQ(read_file(game / "RealmFiles.txt"), fingerprint) << "written only after a clean run";
     EXPECT_FALSE(status->snapshot().up_to_date);
+}
+
+// Every step the check takes on the way to replacing a player's file can fail; each failure leaves the file as
+// it was, and says which file and why.
+TEST_F(CheckTest, AStepThatFailsLeavesThePlayersFileAlone) {
+    game.write("Patch.dll", "player's own");
+    publish({{"Patch.dll", "realm v1"}});
+    using Step = std::optional<platform::SystemError> testing::FailingFileSystem::*;
+    const std::pair<Step, std::string> cases[] = {
+        {&testing::FailingFileSystem::fail_make, "could not be made (Access is denied)."},
+        {&testing::FailingFileSystem::fail_exists,
+         "Patch.dll was not replaced: it could not be looked at (Access is denied)."},
+        {&testing::FailingFileSystem::fail_copy,
+         "Patch.dll was not replaced: its original could not be kept in realm-backup (Access is denied)."},
+        {&testing::FailingFileSystem::fail_open, "Patch.dll.part could not be written (Access is denied)."},
+        {&testing::FailingFileSystem::fail_replace, "Windows refused to replace Patch.dll (access denied)"},
+    };
+    for (const auto& [step, text] : cases) {
+        testing::FailingFileSystem fs;
+        fs.*step = testing::denied;
+        const auto checked = check(&fs);
+        ASSERT_FALSE(checked) << text;
+        EXPECT_NE(checked.error().find(text), std::string::npos) << checked.error();
+        EXPECT_EQ(read_file(game / "Patch.dll"), "player's own") << text;
+    }
+    ASSERT_TRUE(check());
+    EXPECT_EQ(read_file(game / "Patch.dll"), "realm v1");
+    EXPECT_EQ(read_file(game / "realm-backup/Patch.dll"), "player's own");
 }
 
 TEST_F(CheckTest, AStoppedDownloadIsOneFailureAndResumesNextTime) {

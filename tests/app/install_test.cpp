@@ -66,8 +66,8 @@ protected:
     fs::path target() const { return work / "Winter"; }
 
     Outcome install(InstallRequest request, platform::FileSystem* fs = nullptr) {
+        context->file_system = fs;
         InstallSeams seams;
-        seams.fs = fs;
         seams.elevated = &runner;
         seams.free_bytes = [this](const fs::path&) { return free; };
         return run_install(*context, request, seams);

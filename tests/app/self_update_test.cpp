@@ -79,7 +79,8 @@ TEST_F(SelfUpdateTest, AFailedSetAsideKeepsTheOldBuildAndAnOldAsideCopyIsReplace
     testing::RecordingStarter starter;
     testing::FailingFileSystem fs;
     fs.fail_replace = testing::denied;
-    SelfUpdate self{exe, false, &starter, &fs};
+    context.file_system = &fs;
+    SelfUpdate self{exe, false, &starter};
     EXPECT_EQ(update_launcher(context, manifest(), self),
               std::unexpected("The launcher could not set itself aside (Access is denied); is it in a folder only an "
                               "administrator may change?"));
@@ -102,14 +103,14 @@ TEST_F(SelfUpdateTest, ALauncherThatIsAlreadyTheRealmsBuildDoesNothingQuietly) {
     auto status = std::make_shared<SharedStatus>();
     JobContext context = testing::job_context(site, launcher.path(), status);
     testing::RecordingStarter starter;
-    EXPECT_EQ(update_launcher(context, manifest(), {exe, false, &starter, nullptr}), SelfUpdateResult::Nothing);
+    EXPECT_EQ(update_launcher(context, manifest(), {exe, false, &starter}), SelfUpdateResult::Nothing);
     EXPECT_EQ(status->snapshot().progress.title, "");
     EXPECT_TRUE(starter.started.empty());
 
     testing::RecordingStarter failing;
     failing.fail = platform::StartError{{2, "No such file or directory"}, false};
     folder.write("launcher", "an older build");
-    EXPECT_EQ(update_launcher(context, manifest(), {exe, false, &failing, nullptr}),
+    EXPECT_EQ(update_launcher(context, manifest(), {exe, false, &failing}),
               std::unexpected("The updated launcher did not start (No such file or directory). Start it again."));
 }
 

@@ -10,7 +10,8 @@ namespace larkspire::testing {
 
 class FailingFileSystem : public platform::FileSystem {
 public:
-    std::optional<platform::SystemError> fail_write, fail_replace, fail_remove, fail_copy, fail_clear;
+    std::optional<platform::SystemError> fail_write, fail_replace, fail_remove, fail_copy, fail_clear, fail_make,
+        fail_exists, fail_size, fail_open;
 
     std::expected<void, platform::SystemError> write_flushed(const std::filesystem::path& f, std::string_view b) override {
         if (fail_write) return std::unexpected(*fail_write);
@@ -33,6 +34,23 @@ public:
                                                     const std::function<void(std::uint64_t)>& chunk) override {
         if (fail_copy) return std::unexpected(*fail_copy);
         return FileSystem::copy(a, b, chunk);
+    }
+    std::expected<void, platform::SystemError> create_directories(const std::filesystem::path& f) override {
+        if (fail_make) return std::unexpected(*fail_make);
+        return FileSystem::create_directories(f);
+    }
+    std::expected<bool, platform::SystemError> exists(const std::filesystem::path& f) override {
+        if (fail_exists) return std::unexpected(*fail_exists);
+        return FileSystem::exists(f);
+    }
+    std::expected<std::uint64_t, platform::SystemError> file_size(const std::filesystem::path& f) override {
+        if (fail_size) return std::unexpected(*fail_size);
+        return FileSystem::file_size(f);
+    }
+    std::expected<platform::OutputFile, platform::SystemError> open_output(const std::filesystem::path& f,
+                                                                           platform::OutputFile::Mode mode) override {
+        if (fail_open) return std::unexpected(*fail_open);
+        return FileSystem::open_output(f, mode);
     }
 };
 

@@ -51,10 +51,11 @@ std::expected<void, platform::SystemError> keep_original(const std::filesystem::
                                                          std::string_view relative, platform::FileSystem& fs) {
     const auto original = platform::existing_case(game_folder, relative);
     const auto backup = platform::existing_case(game_folder / "realm-backup", relative);
-    std::error_code ec;
-    if (std::filesystem::exists(backup, ec)) return {};
-    std::filesystem::create_directories(backup.parent_path(), ec);
-    if (ec) return std::unexpected(platform::system_error_from(ec));
+    // A first copy is kept for good; one the system cannot look for is never written over blindly.
+    const auto kept = fs.exists(backup);
+    if (!kept) return std::unexpected(kept.error());
+    if (*kept) return {};
+    if (auto made = fs.create_directories(backup.parent_path()); !made) return made;
     return copy_into_place(original, backup, fs);
 }
 

@@ -66,11 +66,10 @@ std::expected<void, PlayerSaveError> save_player_changes(LayeredFile& file, cons
                                                          platform::FileSystem& fs) {
     const auto text = player_changes_text(file.realm, file.player_text, file.name, wanted);
     if (!text) return {};
-    std::error_code ec;
-    std::filesystem::create_directories(file.player_path.parent_path(), ec);
-    if (ec)
+    if (auto made = fs.create_directories(file.player_path.parent_path()); !made)
         return std::unexpected(PlayerSaveError{
-            false, fmt::format("{} could not be made ({}).", utf8_of(file.player_path.parent_path()), ec.message())});
+            false,
+            fmt::format("{} could not be made ({}).", utf8_of(file.player_path.parent_path()), made.error().text)});
     if (auto written = write_replacing(file.player_path, ini::encode(*text, file.player_encoding), fs); !written)
         return std::unexpected(PlayerSaveError{true, written.error().text});
     file.player_text = *text;
@@ -137,11 +136,9 @@ std::expected<void, std::string> write_layered_update(const std::filesystem::pat
                                                       std::string_view realm_new, platform::FileSystem& fs) {
     const std::string shown(relative);
     const auto backup_folder = game_folder / "settings" / "backup";
-    std::error_code ec;
-    std::filesystem::create_directories(backup_folder, ec);
-    if (ec)
+    if (auto made = fs.create_directories(backup_folder); !made)
         return std::unexpected(
-            fmt::format("{} was not updated: {} could not be made ({}).", shown, "settings/backup", ec.message()));
+            fmt::format("{} was not updated: {} could not be made ({}).", shown, "settings/backup", made.error().text));
     if (auto kept = write_replacing(backup_folder / path_from_utf8(last_component(relative)), old_copy, fs); !kept)
         return std::unexpected(fmt::format("{} was not updated: a copy of yours could not be kept in {} ({}).", shown,
                                            "settings/backup", kept.error().text));

@@ -144,8 +144,7 @@ using Done = std::expected<void, std::string>;
 
 // Replace: the realm's copy brought in, then the records that follow it.
 Done replace(Run& run, const ManifestFile& file) {
-    if (auto brought = bring_realm_file(run.context, run.game, file, run.written, count_detail(run, file), run.fs);
-        !brought) {
+    if (auto brought = bring_realm_file(run.context, run.game, file, run.written, count_detail(run, file)); !brought) {
         if (brought.error().in_use) run.counters.cut_short = brought.error().text;
         return std::unexpected(brought.error().text);
     }
@@ -299,15 +298,19 @@ void write_records(Run& run) {
 
 std::expected<void, BringFailure> bring_realm_file(JobContext& context, const std::filesystem::path& game_folder,
                                                    const ManifestFile& file, WrittenRecords& written,
-                                                   const std::string& detail, platform::FileSystem& fs) {
+                                                   const std::string& detail) {
     // Over the player's copy where its name differs only in letter case, as on Windows, never beside it.
     const auto target = platform::existing_case(game_folder, file.path);
-    std::error_code ec;
-    std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec)
+    platform::FileSystem& fs = context.files();
+    if (auto made = fs.create_directories(target.parent_path()); !made)
         return std::unexpected(
-            BringFailure{fmt::format("{} could not be made ({}).", utf8_of(target.parent_path()), ec.message())});
-    if (std::filesystem::exists(target, ec) && !written.contains(file.key)) {
+            BringFailure{fmt::format("{} could not be made ({}).", utf8_of(target.parent_path()), made.error().text)});
+    // A file the system cannot look for may be the player's: it is not replaced blindly.
+    const auto there = fs.exists(target);
+    if (!there)
+        return std::unexpected(BringFailure{
+            fmt::format("{} was not replaced: it could not be looked at ({}).", file.path, there.error().text)});
+    if (*there && !written.contains(file.key)) {
         if (auto kept = keep_original(game_folder, generic_utf8_of(target.lexically_relative(game_folder)), fs); !kept)
             return std::unexpected(
                 BringFailure{fmt::format("{} was not replaced: its original could not be kept in realm-backup ({}).",
@@ -318,10 +321,11 @@ std::expected<void, BringFailure> bring_realm_file(JobContext& context, const st
     written.add(file.key);
     context.progress(Phase::Updating, "Downloading the realm's files", detail, 0);
     const auto part = part_path(target);
-    auto downloaded = download_verified(context.client(), file.sha256, file.size, part, [&](std::uint64_t done) {
+    const auto report = [&](std::uint64_t done) {
         const double fraction = file.size == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(file.size);
         context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
-    });
+    };
+    auto downloaded = download_verified(context.client(), file.sha256, file.size, part, report, fs);
     if (!downloaded) return std::unexpected(BringFailure{fmt::format("{}: {}", file.path, downloaded.error())});
     if (auto placed = place_file(part, target, fs); !placed)
         return std::unexpected(BringFailure{place_failure_text(placed.error(), file.path), is_in_use(placed.error())});
@@ -329,16 +333,16 @@ std::expected<void, BringFailure> bring_realm_file(JobContext& context, const st
 }
 
 std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, const Manifest& manifest,
-                                    const std::map<std::string, std::string>& current_hashes) {
+                                    const std::map<std::string, std::string>& current_hashes,
+                                    platform::FileSystem& fs) {
     std::vector<std::string> notes;
     for (const ManifestFile& file : manifest.files) {
         if (!file.owned) continue;
         const auto beside = platform::existing_case(game_folder, file.path + std::string(BESIDE_SUFFIX));
-        std::error_code ec;
-        if (!std::filesystem::exists(beside, ec)) continue;
+        if (!fs.exists(beside).value_or(false)) continue;
         const auto current = current_hashes.find(file.key);
         if (current != current_hashes.end() && same_hash(current->second, file.sha256)) {
-            std::filesystem::remove(beside, ec);  // the player's file caught up with the realm's
+            (void)fs.remove(beside);  // the player's file caught up with the realm's
             continue;
         }
         const std::string name = utf8_of(path_from_utf8(file.path).filename());
@@ -359,13 +363,13 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
     Run run{context,
             manifest,
             game_folder,
-            seams.fs ? *seams.fs : platform::real_file_system(),
+            context.files(),
             seams.hash ? seams.hash : file_hasher(),
             // The running launcher (and its aside copies) when the caller named none: a launcher that runs from the
             // game folder must never take itself back.
             seams.launcher_exe ? seams.launcher_exe : platform::running_executable(),
             read_hash_cache(context.launcher_folder),
-            WrittenRecords(context.launcher_folder, game_folder, seams.fs ? *seams.fs : platform::real_file_system()),
+            WrittenRecords(context.launcher_folder, game_folder, context.files()),
             {},
             {}};
     look(run);
@@ -376,7 +380,8 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
 
     if (actions.empty()) {
         const std::string fingerprint = write_realm_files(game_folder, manifest.files, run.fs);
-        publish(run, true, fingerprint, kept_notes(game_folder, manifest, run.current), settings_needing_a_look(game_folder, {}));
+        publish(run, true, fingerprint, kept_notes(game_folder, manifest, run.current, run.fs),
+                settings_needing_a_look(game_folder, {}));
         const std::string summary = take_back(run);
         write_records(run);
         return with_summary(fmt::format("Up to date. {} checked against the realm.", file_count(manifest.files.size())),
@@ -394,7 +399,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
             else run.current.erase(file.key);
         }
     if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);
-    publish(run, clean, fingerprint, kept_notes(game_folder, manifest, run.current),
+    publish(run, clean, fingerprint, kept_notes(game_folder, manifest, run.current, run.fs),
             settings_needing_a_look(game_folder, run.counters.updated_paths));
 
     const std::string text = with_summary(closing_text(run.counters), summary);

@@ -20,8 +20,7 @@ namespace larkspire {
 
 // What a check reads files and changes the folder through; tests count the reads and make steps fail.
 struct CheckSeams {
-    FileHasher hash;  // empty: SHA-256 of the file on disk
-    platform::FileSystem* fs = nullptr;  // null: the real one
+    FileHasher hash;                                    // empty: SHA-256 of the file on disk
     std::optional<std::filesystem::path> launcher_exe;  // protected from taken-back removal; none: the running one
 };
 
@@ -33,7 +32,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
 // "Kept yours" notes for owned files whose beside-copy is still there; a copy the player's file caught up with
 // is deleted instead.
 std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, const Manifest& manifest,
-                                    const std::map<std::string, std::string>& current_hashes);
+                                    const std::map<std::string, std::string>& current_hashes, platform::FileSystem& fs);
 
 inline constexpr std::string_view BESIDE_SUFFIX = ".realm-new";
 
@@ -49,7 +48,6 @@ struct BringFailure {
 // Progress shows "Downloading the realm's files" with the detail given.
 std::expected<void, BringFailure> bring_realm_file(JobContext& context, const std::filesystem::path& game_folder,
                                                    const ManifestFile& file, WrittenRecords& written,
-                                                   const std::string& detail,
-                                                   platform::FileSystem& fs = platform::real_file_system());
+                                                   const std::string& detail);
 
 }  // namespace larkspire

@@ -18,7 +18,6 @@ namespace larkspire {
 
 // What the install works through; tests make steps fail, script Windows Security and set the free space.
 struct InstallSeams {
-    platform::FileSystem* fs = nullptr;              // null: the real one
     platform::ElevatedRunner* elevated = nullptr;    // null: the system's
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> free_bytes;  // empty: the system's
     CheckSeams check;

@@ -34,7 +34,7 @@ std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context
     const LauncherBuild& build = *manifest.launcher;
     if (iequals_ascii(*current, build.sha256)) return SelfUpdateResult::Nothing;
 
-    platform::FileSystem& fs = self.fs ? *self.fs : platform::real_file_system();
+    platform::FileSystem& fs = context.files();
     const std::string size = format_size(build.size);
     context.progress(Phase::Updating, "Updating the launcher", size);
     const auto fresh = new_build_path(exe);

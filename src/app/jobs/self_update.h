@@ -20,7 +20,6 @@ struct SelfUpdate {
     std::optional<std::filesystem::path> executable;  // nothing: the system could not say where it is
     bool started_updated = false;                      // this run was started by an update ("--updated")
     platform::ProcessStarter* starter = nullptr;       // null: the system's
-    platform::FileSystem* fs = nullptr;                // null: the real one
 };
 
 enum class SelfUpdateResult { Nothing, Updated };

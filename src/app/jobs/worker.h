@@ -22,6 +22,7 @@
 #include "app/jobs/self_update.h"
 #include "app/status.h"
 #include "net/site_client.h"
+#include "platform/file_system.h"
 
 namespace larkspire {
 
@@ -80,6 +81,10 @@ struct JobContext {
     // How long a job waits for another job (another launcher, the command line) to let go of a folder it changes.
     std::chrono::milliseconds lock_wait = std::chrono::minutes(2);
     LogPackage logs{};  // the last gathered, kept for sending
+    // The file system every job reaches the game folder through; null: the real one. Tests give one that fails.
+    platform::FileSystem* file_system = nullptr;
+
+    platform::FileSystem& files() const { return file_system ? *file_system : platform::real_file_system(); }
 
     // The realm's site, reached with the timeouts above; made at first use.
     SiteClient& client();

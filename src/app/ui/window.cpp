@@ -72,7 +72,7 @@ std::unique_ptr<RealmContext> start_context(const KnownRealm& entry, const std::
                     .status = context->status,
                     .repaint = [] { glfwPostEmptyEvent(); },
                     .chosen_realm = chosen};
-    if (chosen) jobs.self_update = SelfUpdate{platform::running_executable(), started_by_update, nullptr, nullptr};
+    if (chosen) jobs.self_update = SelfUpdate{platform::running_executable(), started_by_update, nullptr};
     context->worker.emplace(start_worker(std::move(jobs), context->queue));
     return context;
 }
