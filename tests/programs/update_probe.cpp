@@ -12,14 +12,19 @@ int main(int argc, char** argv) {
     const char* site = std::getenv("LARKSPIRE_SITE");
     if (!site) return 2;
     auto status = std::make_shared<SharedStatus>();
-    JobContext context{.site = site, .status = status, .chosen_realm = true};
+    SelfUpdate self;
+    self.executable = platform::running_executable();
+    if (!self.executable) return 2;
+    // Its state beside it, as the launcher's is beside the launcher: never in whatever folder it was started from.
+    JobContext context{.site = site,
+                       .launcher_folder = self.executable->parent_path() / "probe-state",
+                       .status = status,
+                       .chosen_realm = true};
     const auto manifest = context.fetch_manifest();
     if (!manifest) {
         std::printf("%s\n", manifest.error().c_str());
         return 1;
     }
-    SelfUpdate self;
-    self.executable = platform::running_executable();
     for (int i = 1; i < argc; ++i) self.started_updated = self.started_updated || std::string_view(argv[i]) == "--updated";
     const auto result = update_launcher(context, **manifest, self);
     if (!result) {
