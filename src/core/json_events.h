@@ -21,37 +21,44 @@ namespace larkspire::json_events {
 
 using nlohmann::json;
 
-// The library's own document builder, with each object's keys watched on the way: one pass, and the reader's
-// usual speed (its filtering callback costs about a third more).
+// Builds the library's document from reading events, with each object's keys watched on the way: one pass, and
+// the reader's usual speed (its filtering callback costs about a third more). Built here rather than borrowed
+// from the library's internals, which are not part of its interface.
 class StrictBuilder {
 public:
     // nesting_limit: arrays and objects nested deeper than this stop the reading (too_deep() says so), so that no
     // document is built that copying or freeing would overflow the stack with.
     explicit StrictBuilder(json& result, std::size_t nesting_limit = SIZE_MAX)
-        : builder_(result, true), nesting_limit_(nesting_limit) {}
+        : root_(result), nesting_limit_(nesting_limit) {}
 
-    bool null() { return builder_.null(); }
-    bool boolean(bool value) { return builder_.boolean(value); }
-    bool number_integer(json::number_integer_t value) { return builder_.number_integer(value); }
-    bool number_unsigned(json::number_unsigned_t value) { return builder_.number_unsigned(value); }
-    bool number_float(json::number_float_t value, const json::string_t& text) { return builder_.number_float(value, text); }
-    bool string(json::string_t& value) { return builder_.string(value); }
-    bool binary(json::binary_t& value) { return builder_.binary(value); }
-    bool start_array(std::size_t size) { return enter() && builder_.start_array(size); }
+    bool null() { return put(nullptr) != nullptr; }
+    bool boolean(bool value) { return put(value) != nullptr; }
+    bool number_integer(json::number_integer_t value) { return put(value) != nullptr; }
+    bool number_unsigned(json::number_unsigned_t value) { return put(value) != nullptr; }
+    bool number_float(json::number_float_t value, const json::string_t&) { return put(value) != nullptr; }
+    bool string(json::string_t& value) { return put(std::move(value)) != nullptr; }
+    bool binary(json::binary_t& value) { return put(json::binary(std::move(value))) != nullptr; }
+    bool start_array(std::size_t) {
+        if (!enter()) return false;
+        containers_.push_back(put(json::array()));
+        return true;
+    }
     bool end_array() {
         --nesting_;
-        return builder_.end_array();
+        containers_.pop_back();
+        return true;
     }
 
     // Most objects hold a handful of keys, where a list searched in line beats a set; the state file's maps
     // hold one key per game file, so an object that grows past a few keys moves to a set.
-    bool start_object(std::size_t size) {
+    bool start_object(std::size_t) {
         if (!enter()) return false;
         if (open_.size() <= depth_) open_.emplace_back();
         open_[depth_].list.clear();
         open_[depth_].set.clear();
         ++depth_;
-        return builder_.start_object(size);
+        containers_.push_back(put(json::object()));
+        return true;
     }
     bool key(json::string_t& value) {
         auto& keys = open_[depth_ - 1];
@@ -64,17 +71,20 @@ public:
             seen = !keys.set.insert(value).second;
         }
         if (seen && !duplicate_) duplicate_ = value;
-        return builder_.key(value);
+        member_ = &containers_.back()->operator[](value);
+        return true;
     }
     bool end_object() {
         --nesting_;
         --depth_;
-        return builder_.end_object();
+        containers_.pop_back();
+        return true;
     }
 
+    // The library's own error, thrown as its reader would throw it, so that it words the refusal.
     template <typename Exception>
-    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
-        return builder_.parse_error(position, token, error);
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
     }
 
     const std::optional<std::string>& duplicate() const { return duplicate_; }
@@ -87,7 +97,27 @@ private:
         return false;
     }
 
-    nlohmann::detail::json_sax_dom_parser<json> builder_;
+    // The value goes where the reading stands: the whole document, the next item of an array, or the member
+    // whose key came last. Its place, for a container that is filled next.
+    template <typename Value>
+    json* put(Value&& value) {
+        if (containers_.empty()) {
+            root_ = json(std::forward<Value>(value));
+            return &root_;
+        }
+        json& container = *containers_.back();
+        if (container.is_array()) {
+            auto& items = container.get_ref<json::array_t&>();
+            items.emplace_back(std::forward<Value>(value));
+            return &items.back();
+        }
+        *member_ = json(std::forward<Value>(value));
+        return member_;
+    }
+
+    json& root_;
+    std::vector<json*> containers_;  // the arrays and objects being filled, innermost last
+    json* member_ = nullptr;         // the place of the member whose key came last
     struct Keys {
         std::vector<std::string> list;
         std::unordered_set<std::string> set;
