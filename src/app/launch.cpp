@@ -121,7 +121,6 @@ std::vector<std::string> compatibility_settings(platform::Registry& registry, co
 }
 
 void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
-    platform::Registry& registry = seams.registry ? *seams.registry : platform::system_registry();
     platform::ProcessStarter& starter = seams.starter ? *seams.starter : platform::system_process_starter();
     window.gateway_file_link.reset();
 
@@ -137,8 +136,12 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     const LauncherState& state = snapshot.state;
     const std::string address(trim(manifest.address));
     const std::filesystem::path game = path_from_utf8(state.game_dir);
+    const LaunchCommand command = launch_command(manifest.start, state.windowed, has_renderer_wrapper(game), game);
+    // The registry and the paths the game itself will see: under Wine, its prefix's and its drive's.
+    platform::Registry& registry = seams.registry ? *seams.registry : platform::registry_for_game(command.program);
+    const std::string install_folder = starter.path_for(game, command.program);
 
-    const std::vector<std::string> failures = write_registry(registry, state.game_dir, address, display);
+    const std::vector<std::string> failures = write_registry(registry, install_folder, address, display);
     if (!failures.empty()) {
         const std::string refused = registry_failure_text(failures);
         const GatewayReach reach = gateway_reach(gateway_lines(registry), address);
@@ -183,7 +186,6 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
         }
     }
 
-    const LaunchCommand command = launch_command(manifest.start, state.windowed, has_renderer_wrapper(game), game);
     auto started = starter.start({command.program, command.arguments, command.folder, command.environment});
     if (!started) {
         const auto& error = started.error();

@@ -40,9 +40,14 @@ class ProcessStarter {
 public:
     virtual ~ProcessStarter() = default;
     virtual std::expected<std::unique_ptr<RunningProcess>, StartError> start(const ProcessStart& request) = 0;
+    // A path as the program, once started, sees it (UTF-8): as it is, unless the program runs through Wine.
+    virtual std::string path_for(const std::filesystem::path& path, const std::filesystem::path& program) const;
 };
 
 ProcessStarter& system_process_starter();
+
+// Whether the program starts through Wine: never on Windows; elsewhere, a Windows program where Wine is installed.
+bool starts_through_wine(const std::filesystem::path& program);
 
 // The path of the running executable, or nothing when the system cannot say.
 std::optional<std::filesystem::path> running_executable();

@@ -42,6 +42,9 @@ public:
 };
 
 Registry& system_registry();
+// The registry the game started as `program` reads: the system's on Windows; elsewhere, the Wine prefix's when
+// the game runs through Wine, else the file below.
+Registry& registry_for_game(const std::filesystem::path& program);
 
 // Where the values are kept on a system without a registry: "{base}/registry.reg".
 std::optional<std::filesystem::path> registry_file_path();

@@ -106,6 +106,10 @@ TEST(ProcessStarter, GoesThroughWineOnlyForAWindowsProgram) {
         ASSERT_FALSE(missing);
         EXPECT_EQ(missing.error().code, ERROR_FILE_MISSING);
     }
+    // So is a Windows program where there is no wine to run it.
+    const auto no_wine = system_process_starter().start({folder / "GAME.EXE", {}, {}, {}});
+    ASSERT_FALSE(no_wine);
+    EXPECT_EQ(no_wine.error().code, ERROR_FILE_MISSING);
 }
 
 TEST(OpenTarget, OpensOnlyWebLinksAndThingsThatExist) {

@@ -12,42 +12,13 @@
 #include <thread>
 
 #include "platform/errors.h"
+#include "platform/posix/wine.h"
 
 extern char** environ;
 
 namespace larkspire::platform {
 
 namespace {
-
-// Whether a program is on PATH, as posix_spawnp would find it.
-bool on_path(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string_view rest = path;
-    while (!rest.empty()) {
-        const std::size_t colon = rest.find(':');
-        const std::string_view folder = rest.substr(0, colon);
-        const std::string candidate = std::string(folder.empty() ? "." : folder) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return true;
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return false;
-}
-
-// Whether the file is a Windows program: its name ends in .exe (in any case) and it begins with "MZ".
-bool is_windows_program(const std::filesystem::path& program) {
-    const std::string extension = program.extension().string();
-    if (extension.size() != 4 || extension[0] != '.' || (extension[1] | 0x20) != 'e' || (extension[2] | 0x20) != 'x' ||
-        (extension[3] | 0x20) != 'e')
-        return false;
-    char head[2] = {};
-    std::FILE* file = std::fopen(program.c_str(), "rb");
-    if (!file) return false;
-    const bool read = std::fread(head, 1, 2, file) == 2;
-    std::fclose(file);
-    return read && head[0] == 'M' && head[1] == 'Z';
-}
 
 class ChildProcess : public RunningProcess {
 public:
@@ -88,6 +59,10 @@ private:
 
 class SpawnStarter : public ProcessStarter {
 public:
+    std::string path_for(const std::filesystem::path& path, const std::filesystem::path& program) const override {
+        return starts_through_wine(program) ? posix::wine_path(path) : ProcessStarter::path_for(path, program);
+    }
+
     std::expected<std::unique_ptr<RunningProcess>, StartError> start(const ProcessStart& request) override {
         std::vector<std::string> words;
         const std::string program = request.program.string();
@@ -97,8 +72,11 @@ public:
             const SystemError described = system_error_from(ENOENT);
             return std::unexpected(StartError{described, false});
         }
-        // A Windows program runs through Wine when Wine is here; anything else is started as it is.
-        const bool through_wine = is_windows_program(request.program) && on_path("wine");
+        // A Windows program runs through Wine when Wine is here; without it, what would run it is missing.
+        // Anything else is started as it is.
+        const bool through_wine = starts_through_wine(request.program);
+        if (!through_wine && posix::is_windows_program(request.program))
+            return std::unexpected(StartError{system_error_from(ENOENT), false});
         if (through_wine) words.emplace_back("wine");
         words.push_back(program);
         words.insert(words.end(), request.arguments.begin(), request.arguments.end());
@@ -139,6 +117,11 @@ ProcessStarter& system_process_starter() {
     static SpawnStarter starter;
     return starter;
 }
+
+bool starts_through_wine(const std::filesystem::path& program) {
+    return posix::is_windows_program(program) && posix::program_on_path("wine");
+}
+
 
 std::optional<std::filesystem::path> running_executable() {
     std::error_code ec;

@@ -1,12 +1,19 @@
 #include "platform/registry.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <mutex>
+
+#include <fmt/format.h>
 
 #include "core/files.h"
 #include "core/regfile.h"
 #include "core/text.h"
 #include "platform/file_system.h"
 #include "platform/known_folders.h"
+#include "platform/posix/wine.h"
+#include "platform/process.h"
 
 namespace larkspire::platform {
 
@@ -104,6 +111,90 @@ private:
     std::mutex mutex_;
 };
 
+// The registry of the Wine prefix the game runs in (WINEPREFIX, or else ~/.wine), through Wine's own Registry
+// Editor: a key is read by exporting it, a value written by importing a file that holds it, so nothing edits the
+// prefix's files behind the wineserver's back.
+class WineRegistry : public Registry {
+public:
+    // A key already there is left as it is: a Play that changes nothing writes nothing.
+    std::expected<void, SystemError> create_key(Hive hive, std::string_view key) override {
+        const auto found = export_key(hive, key);
+        if (!found) return std::unexpected(found.error());
+        if (*found) return {};
+        return import({hive_path(hive, key), {}});
+    }
+
+    std::expected<std::optional<RegistryData>, SystemError> read_value(Hive hive, std::string_view key,
+                                                                       std::string_view name) override {
+        const auto found = export_key(hive, key);
+        if (!found) return std::unexpected(found.error());
+        if (!*found) return std::nullopt;
+        for (const auto& value : (*found)->values)
+            if (iequals_ascii(value.name, name)) return RegistryData{value.type, value.data};
+        return std::nullopt;
+    }
+
+    std::expected<void, SystemError> write_value(Hive hive, std::string_view key, std::string_view name,
+                                                 const RegistryData& data) override {
+        return import({hive_path(hive, key), {{std::string(name), data.type, data.bytes}}});
+    }
+
+    std::optional<NamedValues> values(Hive hive, std::string_view key) override {
+        const auto found = export_key(hive, key);
+        if (!found || !*found) return std::nullopt;
+        NamedValues out;
+        for (const auto& value : (*found)->values) out.emplace_back(value.name, RegistryData{value.type, value.data});
+        return out;
+    }
+
+private:
+    // Long enough for Wine to make a new prefix on its first use.
+    static constexpr std::chrono::seconds LIMIT{180};
+
+    // A file of our own for one exchange with the Registry Editor, removed when it is done.
+    struct Scratch {
+        std::filesystem::path file;
+        Scratch() {
+            static std::atomic<unsigned> count{0};
+            std::error_code ec;
+            file = std::filesystem::temp_directory_path(ec) /
+                   fmt::format("larkspire-registry-{}-{}.reg", ::getpid(), count.fetch_add(1));
+        }
+        ~Scratch() {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
+    };
+
+    static SystemError wine_failed() {
+        return {ERROR_FILE_MISSING, "Wine could not run its Registry Editor."};
+    }
+
+    // The key as the prefix holds it (without its subkeys); nothing when it is not there.
+    static std::expected<std::optional<RegKey>, SystemError> export_key(Hive hive, std::string_view key) {
+        const Scratch scratch;
+        const std::string path = hive_path(hive, key);
+        const auto status = posix::run_wine({"regedit", "/E", posix::wine_path(scratch.file), path}, LIMIT);
+        if (!status) return std::unexpected(wine_failed());
+        const auto bytes = read_file_bytes(scratch.file);
+        if (*status != 0 || !bytes) return std::nullopt;  // the Registry Editor exports no key that is not there
+        for (auto& found : parse_reg_file(*bytes))
+            if (iequals_ascii(found.path, path)) return std::optional<RegKey>(std::move(found));
+        return std::nullopt;
+    }
+
+    static std::expected<void, SystemError> import(const RegKey& key) {
+        const Scratch scratch;
+        if (auto written = write_replacing(scratch.file, reg_file_bytes({key})); !written)
+            return std::unexpected(written.error());
+        const auto status = posix::run_wine({"regedit", "/S", posix::wine_path(scratch.file)}, LIMIT);
+        if (!status) return std::unexpected(wine_failed());
+        if (*status != 0)
+            return std::unexpected(SystemError{ERROR_WRITE_FAULT_CODE, "Wine's Registry Editor did not take it."});
+        return {};
+    }
+};
+
 }  // namespace
 
 std::optional<std::filesystem::path> registry_file_path() {
@@ -115,6 +206,14 @@ std::optional<std::filesystem::path> registry_file_path() {
 Registry& system_registry() {
     static FileRegistry registry;
     return registry;
+}
+
+Registry& registry_for_game(const std::filesystem::path& program) {
+    // A game that runs through Wine reads the registry of its prefix; otherwise the values are kept in the file,
+    // a record a player can import into a prefix by hand.
+    static WineRegistry wine;
+    if (starts_through_wine(program)) return wine;
+    return system_registry();
 }
 
 }  // namespace larkspire::platform

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/names.h"
 #include "platform/errors.h"
 
 namespace larkspire::platform {
@@ -111,6 +112,8 @@ public:
 };
 
 }  // namespace
+
+bool starts_through_wine(const std::filesystem::path&) { return false; }
 
 ProcessStarter& system_process_starter() {
     static CreateProcessStarter starter;

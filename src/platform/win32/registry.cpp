@@ -91,6 +91,8 @@ Registry& system_registry() {
     return registry;
 }
 
+Registry& registry_for_game(const std::filesystem::path&) { return system_registry(); }
+
 std::optional<std::filesystem::path> registry_file_path() { return std::nullopt; }
 
 }  // namespace larkspire::platform

@@ -1,0 +1,87 @@
+#include "platform/posix/wine.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+extern char** environ;
+
+namespace larkspire::platform::posix {
+
+bool program_on_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        const std::string candidate = std::string(folder.empty() ? "." : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+bool is_windows_program(const std::filesystem::path& program) {
+    const std::string extension = program.extension().string();
+    if (extension.size() != 4 || extension[0] != '.' || (extension[1] | 0x20) != 'e' || (extension[2] | 0x20) != 'x' ||
+        (extension[3] | 0x20) != 'e')
+        return false;
+    char head[2] = {};
+    std::FILE* file = std::fopen(program.c_str(), "rb");
+    if (!file) return false;
+    const bool read = std::fread(head, 1, 2, file) == 2;
+    std::fclose(file);
+    return read && head[0] == 'M' && head[1] == 'Z';
+}
+
+std::string wine_path(const std::filesystem::path& path) {
+    std::string text = "Z:" + path.string();
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
+std::optional<int> run_wine(const std::vector<std::string>& arguments, std::chrono::seconds limit) {
+    std::vector<std::string> words{"wine"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    // Wine's background processes keep a caller's output open; theirs, and regedit's, go nowhere.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, "wine", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return std::nullopt;
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? std::optional(WEXITSTATUS(status)) : std::nullopt;
+        if (done < 0 && errno != EINTR) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace larkspire::platform::posix

@@ -1,0 +1,26 @@
+// Wine, as the Linux side uses it to run the Windows game and reach the registry the game reads.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace larkspire::platform::posix {
+
+// Whether a program is on PATH, as posix_spawnp would find it.
+bool program_on_path(const char* name);
+
+// Whether the file is a Windows program: its name ends in .exe (in any case) and it begins with "MZ".
+bool is_windows_program(const std::filesystem::path& program);
+
+// An absolute path as Wine's programs see it, through the Z: drive a prefix maps onto "/".
+std::string wine_path(const std::filesystem::path& path);
+
+// Runs `wine` with the arguments in the prefix Wine picks (WINEPREFIX, or else ~/.wine), its output dropped, and
+// waits up to the limit (a new prefix is made on first use, which takes a while). Its exit status, or nothing
+// when it could not start or did not end in time.
+std::optional<int> run_wine(const std::vector<std::string>& arguments, std::chrono::seconds limit);
+
+}  // namespace larkspire::platform::posix
