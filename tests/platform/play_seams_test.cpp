@@ -79,9 +79,15 @@ TEST(ProcessStarter, GoesThroughWineOnlyForAWindowsProgram) {
     TempFolder folder;
     folder.write("bin/wine", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$WINE_RECORD\"\n");
     ::chmod((folder / "bin/wine").c_str(), 0755);
+    // Its wineserver, asked to wait for the prefix's last program, waits until the file "ended" is there.
+    folder.write("bin/wineserver", "#!/bin/sh\n[ \"$1\" = -w ] || exit 2\n"
+                                   "while [ ! -e \"$GAME_ENDED\" ]; do sleep 0.02; done\n");
+    ::chmod((folder / "bin/wineserver").c_str(), 0755);
+    folder.write("ended", "");
     testing::ScopedEnvironment environment;
     environment.set("PATH", (folder / "bin").string() + ":/usr/bin:/bin");
     environment.set("WINE_RECORD", (folder / "wine.txt").string());
+    environment.set("GAME_ENDED", (folder / "ended").string());
     environment.set("LARKSPIRE_TEST_GAME_RECORD", (folder / "record.txt").string());
 
     // A Linux program with a Windows name runs as it is.
@@ -106,7 +112,17 @@ TEST(ProcessStarter, GoesThroughWineOnlyForAWindowsProgram) {
         ASSERT_FALSE(missing);
         EXPECT_EQ(missing.error().code, ERROR_FILE_MISSING);
     }
-    // So is a Windows program where there is no wine to run it.
+    // The game through wine has ended only when the prefix has nothing left to run: wine may return first.
+    environment.set("PATH", (folder / "bin").string() + ":/usr/bin:/bin");
+    std::filesystem::remove(folder / "ended");
+    auto lingering = system_process_starter().start({folder / "GAME.EXE", {}, folder.path(), {}});
+    ASSERT_TRUE(lingering);
+    EXPECT_FALSE((*lingering)->wait(std::chrono::milliseconds(300))) << "wine returned, but the game still runs";
+    folder.write("ended", "");
+    EXPECT_TRUE((*lingering)->wait(std::chrono::seconds(10)));
+
+    // A missing program is also a Windows program where there is no wine to run it.
+    environment.set("PATH", "/nonexistent");
     const auto no_wine = system_process_starter().start({folder / "GAME.EXE", {}, {}, {}});
     ASSERT_FALSE(no_wine);
     EXPECT_EQ(no_wine.error().code, ERROR_FILE_MISSING);

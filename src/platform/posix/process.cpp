@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "platform/errors.h"
@@ -20,40 +22,62 @@ namespace larkspire::platform {
 
 namespace {
 
+// Waits for the process until the deadline (nothing: as long as it takes); true once it has ended.
+bool wait_for(pid_t pid, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, deadline ? WNOHANG : 0);
+        if (done == pid || (done < 0 && errno != EINTR)) return true;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) return false;
+        if (deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Starts a program with the given environment, its output dropped; its process id, or nothing.
+std::optional<pid_t> spawn_quietly(const char* program, std::vector<std::string> words, std::vector<char*>& envp) {
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return std::nullopt;
+    return pid;
+}
+
 class ChildProcess : public RunningProcess {
 public:
-    explicit ChildProcess(pid_t pid) : pid_(pid) {}
+    // then: run when the process has ended, it gives a process to wait for after it (nothing: none).
+    explicit ChildProcess(pid_t pid, std::function<std::optional<pid_t>()> then = {})
+        : pid_(pid), then_(std::move(then)) {}
     ~ChildProcess() override {
         // Nobody waits for it any more: let a thread of its own reap it, so it leaves no zombie behind.
         if (!ended_) std::thread([pid = pid_] { ::waitpid(pid, nullptr, 0); }).detach();
     }
 
     bool wait(std::optional<std::chrono::milliseconds> limit) override {
-        if (ended_) return true;
-        if (!limit) {
-            int status = 0;
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
-            ended_ = true;
-            return true;
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        if (limit) deadline = std::chrono::steady_clock::now() + *limit;
+        while (!ended_) {
+            if (!wait_for(pid_, deadline)) return false;
+            const auto next = then_ ? then_() : std::nullopt;
+            then_ = {};
+            if (next) pid_ = *next;
+            else ended_ = true;
         }
-        const auto deadline = std::chrono::steady_clock::now() + *limit;
-        for (;;) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-            if (done == pid_ || (done < 0 && errno != EINTR)) {
-                ended_ = true;
-                return true;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        return true;
     }
 
     std::intptr_t native_handle() const override { return pid_; }
 
 private:
     pid_t pid_;
+    std::function<std::optional<pid_t>()> then_;
     bool ended_ = false;
 };
 
@@ -107,7 +131,15 @@ public:
             const SystemError described = system_error_from(error);
             return std::unexpected(StartError{described, false});
         }
-        return std::make_unique<ChildProcess>(pid);
+        if (!through_wine) return std::make_unique<ChildProcess>(pid);
+        // wine can return while the game still runs (a loader that starts it and leaves, wine handing the program
+        // to a prefix already running): the game has ended once the prefix's wineserver has nothing left to run.
+        return std::make_unique<ChildProcess>(pid, [variables = std::move(variables)]() mutable {
+            std::vector<char*> environment;
+            for (auto& variable : variables) environment.push_back(variable.data());
+            environment.push_back(nullptr);
+            return spawn_quietly("wineserver", {"wineserver", "-w"}, environment);
+        });
     }
 };
 
