@@ -93,6 +93,14 @@ std::vector<std::string> write_registry(platform::Registry& registry, const std:
 
 }  // namespace
 
+std::string wine_failure_text(const platform::SystemError& error) {
+    if (error.code == platform::ERROR_WRONG_MACHINE)
+        return "The game did not start: it is a 32-bit program, and Wine here cannot run those. Install Wine's 32-bit "
+               "part (on Debian and Ubuntu, as root: dpkg --add-architecture i386 && apt-get update && apt-get "
+               "install wine32:i386), then press Play again.";
+    return fmt::format("The game did not start: Wine could not run it ({}).", error.text);
+}
+
 bool has_renderer_wrapper(const std::filesystem::path& game_folder) {
     return find_in_folder(game_folder, "glide3x.dll") || find_in_folder(game_folder, "ddraw.dll");
 }
@@ -215,6 +223,15 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
         status->update([](StatusData& data) {
             data.game_running = false;
             data.check_requested = true;
+        });
+        if (repaint) repaint();
+    };
+    // The game never ran: nothing to check, and the player reads why under the status line.
+    watch.game_failed = [status = realm.status, repaint = realm.repaint](const platform::SystemError& error) {
+        const std::string text = wine_failure_text(error);
+        status->update([&](StatusData& data) {
+            data.game_running = false;
+            data.outcome = {Tone::Failed, text};
         });
         if (repaint) repaint();
     };

@@ -53,6 +53,9 @@ struct PlaySeams {
 
 void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams = {});
 
+// The sentence for a game Wine could not run (known once wine has given up).
+std::string wine_failure_text(const platform::SystemError& error);
+
 // Whether the game folder has a renderer wrapper (glide3x.dll or ddraw.dll), which draws the window itself.
 bool has_renderer_wrapper(const std::filesystem::path& game_folder);
 

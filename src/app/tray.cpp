@@ -96,11 +96,21 @@ void watch_game(TrayWatch watch, platform::TrayIcon& tray) {
         tray.modify(tray_tooltip(watch.realm_name, true), balloon);
     }
 
+    if (!ended) {
+        // The launcher is closing: its window stays hidden and nothing more is done.
+        watch.process.reset();
+        if (shown) tray.remove();
+        return;
+    }
+    const auto failure = watch.process->start_failure();
     watch.process.reset();
     if (shown) tray.remove();
-    if (!ended) return;  // the launcher is closing: its window stays hidden and nothing more is done
     tray.show_window(watch.window);
-    if (watch.game_closed) watch.game_closed();
+    if (failure) {
+        if (watch.game_failed) watch.game_failed(*failure);
+    } else if (watch.game_closed) {
+        watch.game_closed();
+    }
 }
 
 }  // namespace larkspire

@@ -24,6 +24,8 @@ struct TrayWatch {
     std::uintptr_t window = 0;
     std::unique_ptr<platform::RunningProcess> process;
     std::function<void()> game_closed;
+    // Instead, when the program never ran (Wine could not run it): the system's word for why.
+    std::function<void(const platform::SystemError&)> game_failed;
     std::chrono::milliseconds interval{std::chrono::seconds(300)};
     SiteTimeouts timeouts{};
     // Asked when the launcher closes while the game runs: the watcher then leaves at once, without the

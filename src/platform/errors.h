@@ -11,6 +11,7 @@ inline constexpr int ERROR_DENIED = 5;           // ERROR_ACCESS_DENIED
 inline constexpr int ERROR_SHARING = 32;         // ERROR_SHARING_VIOLATION
 inline constexpr int ERROR_LOCK = 33;            // ERROR_LOCK_VIOLATION
 inline constexpr int ERROR_NOT_A_PROGRAM = 193;  // ERROR_BAD_EXE_FORMAT
+inline constexpr int ERROR_WRONG_MACHINE = 216;  // ERROR_EXE_MACHINE_TYPE_MISMATCH
 
 struct SystemError {
     int code = 0;      // the Windows error code

@@ -34,6 +34,9 @@ public:
     virtual bool wait(std::optional<std::chrono::milliseconds> limit) = 0;
     // The process handle on Windows, the process id elsewhere.
     virtual std::intptr_t native_handle() const = 0;
+    // Once it has ended: why the program never ran, where the system tells that only afterwards (Wine that could
+    // not run it). ERROR_WRONG_MACHINE says a 32-bit program that Wine here cannot run.
+    virtual std::optional<SystemError> start_failure() const { return std::nullopt; }
 };
 
 class ProcessStarter {

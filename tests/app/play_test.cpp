@@ -98,6 +98,17 @@ TEST_F(PlayTest, TheFirstPlayWritesTheFourValuesStartsTheGameAndHandsItToTheWatc
     const int writes = registry.writes;
     press();
     EXPECT_EQ(registry.writes, writes) << "a second Play finds every value in place";
+
+    // A game Wine could not run: no check, and the sentence says what to install.
+    ASSERT_EQ(watches.size(), 2u);
+    status->update([](StatusData& data) { data.check_requested = false; });
+    watches[1].game_failed({platform::ERROR_WRONG_MACHINE, "Wine here cannot run 32-bit programs."});
+    EXPECT_FALSE(status->snapshot().game_running);
+    EXPECT_FALSE(status->snapshot().check_requested);
+    EXPECT_EQ(status->snapshot().outcome.tone, Tone::Failed);
+    EXPECT_TRUE(status->snapshot().outcome.text.starts_with(
+        "The game did not start: it is a 32-bit program, and Wine here cannot run those."))
+        << status->snapshot().outcome.text;
 }
 
 TEST_F(PlayTest, RenderIsOverwrittenUnlessItAlreadyReadsThree) {

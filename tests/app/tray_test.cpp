@@ -140,6 +140,24 @@ TEST(TrayWatcher, WithoutAnIconItOnlyWaitsForTheGame) {
     EXPECT_EQ(tray.shown_window, 1);
 }
 
+// A game Wine could not run ends at once: the watcher says why instead of starting the check.
+TEST(TrayWatcher, AGameThatNeverRanIsAFailureNotAClose) {
+    testing::RecordingTray tray;
+    bool closed = false;
+    std::optional<platform::SystemError> failed;
+    TrayWatch watch;
+    watch.site = "http://127.0.0.1:1";
+    watch.process = std::make_unique<testing::FakeGame>(std::make_shared<std::atomic<bool>>(true),
+                                                        platform::SystemError{platform::ERROR_WRONG_MACHINE, "32-bit"});
+    watch.game_closed = [&] { closed = true; };
+    watch.game_failed = [&](const platform::SystemError& error) { failed = error; };
+    watch_game(std::move(watch), tray);
+    EXPECT_FALSE(closed);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->code, platform::ERROR_WRONG_MACHINE);
+    EXPECT_EQ(tray.shown_window, 1);
+}
+
 TEST(TrayTooltip, IsCutToOneHundredAndTwentyCharacters) {
     const std::string long_name(130, 'x');
     EXPECT_EQ(tray_tooltip(long_name, false), std::string(120, 'x'));

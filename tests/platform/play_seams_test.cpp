@@ -128,6 +128,39 @@ TEST(ProcessStarter, GoesThroughWineOnlyForAWindowsProgram) {
     EXPECT_EQ(no_wine.error().code, ERROR_FILE_MISSING);
 }
 
+// Wine that gives up at once has not started the game: what it said tells why, once it has ended.
+TEST(ProcessStarter, TellsAProgramWineCouldNotRunFromAGameThatEnded) {
+    TempFolder folder;
+    testing::ScopedEnvironment environment;
+    environment.set("PATH", (folder / "bin").string() + ":/usr/bin:/bin");
+    folder.write("bin/wineserver", "#!/bin/sh\nexit 0\n");
+    ::chmod((folder / "bin/wineserver").c_str(), 0755);
+    folder.write("Game.exe", "MZ\x90\x00");
+    const std::pair<std::string, std::optional<SystemError>> cases[] = {
+        {"echo 'it looks like wine32 is missing, you should install it.' >&2; exit 1",
+         SystemError{ERROR_WRONG_MACHINE, "Wine here cannot run 32-bit programs."}},
+        {"echo \"wine: '/home/ann/.wine' is not owned by you\" >&2; exit 1",
+         SystemError{0, "'/home/ann/.wine' is not owned by you"}},
+        {"echo 'Application could not be started, or no application associated with the specified file.'; exit 1",
+         SystemError{ERROR_NOT_A_PROGRAM, "Wine could not start it."}},
+        {"echo 'the game crashed'; exit 3", std::nullopt},  // the game ran, and ended badly
+        {"exit 0", std::nullopt},
+    };
+    for (const auto& [script, failure] : cases) {
+        folder.write("bin/wine", "#!/bin/sh\n" + script + "\n");
+        ::chmod((folder / "bin/wine").c_str(), 0755);
+        auto started = system_process_starter().start({folder / "Game.exe", {}, folder.path(), {}});
+        ASSERT_TRUE(started) << script;
+        EXPECT_TRUE((*started)->wait(std::chrono::seconds(10))) << script;
+        const auto said = (*started)->start_failure();
+        EXPECT_EQ(said.has_value(), failure.has_value()) << script;
+        if (said && failure) {
+            EXPECT_EQ(said->code, failure->code) << script;
+            EXPECT_EQ(said->text, failure->text) << script;
+        }
+    }
+}
+
 TEST(OpenTarget, OpensOnlyWebLinksAndThingsThatExist) {
     for (const char* target : {"file:///etc/passwd", "javascript:alert(1)", "calc.exe", "", "/no/such/file",
                                "https://bad link.example", "ms-settings:"}) {

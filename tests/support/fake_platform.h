@@ -63,7 +63,8 @@ private:
 // A game that runs until `ended` is set.
 class FakeGame : public platform::RunningProcess {
 public:
-    explicit FakeGame(std::shared_ptr<std::atomic<bool>> ended) : ended_(std::move(ended)) {}
+    explicit FakeGame(std::shared_ptr<std::atomic<bool>> ended, std::optional<platform::SystemError> failure = {})
+        : ended_(std::move(ended)), failure_(std::move(failure)) {}
     bool wait(std::optional<std::chrono::milliseconds> limit) override {
         const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::hours(1));
         while (!*ended_ && std::chrono::steady_clock::now() < deadline)
@@ -71,9 +72,11 @@ public:
         return *ended_;
     }
     std::intptr_t native_handle() const override { return 0; }
+    std::optional<platform::SystemError> start_failure() const override { return failure_; }
 
 private:
     std::shared_ptr<std::atomic<bool>> ended_;
+    std::optional<platform::SystemError> failure_;
 };
 
 class RecordingStarter : public platform::ProcessStarter {

@@ -369,8 +369,13 @@ int command_play(int argc, char** argv) {
     if (!watcher) return window.notice && window.notice->tone == larkspire::Tone::Failed ? 1 : 0;
 
     watcher->join();
+    const larkspire::StatusData after = status->snapshot();
+    if (!after.check_requested && after.outcome.tone == larkspire::Tone::Failed) {
+        std::printf("%s\n", after.outcome.text.c_str());  // the game never ran
+        return 1;
+    }
     std::printf("The game has closed.\n");
-    if (!status->snapshot().check_requested) return 0;
+    if (!after.check_requested) return 0;
     return run_printing(site, folder, {larkspire::FullCheck{}});
 }
 

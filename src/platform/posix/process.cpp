@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "platform/errors.h"
@@ -22,13 +24,14 @@ namespace larkspire::platform {
 
 namespace {
 
-// Waits for the process until the deadline (nothing: as long as it takes); true once it has ended.
-bool wait_for(pid_t pid, std::optional<std::chrono::steady_clock::time_point> deadline) {
+// Waits for the process until the deadline (nothing: as long as it takes); its wait status once it has ended.
+std::optional<int> wait_for(pid_t pid, std::optional<std::chrono::steady_clock::time_point> deadline) {
     for (;;) {
         int status = 0;
         const pid_t done = ::waitpid(pid, &status, deadline ? WNOHANG : 0);
-        if (done == pid || (done < 0 && errno != EINTR)) return true;
-        if (deadline && std::chrono::steady_clock::now() >= *deadline) return false;
+        if (done == pid) return status;
+        if (done < 0 && errno != EINTR) return 0;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) return std::nullopt;
         if (deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -50,11 +53,49 @@ std::optional<pid_t> spawn_quietly(const char* program, std::vector<std::string>
     return pid;
 }
 
+// A game run through wine: wine's own output is kept in a file for its first moments, to tell a program it could
+// not run from a game that ended; and wine can return while the game still runs (a loader that starts it and
+// leaves, a prefix already running), so the game has ended once the prefix's wineserver has nothing left to run.
+struct WineRun {
+    std::vector<std::string> environment;
+    std::filesystem::path output;
+    bool is_32_bit = false;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+    ~WineRun() {
+        std::error_code ec;
+        std::filesystem::remove(output, ec);
+    }
+
+    // Why wine could not run the program, from an early failing exit and what wine said.
+    std::optional<SystemError> failure(int status) const {
+        const bool early = std::chrono::steady_clock::now() - started < std::chrono::seconds(30);
+        if (!early || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return std::nullopt;
+        std::string said;
+        if (std::FILE* file = std::fopen(output.c_str(), "rb")) {
+            said.resize(64 << 10);
+            said.resize(std::fread(said.data(), 1, said.size(), file));
+            std::fclose(file);
+        }
+        const bool not_started =
+            said.find("could not be started") != std::string::npos || said.find("Bad EXE format") != std::string::npos;
+        if (said.find("wine32 is missing") != std::string::npos || (is_32_bit && not_started))
+            return SystemError{ERROR_WRONG_MACHINE, "Wine here cannot run 32-bit programs."};
+        // Wine's own complaints (a prefix it cannot use, a program it cannot load) begin with "wine: ".
+        for (std::size_t at = 0; at < said.size();) {
+            const std::size_t end = std::min(said.find('\n', at), said.size());
+            const std::string_view line(said.data() + at, end - at);
+            if (line.starts_with("wine: ")) return SystemError{0, std::string(line.substr(6))};
+            at = end + 1;
+        }
+        if (not_started) return SystemError{ERROR_NOT_A_PROGRAM, "Wine could not start it."};
+        return std::nullopt;
+    }
+};
+
 class ChildProcess : public RunningProcess {
 public:
-    // then: run when the process has ended, it gives a process to wait for after it (nothing: none).
-    explicit ChildProcess(pid_t pid, std::function<std::optional<pid_t>()> then = {})
-        : pid_(pid), then_(std::move(then)) {}
+    explicit ChildProcess(pid_t pid, std::unique_ptr<WineRun> wine = {}) : pid_(pid), wine_(std::move(wine)) {}
     ~ChildProcess() override {
         // Nobody waits for it any more: let a thread of its own reap it, so it leaves no zombie behind.
         if (!ended_) std::thread([pid = pid_] { ::waitpid(pid, nullptr, 0); }).detach();
@@ -64,21 +105,33 @@ public:
         std::optional<std::chrono::steady_clock::time_point> deadline;
         if (limit) deadline = std::chrono::steady_clock::now() + *limit;
         while (!ended_) {
-            if (!wait_for(pid_, deadline)) return false;
-            const auto next = then_ ? then_() : std::nullopt;
-            then_ = {};
-            if (next) pid_ = *next;
-            else ended_ = true;
+            const auto status = wait_for(pid_, deadline);
+            if (!status) return false;
+            ended_ = true;
+            if (!wine_ || waiting_for_prefix_) continue;
+            failure_ = wine_->failure(*status);
+            if (failure_) continue;
+            std::vector<char*> environment;
+            for (auto& variable : wine_->environment) environment.push_back(variable.data());
+            environment.push_back(nullptr);
+            if (const auto server = spawn_quietly("wineserver", {"wineserver", "-w"}, environment)) {
+                pid_ = *server;
+                waiting_for_prefix_ = true;
+                ended_ = false;
+            }
         }
         return true;
     }
 
     std::intptr_t native_handle() const override { return pid_; }
+    std::optional<SystemError> start_failure() const override { return failure_; }
 
 private:
     pid_t pid_;
-    std::function<std::optional<pid_t>()> then_;
+    std::unique_ptr<WineRun> wine_;
+    bool waiting_for_prefix_ = false;
     bool ended_ = false;
+    std::optional<SystemError> failure_;
 };
 
 class SpawnStarter : public ProcessStarter {
@@ -123,6 +176,16 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (!request.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.folder.c_str());
+        std::unique_ptr<WineRun> wine;
+        if (through_wine) {
+            wine = std::make_unique<WineRun>();
+            wine->is_32_bit = posix::is_32_bit_windows_program(request.program);
+            static std::atomic<unsigned> count{0};
+            wine->output = std::filesystem::temp_directory_path(ec) /
+                           ("larkspire-wine-" + std::to_string(::getpid()) + "-" + std::to_string(count++) + ".txt");
+            posix_spawn_file_actions_addopen(&actions, 1, wine->output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        }
         pid_t pid = 0;
         const int error = through_wine ? ::posix_spawnp(&pid, "wine", &actions, nullptr, argv.data(), envp.data())
                                        : ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -132,14 +195,8 @@ public:
             return std::unexpected(StartError{described, false});
         }
         if (!through_wine) return std::make_unique<ChildProcess>(pid);
-        // wine can return while the game still runs (a loader that starts it and leaves, wine handing the program
-        // to a prefix already running): the game has ended once the prefix's wineserver has nothing left to run.
-        return std::make_unique<ChildProcess>(pid, [variables = std::move(variables)]() mutable {
-            std::vector<char*> environment;
-            for (auto& variable : variables) environment.push_back(variable.data());
-            environment.push_back(nullptr);
-            return spawn_quietly("wineserver", {"wineserver", "-w"}, environment);
-        });
+        wine->environment = std::move(variables);
+        return std::make_unique<ChildProcess>(pid, std::move(wine));
     }
 };
 

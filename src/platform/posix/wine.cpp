@@ -44,6 +44,18 @@ bool is_windows_program(const std::filesystem::path& program) {
     return read && head[0] == 'M' && head[1] == 'Z';
 }
 
+bool is_32_bit_windows_program(const std::filesystem::path& program) {
+    unsigned char head[4096] = {};
+    std::FILE* file = std::fopen(program.c_str(), "rb");
+    if (!file) return false;
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (got < 0x40 || head[0] != 'M' || head[1] != 'Z') return false;
+    const std::size_t pe = head[0x3c] | head[0x3d] << 8 | head[0x3e] << 16 | static_cast<std::size_t>(head[0x3f]) << 24;
+    if (pe > got - 6 || head[pe] != 'P' || head[pe + 1] != 'E' || head[pe + 2] != 0 || head[pe + 3] != 0) return false;
+    return (head[pe + 4] | head[pe + 5] << 8) == 0x14c;
+}
+
 std::string wine_path(const std::filesystem::path& path) {
     std::string text = "Z:" + path.string();
     for (char& c : text)

@@ -15,6 +15,9 @@ bool program_on_path(const char* name);
 // Whether the file is a Windows program: its name ends in .exe (in any case) and it begins with "MZ".
 bool is_windows_program(const std::filesystem::path& program);
 
+// Whether the Windows program is a 32-bit one (its PE header names the i386 machine), which needs Wine's 32-bit part.
+bool is_32_bit_windows_program(const std::filesystem::path& program);
+
 // An absolute path as Wine's programs see it, through the Z: drive a prefix maps onto "/".
 std::string wine_path(const std::filesystem::path& path);
 
