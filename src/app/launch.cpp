@@ -147,11 +147,12 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     const LaunchCommand command = launch_command(manifest.start, state.windowed, has_renderer_wrapper(game), game);
     // The registry and the paths the game itself will see: under Wine, its prefix's and its drive's.
     platform::Registry& registry = seams.registry ? *seams.registry : platform::registry_for_game(command.program);
+    const bool wine = starter.runs_through_wine(command.program);
     const std::string install_folder = starter.path_for(game, command.program);
 
     const std::vector<std::string> failures = write_registry(registry, install_folder, address, display);
     if (!failures.empty()) {
-        const std::string refused = registry_failure_text(failures);
+        const std::string refused = registry_failure_text(failures, wine ? "Wine" : "Windows");
         const GatewayReach reach = gateway_reach(gateway_lines(registry), address);
         if (reach.kind == GatewayReach::Kind::AtDefault) {
             window.notice = Notice{Tone::Plain, fmt::format("{} If the game stops at once, send logs.", refused)};
@@ -163,9 +164,12 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
         } else {
             window.notice =
                 Notice{Tone::Failed,
-                       fmt::format("{} The game does not know the realm yet. Open the gateway file once (Windows "
-                                   "asks you to confirm), then press Play again.",
-                                   refused)};
+                       wine ? fmt::format("{} The game does not know the realm yet. Import the gateway file into your "
+                                          "Wine prefix once (wine regedit gateway.reg), then press Play again.",
+                                          refused)
+                            : fmt::format("{} The game does not know the realm yet. Open the gateway file once (Windows "
+                                          "asks you to confirm), then press Play again.",
+                                          refused)};
             window.gateway_file_link = realm.site + "/client-pack/gateway.reg";
             return;
         }

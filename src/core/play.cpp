@@ -224,13 +224,13 @@ std::string start_failure_text(std::uint32_t code) {
     return fmt::format("The game did not start (Windows said {}).", code);
 }
 
-std::string registry_failure_text(const std::vector<std::string>& names) {
+std::string registry_failure_text(const std::vector<std::string>& names, std::string_view keeper) {
     std::string joined;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) joined += i + 1 == names.size() ? " and " : ", ";
         joined += names[i];
     }
-    return fmt::format("Windows would not let the launcher write {} to the registry.", joined);
+    return fmt::format("{} would not let the launcher write {} to the registry.", keeper, joined);
 }
 
 std::vector<std::string> compatibility_descriptions(std::string_view value) {

@@ -49,7 +49,7 @@ std::optional<std::string_view> start_error_text(std::uint32_t code);
 std::string start_failure_text(std::uint32_t code);
 
 // "Windows would not let the launcher write {} to the registry." with the names joined as a sentence does.
-std::string registry_failure_text(const std::vector<std::string>& names);
+std::string registry_failure_text(const std::vector<std::string>& names, std::string_view keeper = "Windows");
 
 // The descriptions of one compatibility value's tokens, as the Compatibility tab names them.
 std::vector<std::string> compatibility_descriptions(std::string_view value);

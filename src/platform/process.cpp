@@ -9,4 +9,8 @@ std::string ProcessStarter::path_for(const std::filesystem::path& path, const st
     return utf8_of(path);
 }
 
+bool ProcessStarter::runs_through_wine(const std::filesystem::path& program) const {
+    return starts_through_wine(program);
+}
+
 }  // namespace larkspire::platform

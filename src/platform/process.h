@@ -45,6 +45,8 @@ public:
     virtual std::expected<std::unique_ptr<RunningProcess>, StartError> start(const ProcessStart& request) = 0;
     // A path as the program, once started, sees it (UTF-8): as it is, unless the program runs through Wine.
     virtual std::string path_for(const std::filesystem::path& path, const std::filesystem::path& program) const;
+    // Whether the program will run through Wine (starts_through_wine, below, for the system's starter).
+    virtual bool runs_through_wine(const std::filesystem::path& program) const;
 };
 
 ProcessStarter& system_process_starter();

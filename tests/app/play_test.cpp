@@ -149,6 +149,14 @@ TEST_F(PlayTest, RefusedRegistryWritesGiveAdviceByWhereTheGatewayListHasTheRealm
                          "the gateway file once (Windows asks you to confirm), then press Play again."}));
     EXPECT_EQ(window.gateway_file_link, "https://winter.example/client-pack/gateway.reg");
     EXPECT_EQ(starter.started.size(), 2u) << "the game is not started";
+
+    // Through Wine, it is Wine's registry, and the file goes into the prefix.
+    starter.wine = true;
+    EXPECT_EQ(press().notice,
+              (Notice{Tone::Failed, "Wine would not let the launcher write the renderer, the install path, the realm's "
+                                    "address and the gateway list to the registry. The game does not know the realm "
+                                    "yet. Import the gateway file into your Wine prefix once (wine regedit "
+                                    "gateway.reg), then press Play again."}));
 }
 
 TEST_F(PlayTest, AddsTheRealmAsAFourthGatewayKeepingTheOthersAsTheyWere) {

@@ -83,6 +83,7 @@ class RecordingStarter : public platform::ProcessStarter {
 public:
     std::vector<platform::ProcessStart> started;
     std::optional<platform::StartError> fail;
+    bool wine = false;  // the game runs through Wine
     std::shared_ptr<std::atomic<bool>> game_ended = std::make_shared<std::atomic<bool>>(false);
 
     std::expected<std::unique_ptr<platform::RunningProcess>, platform::StartError> start(
@@ -91,6 +92,7 @@ public:
         if (fail) return std::unexpected(*fail);
         return std::make_unique<FakeGame>(game_ended);
     }
+    bool runs_through_wine(const std::filesystem::path&) const override { return wine; }
 };
 
 // Read what it recorded once the watcher is done; while it runs, only through the counts, which lock.
