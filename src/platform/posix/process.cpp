@@ -36,23 +36,6 @@ std::optional<int> wait_for(pid_t pid, std::optional<std::chrono::steady_clock::
     }
 }
 
-// Starts a program with the given environment, its output dropped; its process id, or nothing.
-std::optional<pid_t> spawn_quietly(const char* program, std::vector<std::string> words, std::vector<char*>& envp) {
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, program, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return std::nullopt;
-    return pid;
-}
-
 // A game run through wine: wine's own output is kept in a file for its first moments, to tell a program it could
 // not run from a game that ended; and wine can return while the game still runs (a loader that starts it and
 // leaves, a prefix already running), so the game has ended once the prefix's wineserver has nothing left to run.
@@ -114,7 +97,7 @@ public:
             std::vector<char*> environment;
             for (auto& variable : wine_->environment) environment.push_back(variable.data());
             environment.push_back(nullptr);
-            if (const auto server = spawn_quietly("wineserver", {"wineserver", "-w"}, environment)) {
+            if (const auto server = posix::spawn_quietly("wineserver", {"wineserver", "-w"}, environment.data())) {
                 pid_ = *server;
                 waiting_for_prefix_ = true;
                 ended_ = false;

@@ -63,23 +63,29 @@ std::string wine_path(const std::filesystem::path& path) {
     return text;
 }
 
-std::optional<int> run_wine(const std::vector<std::string>& arguments, std::chrono::seconds limit) {
-    std::vector<std::string> words{"wine"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
+std::optional<int> spawn_quietly(const char* program, std::vector<std::string> words, char* const* environment) {
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-
-    // Wine's background processes keep a caller's output open; theirs, and regedit's, go nowhere.
+    // Wine's background processes keep a caller's output open; theirs go nowhere.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, "wine", &actions, nullptr, argv.data(), environ);
+    const int error = ::posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return std::nullopt;
+    return pid;
+}
+
+std::optional<int> run_wine(const std::vector<std::string>& arguments, std::chrono::seconds limit) {
+    std::vector<std::string> words{"wine"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const auto started = spawn_quietly("wine", std::move(words), environ);
+    if (!started) return std::nullopt;
+    const pid_t pid = *started;
 
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {

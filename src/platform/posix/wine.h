@@ -21,6 +21,10 @@ bool is_32_bit_windows_program(const std::filesystem::path& program);
 // An absolute path as Wine's programs see it, through the Z: drive a prefix maps onto "/".
 std::string wine_path(const std::filesystem::path& path);
 
+// Starts a program found on PATH with the environment given (null-ended), its input and output on /dev/null; its
+// process id, or nothing when it could not start.
+std::optional<int> spawn_quietly(const char* program, std::vector<std::string> words, char* const* environment);
+
 // Runs `wine` with the arguments in the prefix Wine picks (WINEPREFIX, or else ~/.wine), its output dropped, and
 // waits up to the limit (a new prefix is made on first use, which takes a while). Its exit status, or nothing
 // when it could not start or did not end in time.
