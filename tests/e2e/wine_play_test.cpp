@@ -11,6 +11,7 @@
 
 #include "core/regfile.h"
 #include "core/text.h"
+#include "platform/posix/wine.h"
 #include "realm/server.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
@@ -22,13 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::run_command;
 using testing::shell_quote;
-
-std::string wine_path(const fs::path& path) {
-    std::string text = "Z:" + path.string();
-    for (auto& c : text)
-        if (c == '/') c = '\\';
-    return text;
-}
+using platform::posix::wine_path;
 
 std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t count = 0;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "realm/fake_game.h"
+#include "platform/posix/wine.h"
 #include "realm/server.h"
 #include "realm/stamp.h"
 #include "support/run_command.h"
@@ -24,16 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::run_command;
 using testing::shell_quote;
+using platform::posix::wine_path;
 
 const fs::path windows_build = LARKSPIRE_WINDOWS_BUILD;
-
-// A Linux path as wine's Windows programs see it.
-std::string wine_path(const fs::path& path) {
-    std::string text = "Z:" + path.string();
-    for (auto& c : text)
-        if (c == '/') c = '\\';
-    return text;
-}
 
 class WineTest : public ::testing::Test {
 protected:

@@ -24,18 +24,6 @@ namespace larkspire::platform {
 
 namespace {
 
-// Waits for the process until the deadline (nothing: as long as it takes); its wait status once it has ended.
-std::optional<int> wait_for(pid_t pid, std::optional<std::chrono::steady_clock::time_point> deadline) {
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, deadline ? WNOHANG : 0);
-        if (done == pid) return status;
-        if (done < 0 && errno != EINTR) return 0;
-        if (deadline && std::chrono::steady_clock::now() >= *deadline) return std::nullopt;
-        if (deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 // A game run through wine: wine's own output is kept in a file for its first moments, to tell a program it could
 // not run from a game that ended; and wine can return while the game still runs (a loader that starts it and
 // leaves, a prefix already running), so the game has ended once the prefix's wineserver has nothing left to run.
@@ -88,7 +76,7 @@ public:
         std::optional<std::chrono::steady_clock::time_point> deadline;
         if (limit) deadline = std::chrono::steady_clock::now() + *limit;
         while (!ended_) {
-            const auto status = wait_for(pid_, deadline);
+            const auto status = posix::wait_for_exit(pid_, deadline);
             if (!status) return false;
             ended_ = true;
             if (!wine_ || waiting_for_prefix_) continue;

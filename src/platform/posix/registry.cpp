@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -116,27 +118,54 @@ private:
 // prefix's files behind the wineserver's back.
 class WineRegistry : public Registry {
 public:
-    // A key already there is left as it is: a Play that changes nothing writes nothing.
+    // A key already there is left as it is: a Play that changes nothing writes nothing. Each key is exported once
+    // here and kept, with the writes made through it, for the reads that follow (every wine run takes a while).
     std::expected<void, SystemError> create_key(Hive hive, std::string_view key) override {
-        const auto found = export_key(hive, key);
+        std::lock_guard lock(mutex_);
+        const std::string path = ascii_lower(hive_path(hive, key));
+        opened_.erase(path);
+        auto found = export_key(hive, key);
         if (!found) return std::unexpected(found.error());
-        if (*found) return {};
-        return import({hive_path(hive, key), {}});
+        if (!*found) {
+            if (auto made = import({hive_path(hive, key), {}}); !made) return made;
+            *found = RegKey{hive_path(hive, key), {}};
+        }
+        opened_[path] = std::move(**found);
+        return {};
     }
 
     std::expected<std::optional<RegistryData>, SystemError> read_value(Hive hive, std::string_view key,
                                                                        std::string_view name) override {
-        const auto found = export_key(hive, key);
-        if (!found) return std::unexpected(found.error());
-        if (!*found) return std::nullopt;
-        for (const auto& value : (*found)->values)
+        std::lock_guard lock(mutex_);
+        std::optional<RegKey> fresh;
+        const RegKey* held = nullptr;
+        if (const auto kept = opened_.find(ascii_lower(hive_path(hive, key))); kept != opened_.end()) {
+            held = &kept->second;
+        } else {
+            auto found = export_key(hive, key);
+            if (!found) return std::unexpected(found.error());
+            fresh = std::move(*found);
+            if (fresh) held = &*fresh;
+        }
+        if (!held) return std::nullopt;
+        for (const auto& value : held->values)
             if (iequals_ascii(value.name, name)) return RegistryData{value.type, value.data};
         return std::nullopt;
     }
 
     std::expected<void, SystemError> write_value(Hive hive, std::string_view key, std::string_view name,
                                                  const RegistryData& data) override {
-        return import({hive_path(hive, key), {{std::string(name), data.type, data.bytes}}});
+        std::lock_guard lock(mutex_);
+        const RegValue value{std::string(name), data.type, data.bytes};
+        if (auto written = import({hive_path(hive, key), {value}}); !written) return written;
+        if (const auto kept = opened_.find(ascii_lower(hive_path(hive, key))); kept != opened_.end()) {
+            auto& values = kept->second.values;
+            const auto same = std::find_if(values.begin(), values.end(),
+                                           [&](const RegValue& v) { return iequals_ascii(v.name, name); });
+            if (same != values.end()) *same = value;
+            else values.push_back(value);
+        }
+        return {};
     }
 
     std::optional<NamedValues> values(Hive hive, std::string_view key) override {
@@ -150,6 +179,9 @@ public:
 private:
     // Long enough for Wine to make a new prefix on its first use.
     static constexpr std::chrono::seconds LIMIT{180};
+
+    std::mutex mutex_;
+    std::map<std::string, RegKey> opened_;  // by lower-case path: the keys Play opened, as last read or written
 
     // A file of our own for one exchange with the Registry Editor, removed when it is done.
     struct Scratch {

@@ -63,6 +63,17 @@ std::string wine_path(const std::filesystem::path& path) {
     return text;
 }
 
+std::optional<int> wait_for_exit(int pid, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, deadline ? WNOHANG : 0);
+        if (done == pid) return status;
+        if (done < 0 && errno != EINTR) return 0;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) return std::nullopt;
+        if (deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 std::optional<int> spawn_quietly(const char* program, std::vector<std::string> words, char* const* environment) {
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
@@ -87,19 +98,13 @@ std::optional<int> run_wine(const std::vector<std::string>& arguments, std::chro
     if (!started) return std::nullopt;
     const pid_t pid = *started;
 
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? std::optional(WEXITSTATUS(status)) : std::nullopt;
-        if (done < 0 && errno != EINTR) return std::nullopt;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto status = wait_for_exit(pid, std::chrono::steady_clock::now() + limit);
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return std::nullopt;
     }
+    return WIFEXITED(*status) ? std::optional(WEXITSTATUS(*status)) : std::nullopt;
 }
 
 }  // namespace larkspire::platform::posix

@@ -25,6 +25,9 @@ std::string wine_path(const std::filesystem::path& path);
 // process id, or nothing when it could not start.
 std::optional<int> spawn_quietly(const char* program, std::vector<std::string> words, char* const* environment);
 
+// Waits for a child until the deadline (nothing: as long as it takes); its wait status once it has ended.
+std::optional<int> wait_for_exit(int pid, std::optional<std::chrono::steady_clock::time_point> deadline);
+
 // Runs `wine` with the arguments in the prefix Wine picks (WINEPREFIX, or else ~/.wine), its output dropped, and
 // waits up to the limit (a new prefix is made on first use, which takes a while). Its exit status, or nothing
 // when it could not start or did not end in time.
