@@ -16,6 +16,17 @@ std::expected<void, SystemError> FileSystem::write_flushed(const std::filesystem
     return {};
 }
 
+std::expected<void, SystemError> FileSystem::append(const std::filesystem::path& file, std::string_view bytes,
+                                                    bool flush_to_disk) {
+    auto out = OutputFile::open(file, OutputFile::Mode::Append);
+    if (!out) return std::unexpected(out.error());
+    if (auto wrote = out->write(bytes.data(), bytes.size()); !wrote) return std::unexpected(wrote.error());
+    if (flush_to_disk)
+        if (auto flushed = out->flush_to_disk(); !flushed) return std::unexpected(flushed.error());
+    out->close();
+    return {};
+}
+
 std::expected<void, SystemError> FileSystem::create_directories(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

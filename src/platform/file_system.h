@@ -20,6 +20,9 @@ public:
 
     // Creates or truncates the file, writes every byte and flushes it to the disk.
     virtual std::expected<void, SystemError> write_flushed(const std::filesystem::path& file, std::string_view bytes);
+    // Adds the bytes at the end of the file (made when missing); flushed to the disk itself when asked.
+    virtual std::expected<void, SystemError> append(const std::filesystem::path& file, std::string_view bytes,
+                                                    bool flush_to_disk);
     // Clears the read-only mark; a missing file is not an error.
     virtual std::expected<void, SystemError> clear_read_only(const std::filesystem::path& file);
     // Whether the file carries the read-only mark; false for a missing file.

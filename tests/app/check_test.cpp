@@ -8,6 +8,7 @@
 #include "net/sha256.h"
 #include "support/failing_file_system.h"
 #include "support/job_context.h"
+#include "support/ledger.h"
 #include "support/realm_site.h"
 
 namespace larkspire {
@@ -63,7 +64,7 @@ TEST_F(CheckTest, BringsTheFilesThenReadsNothingWhileNothingChanges) {
     EXPECT_TRUE(after.up_to_date);
     EXPECT_EQ(after.verified_fingerprint, file_set_fingerprint(manifest.files));
     EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(after.verified_fingerprint));
-    EXPECT_EQ(read_written_set(launcher.path(), game.path()), (WrittenSet{"data/patch_d2.mpq", "d2gl.ini", "game.exe"}));
+    EXPECT_EQ(testing::realm_keys(game.path()), (std::set<std::string>{"data/patch_d2.mpq", "d2gl.ini", "game.exe"}));
 
     reads = 0;
     const auto requests = downloads();
@@ -87,7 +88,7 @@ TEST_F(CheckTest, ReplacesEditedRealmFilesAndLeavesEditedOwnedOnes) {
     EXPECT_EQ(read_file(game / "Game.exe"), "MZ game");
     EXPECT_EQ(read_file(game / "d2gl.ini"), "[Screen]\r\nwindowed=false\r\n");
     EXPECT_EQ(check(), "Up to date. 2 files checked against the realm.");
-    EXPECT_FALSE(std::filesystem::exists(game / "realm-backup")) << "the launcher's own copy is not an original";
+    EXPECT_FALSE(std::filesystem::exists(game / "realm-backup/Game.exe")) << "the launcher's own copy is not an original";
 }
 
 TEST_F(CheckTest, KeepsThePlayersOriginalOnceInRealmBackup) {
@@ -116,7 +117,7 @@ TEST_F(CheckTest, AFileThatIsNoLongerTheLaunchersIsThePlayersAgain) {
     ASSERT_TRUE(check());
     EXPECT_EQ(read_file(game / "plugin/foo.dll"), "player foo");
     EXPECT_FALSE(std::filesystem::exists(game / "plugin/bar.dll"));
-    EXPECT_EQ(read_written_set(launcher.path(), game.path()), WrittenSet{"game.exe"});
+    EXPECT_EQ(testing::realm_keys(game.path()), std::set<std::string>{"game.exe"});
 
     game.write("plugin/bar.dll", "player bar");
     game.write("plugin/baz.dll", "player baz");
@@ -190,7 +191,9 @@ TEST_F(CheckTest, AdoptsAFileThatAlreadyHoldsTheRealmsContent) {
     publish({{"d2gl.ini", "[Screen]\r\n", true}});
     EXPECT_EQ(check(), "Up to date.");
     EXPECT_EQ(downloads(), 0u);
-    EXPECT_EQ(status->snapshot().state.realm_seen.at("d2gl.ini"), manifest.files[0].sha256);
+    const Ledger ledger = testing::ledger_of(game.path());
+    ASSERT_TRUE(ledger.find("d2gl.ini"));
+    EXPECT_EQ(ledger.find("d2gl.ini")->seen.at(site.address()), manifest.files[0].sha256);
 }
 
 TEST_F(CheckTest, AFileInUseCutsTheRunShort) {

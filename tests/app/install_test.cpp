@@ -15,6 +15,7 @@
 #include "realm/fake_game.h"
 #include "support/failing_file_system.h"
 #include "support/job_context.h"
+#include "support/ledger.h"
 #include "support/printers.h"
 #include "support/realm_site.h"
 
@@ -263,7 +264,7 @@ TEST_F(InstallTest, InstallAgainStartsTheRecordsAnewForTheNewFolder) {
               "Up to date. 2 files checked against the realm. 1 file the realm took back was replaced with your "
               "original from realm-backup.");
     EXPECT_EQ(read_file(b / "D2gfx.dll"), gfx);
-    EXPECT_EQ(read_written_set(launcher.path(), b), WrittenSet{"game.exe"});
+    EXPECT_EQ(testing::realm_keys(b), std::set<std::string>{"game.exe"});
 }
 
 TEST_F(InstallTest, InPlaceUsesTheSourceAndAsksWindowsSecurityWhenTicked) {

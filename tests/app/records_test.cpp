@@ -69,24 +69,12 @@ TEST(WrittenSetFile, BelongsToTheGameFolderItNames) {
     EXPECT_EQ(read_written_set(folder.path(), a), (WrittenSet{"data/x.mpq", "game.exe"}));
     EXPECT_EQ(read_written_set(folder.path(), "/GAMES/a/"), (WrittenSet{"data/x.mpq", "game.exe"})) << "one folder";
     EXPECT_TRUE(read_written_set(folder.path(), b).empty()) << "another folder's records are not this one's";
-
-    // A job on B starts B's records anew, at once.
-    WrittenRecords records(folder.path(), b);
-    EXPECT_TRUE(records.keys().empty());
-    EXPECT_TRUE(read_written_set(folder.path(), a).empty());
-    records.add("d2gfx.dll");
-    EXPECT_EQ(read_written_set(folder.path(), b), WrittenSet{"d2gfx.dll"}) << "saved as it changes";
-    records.remove({"d2gfx.dll", "never.dll"});
-    EXPECT_TRUE(read_written_set(folder.path(), b).empty());
 }
 
-TEST(WrittenSetFile, AFileWithoutAFolderIsClaimedForTheFolderItWasKeptFor) {
+TEST(WrittenSetFile, AFileWithoutAFolderIsReadForAnyFolder) {
     TempFolder folder;
     folder.write("written.txt", "game.exe\r\nd2gfx.dll");
     EXPECT_EQ(read_written_set(folder.path(), "/any"), (WrittenSet{"d2gfx.dll", "game.exe"}));
-    claim_written_set(folder.path(), "/games/A");
-    EXPECT_EQ(read_written_set(folder.path(), "/games/A"), (WrittenSet{"d2gfx.dll", "game.exe"}));
-    EXPECT_TRUE(read_written_set(folder.path(), "/games/B").empty());
     // An older build reads every line as a key: the folder line never matches a listed path.
     EXPECT_FALSE(is_safe_relative_path(written_folder_line("/games/A")));
 }

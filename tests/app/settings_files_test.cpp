@@ -17,7 +17,7 @@ TEST(AddNewSettings, KeepsALatin1FileLatin1) {
     ASSERT_TRUE(add_new_settings(game.path(), "D2Mod.ini", "[Main]\r\nname=x\r\n[Extra]\r\ncity=K\xc3\xb6ln\r\n"));
     EXPECT_EQ(read_file(game / "D2Mod.ini"), "[Main]\r\nname=Jos\xe9\r\n\r\n[Extra]\r\ncity=K\xf6ln\r\n");
     EXPECT_EQ(add_new_settings(game.path(), "missing.ini", "[a]\r\n"),
-              std::unexpected(std::string("missing.ini could not be read (No such file or directory).")));
+              std::unexpected(StepFailure{"missing.ini could not be read (No such file or directory)."}));
 }
 
 TEST(LayeredUpdate, KeepsABackupWritesThePlayersFileAndPutsTheRealmsIn) {
@@ -43,10 +43,18 @@ TEST(LayeredUpdate, StopsAtTheFirstStepThatFails) {
     testing::FailingFileSystem fs;
     fs.fail_write = testing::disk_full;
     EXPECT_EQ(write_layered_update(game.path(), "d2gl.ini", "old", std::string("mine"), "new", fs),
-              std::unexpected(std::string("d2gl.ini was not updated: a copy of yours could not be kept in "
-                                          "settings/backup (No space left on device).")));
+              std::unexpected(StepFailure{"d2gl.ini was not updated: a copy of yours could not be kept in "
+                                          "settings/backup (No space left on device)."}));
     EXPECT_EQ(read_file(game / "d2gl.ini"), "[Schema]\r\nVersion=1\r\n");
     EXPECT_FALSE(std::filesystem::exists(game / "settings/d2gl.ini"));
+
+    // The game holding the file ends the check, whichever update meets it.
+    fs.fail_write.reset();
+    fs.fail_replace = testing::in_use;
+    const auto held = write_layered_update(game.path(), "d2gl.ini", "old", std::string("mine"), "new", fs);
+    ASSERT_FALSE(held);
+    EXPECT_TRUE(held.error().ends_run) << held.error().text;
+    EXPECT_EQ(read_file(game / "d2gl.ini"), "[Schema]\r\nVersion=1\r\n");
 }
 
 TEST(HackmapUpdate, KeepsThePlayersLinesInTheirOwnFile) {

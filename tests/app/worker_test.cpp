@@ -10,6 +10,7 @@
 #include "app/models/screens.h"
 #include "app/files/state_files.h"
 #include "support/job_context.h"
+#include "support/ledger.h"
 #include "support/realm_site.h"
 
 namespace larkspire {
@@ -250,8 +251,7 @@ TEST_F(WorkerTest, TakeRealmCopyPutsOneFileInPlaceAndKeepsThePlayersOriginal) {
     EXPECT_EQ(read_file(game / "Game.exe"), "MZ");
     const StatusData data = status->snapshot();
     EXPECT_EQ(data.changed_files, (std::set<std::string>{"game.exe", "plugin/patch.dll"}));
-    EXPECT_EQ(read_written_set(launcher.path(), game.path()), (WrittenSet{"game.exe", "plugin/patch.dll"}));
-    EXPECT_EQ(read_state(launcher.path()).written.size(), 2u);
+    EXPECT_EQ(testing::realm_keys(game.path()), (std::set<std::string>{"game.exe", "plugin/patch.dll"}));
     EXPECT_EQ(data.outcome, Outcome{}) << "the last job ended without a text";
 
     // The missing file's outcome, on a queue of its own.

@@ -11,7 +11,13 @@ namespace larkspire::testing {
 class FailingFileSystem : public platform::FileSystem {
 public:
     std::optional<platform::SystemError> fail_write, fail_replace, fail_remove, fail_copy, fail_clear, fail_make,
-        fail_exists, fail_size, fail_open;
+        fail_exists, fail_size, fail_open, fail_append;
+
+    std::expected<void, platform::SystemError> append(const std::filesystem::path& f, std::string_view b,
+                                                      bool flush) override {
+        if (fail_append) return std::unexpected(*fail_append);
+        return FileSystem::append(f, b, flush);
+    }
 
     std::expected<void, platform::SystemError> write_flushed(const std::filesystem::path& f, std::string_view b) override {
         if (fail_write) return std::unexpected(*fail_write);

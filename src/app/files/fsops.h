@@ -43,6 +43,14 @@ std::expected<void, platform::SystemError> keep_original(const std::filesystem::
 
 bool is_in_use(const platform::SystemError& error);
 
+// Why a step on a game file did not happen: the player's sentence, and whether the check must end then and there
+// (the file is held open, as by the running game, or the game folder's ledger cannot be written).
+struct StepFailure {
+    std::string text;
+    bool ends_run = false;
+    bool operator==(const StepFailure&) const = default;
+};
+
 // A short phrase for an error: in use, refused, or the system's own text.
 std::string reason_phrase(const platform::SystemError& error);
 

@@ -76,17 +76,19 @@ std::expected<void, PlayerSaveError> save_player_changes(LayeredFile& file, cons
     return {};
 }
 
-std::expected<void, std::string> add_new_settings(const std::filesystem::path& game_folder, std::string_view relative,
+std::expected<void, StepFailure> add_new_settings(const std::filesystem::path& game_folder, std::string_view relative,
                                                   std::string_view realm_new, platform::FileSystem& fs) {
     const auto path = game_folder / path_from_utf8(relative);
     const auto bytes = read_file_bytes(path);
-    if (!bytes) return std::unexpected(fmt::format("{} could not be read ({}).", std::string(relative), bytes.error()));
+    if (!bytes)
+        return std::unexpected(StepFailure{fmt::format("{} could not be read ({}).", std::string(relative), bytes.error())});
     const DecodedText player = ini::decode(*bytes);
     const auto merged = with_new_settings(ini::parse(player.text), ini::parse(ini::decode(realm_new).text));
     if (!merged) return {};
     if (auto written = write_replacing(path, ini::encode(ini::serialize(*merged), player.encoding), fs); !written)
-        return std::unexpected(
-            fmt::format("{} could not be written ({}).", std::string(relative), written.error().text));
+        return std::unexpected(StepFailure{
+            fmt::format("{} could not be written ({}).", std::string(relative), written.error().text),
+            is_in_use(written.error())});
     return {};
 }
 
@@ -95,11 +97,12 @@ namespace {
 // The shared road of the two layered updates: read the old copy and the player's file, let the merge make the
 // player's new text, then back up, write and replace.
 template <typename Merge>
-std::expected<void, std::string> layered_update(const std::filesystem::path& game_folder, std::string_view relative,
+std::expected<void, StepFailure> layered_update(const std::filesystem::path& game_folder, std::string_view relative,
                                                 std::string_view realm_new, platform::FileSystem& fs, Merge&& merge) {
     const auto old_bytes = read_file_bytes(game_folder / path_from_utf8(relative));
     if (!old_bytes)
-        return std::unexpected(fmt::format("{} could not be read ({}).", std::string(relative), old_bytes.error()));
+        return std::unexpected(
+            StepFailure{fmt::format("{} could not be read ({}).", std::string(relative), old_bytes.error())});
     const DecodedText old_copy = ini::decode(*old_bytes);
     const DecodedText realm = ini::decode(realm_new);
     const PlayerFile player = read_player_file(game_folder, relative);
@@ -111,7 +114,7 @@ std::expected<void, std::string> layered_update(const std::filesystem::path& gam
 
 }  // namespace
 
-std::expected<void, std::string> carry_player_changes(const std::filesystem::path& game_folder,
+std::expected<void, StepFailure> carry_player_changes(const std::filesystem::path& game_folder,
                                                       std::string_view relative, std::string_view realm_new,
                                                       platform::FileSystem& fs) {
     return layered_update(game_folder, relative, realm_new, fs,
@@ -121,7 +124,7 @@ std::expected<void, std::string> carry_player_changes(const std::filesystem::pat
                           });
 }
 
-std::expected<void, std::string> keep_hackmap_lines(const std::filesystem::path& game_folder,
+std::expected<void, StepFailure> keep_hackmap_lines(const std::filesystem::path& game_folder,
                                                     std::string_view relative, std::string_view realm_new,
                                                     platform::FileSystem& fs) {
     return layered_update(game_folder, relative, realm_new, fs,
@@ -130,23 +133,26 @@ std::expected<void, std::string> keep_hackmap_lines(const std::filesystem::path&
                           });
 }
 
-std::expected<void, std::string> write_layered_update(const std::filesystem::path& game_folder,
+std::expected<void, StepFailure> write_layered_update(const std::filesystem::path& game_folder,
                                                       std::string_view relative, std::string_view old_copy,
                                                       const std::optional<std::string>& player_bytes,
                                                       std::string_view realm_new, platform::FileSystem& fs) {
     const std::string shown(relative);
     const auto backup_folder = game_folder / "settings" / "backup";
     if (auto made = fs.create_directories(backup_folder); !made)
-        return std::unexpected(
-            fmt::format("{} was not updated: {} could not be made ({}).", shown, "settings/backup", made.error().text));
+        return std::unexpected(StepFailure{
+            fmt::format("{} was not updated: {} could not be made ({}).", shown, "settings/backup", made.error().text)});
     if (auto kept = write_replacing(backup_folder / path_from_utf8(last_component(relative)), old_copy, fs); !kept)
-        return std::unexpected(fmt::format("{} was not updated: a copy of yours could not be kept in {} ({}).", shown,
-                                           "settings/backup", kept.error().text));
+        return std::unexpected(StepFailure{fmt::format("{} was not updated: a copy of yours could not be kept in {} ({}).",
+                                                       shown, "settings/backup", kept.error().text),
+                                           is_in_use(kept.error())});
     if (player_bytes) {
         const auto player_path = game_folder / path_from_utf8(player_file_path(relative));
         if (auto written = write_replacing(player_path, *player_bytes, fs); !written)
-            return std::unexpected(fmt::format("{} was not updated: your settings could not be written to {} ({}).",
-                                               shown, player_file_path(relative), written.error().text));
+            return std::unexpected(
+                StepFailure{fmt::format("{} was not updated: your settings could not be written to {} ({}).", shown,
+                                        player_file_path(relative), written.error().text),
+                            is_in_use(written.error())});
     }
     // The realm's new version goes in as every realm file does: whole, through a .part file.
     const auto target = game_folder / path_from_utf8(relative);
@@ -154,9 +160,12 @@ std::expected<void, std::string> write_layered_update(const std::filesystem::pat
     part += ".part";
     if (auto staged = fs.write_flushed(part, realm_new); !staged) {
         (void)fs.remove(part);
-        return std::unexpected(fmt::format("{} could not be replaced ({}).", shown, staged.error().text));
+        return std::unexpected(
+            StepFailure{fmt::format("{} could not be replaced ({}).", shown, staged.error().text), is_in_use(staged.error())});
     }
-    return put_in_place(part, target, shown, fs);
+    if (auto placed = place_file(part, target, fs); !placed)
+        return std::unexpected(StepFailure{place_failure_text(placed.error(), shown), is_in_use(placed.error())});
+    return {};
 }
 
 std::string settings_needing_a_look(const std::filesystem::path& game_folder, const std::vector<std::string>& updated) {

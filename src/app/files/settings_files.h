@@ -11,6 +11,7 @@
 
 #include "core/ini.h"
 #include "core/layers.h"
+#include "app/files/fsops.h"
 #include "platform/file_system.h"
 
 namespace larkspire {
@@ -40,17 +41,18 @@ struct PlayerSaveError {
 std::expected<void, PlayerSaveError> save_player_changes(LayeredFile& file, const IniDocument& wanted,
                                                          platform::FileSystem& fs = platform::real_file_system());
 
-// Update steps for a realm file the player changed; each gives nothing or the sentence that stopped it.
-std::expected<void, std::string> add_new_settings(const std::filesystem::path& game_folder, std::string_view relative,
+// Update steps for a realm file the player changed; each gives nothing or the sentence that stopped it, and
+// whether the file was in use (which ends the check).
+std::expected<void, StepFailure> add_new_settings(const std::filesystem::path& game_folder, std::string_view relative,
                                                   std::string_view realm_new,
                                                   platform::FileSystem& fs = platform::real_file_system());
-std::expected<void, std::string> carry_player_changes(const std::filesystem::path& game_folder,
+std::expected<void, StepFailure> carry_player_changes(const std::filesystem::path& game_folder,
                                                       std::string_view relative, std::string_view realm_new,
                                                       platform::FileSystem& fs = platform::real_file_system());
-std::expected<void, std::string> keep_hackmap_lines(const std::filesystem::path& game_folder,
+std::expected<void, StepFailure> keep_hackmap_lines(const std::filesystem::path& game_folder,
                                                     std::string_view relative, std::string_view realm_new,
                                                     platform::FileSystem& fs = platform::real_file_system());
-std::expected<void, std::string> write_layered_update(const std::filesystem::path& game_folder,
+std::expected<void, StepFailure> write_layered_update(const std::filesystem::path& game_folder,
                                                       std::string_view relative, std::string_view old_copy,
                                                       const std::optional<std::string>& player_bytes,
                                                       std::string_view realm_new,

@@ -60,35 +60,6 @@ std::expected<void, platform::SystemError> write_written_set(const std::filesyst
     return write_replacing(launcher_folder / WRITTEN_FILE, written_set_text(lines), fs);
 }
 
-void claim_written_set(const std::filesystem::path& launcher_folder, const std::filesystem::path& game_folder,
-                       platform::FileSystem& fs) {
-    const WrittenSet lines = read_written_lines(launcher_folder);
-    if (lines.empty() || names_a_folder(lines)) return;
-    (void)write_written_set(launcher_folder, game_folder, lines, fs);
-}
-
-WrittenRecords::WrittenRecords(std::filesystem::path launcher_folder, std::filesystem::path game_folder,
-                               platform::FileSystem& fs)
-    : launcher_folder_(std::move(launcher_folder)), game_folder_(std::move(game_folder)), fs_(fs) {
-    const WrittenSet lines = read_written_lines(launcher_folder_);
-    keys_ = written_keys_for(lines, utf8_of(game_folder_));
-    // A file that names no folder, or another one, is rewritten for this folder at once: the next reader must not
-    // take it for the folder it described.
-    if (!lines.empty() && !lines.contains(written_folder_line(utf8_of(game_folder_)))) save();
-}
-
-void WrittenRecords::add(const std::string& key) {
-    if (keys_.insert(key).second) save();
-}
-
-void WrittenRecords::remove(const std::set<std::string>& keys) {
-    std::size_t erased = 0;
-    for (const auto& key : keys) erased += keys_.erase(key);
-    if (erased > 0) save();
-}
-
-void WrittenRecords::save() { (void)write_written_set(launcher_folder_, game_folder_, keys_, fs_); }
-
 HashCache read_hash_cache(const std::filesystem::path& launcher_folder) {
     const auto text = read_whole_file(launcher_folder / HASH_CACHE_FILE);
     return text ? HashCache::parse(*text) : HashCache{};

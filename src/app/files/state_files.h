@@ -38,36 +38,14 @@ std::string file_set_fingerprint(const std::vector<ManifestFile>& files);
 std::string write_realm_files(const std::filesystem::path& game_folder, const std::vector<ManifestFile>& files,
                               platform::FileSystem& fs = platform::real_file_system());
 
-// written.txt's keys for one game folder (none when the file names another folder).
+// written.txt, the written set an older build kept in the realm's launcher folder: its keys for one game folder
+// (none when the file names another folder). It is read once, into the game folder's ledger.
 WrittenSet read_written_set(const std::filesystem::path& launcher_folder, const std::filesystem::path& game_folder);
 // Writes the keys with the line that names their game folder.
 std::expected<void, platform::SystemError> write_written_set(const std::filesystem::path& launcher_folder,
                                                              const std::filesystem::path& game_folder,
                                                              const WrittenSet& written,
                                                              platform::FileSystem& fs = platform::real_file_system());
-// A written.txt from before files named their folder is given the folder it was kept for, before the game folder
-// changes, so that its keys are never taken for the new folder's.
-void claim_written_set(const std::filesystem::path& launcher_folder, const std::filesystem::path& game_folder,
-                       platform::FileSystem& fs = platform::real_file_system());
-
-// The written set of one game folder while a job changes it. Every change is saved at once, so that a kill never
-// loses whose file is whose; a failed save is dropped (the set in memory stays right for the rest of the job).
-class WrittenRecords {
-public:
-    WrittenRecords(std::filesystem::path launcher_folder, std::filesystem::path game_folder,
-                   platform::FileSystem& fs = platform::real_file_system());
-    bool contains(const std::string& key) const { return keys_.contains(key); }
-    const WrittenSet& keys() const { return keys_; }
-    void add(const std::string& key);
-    void remove(const std::set<std::string>& keys);
-
-private:
-    void save();
-    std::filesystem::path launcher_folder_, game_folder_;
-    platform::FileSystem& fs_;
-    WrittenSet keys_;
-};
-
 HashCache read_hash_cache(const std::filesystem::path& launcher_folder);
 std::expected<void, platform::SystemError> write_hash_cache(const std::filesystem::path& launcher_folder,
                                                             const HashCache& cache,

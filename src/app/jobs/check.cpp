@@ -7,6 +7,7 @@
 #include "app/files/fsops.h"
 #include "app/files/state_files.h"
 #include "app/files/settings_files.h"
+#include "app/jobs/folder_records.h"
 #include "app/jobs/takeback.h"
 #include "core/layers.h"
 #include "core/names.h"
@@ -31,7 +32,7 @@ struct Counters {
     std::uint64_t updated = 0;
     std::uint64_t kept = 0;
     std::vector<std::string> failures;
-    std::optional<std::string> cut_short;  // the in-use message that stopped the run
+    std::optional<std::string> cut_short;  // the message that stopped the run: a file in use, or no ledger
     std::vector<std::string> updated_paths;
 };
 
@@ -44,7 +45,7 @@ struct Run {
     FileHasher hash;
     std::optional<std::filesystem::path> launcher_exe;
     HashCache cache;
-    WrittenRecords written;
+    FolderLedger ledger;
     std::map<std::string, std::string> current;  // path key -> current hash
     Counters counters;
 
@@ -62,7 +63,7 @@ struct Run {
         const auto found = located.find(file.key);
         return found != located.end() ? generic_utf8_of(found->second.lexically_relative(game)) : file.path;
     }
-    std::string full_key(const ManifestFile& file) const { return path_key(utf8_of(target_of(file))); }
+    const std::string& realm() const { return context.site; }
     void progress(Phase phase, std::string title, std::string detail = {}, std::optional<float> fraction = std::nullopt) {
         context.progress(phase, std::move(title), std::move(detail), fraction);
     }
@@ -70,13 +71,13 @@ struct Run {
 
 bool same_hash(std::string_view a, std::string_view b) { return iequals_ascii(a, b); }
 
-// Under the lock, record what the launcher now knows of an owned file; then save the state.
-void record_owned(Run& run, const ManifestFile& file, bool written_is_realms) {
-    run.context.change_state([&](LauncherState& state) {
-        state.realm_seen[file.key] = file.sha256;
-        if (written_is_realms) state.written[run.full_key(file)] = file.sha256;
-        else state.written.erase(run.full_key(file));
-    });
+using Kind = LedgerChange::Kind;
+
+// What the ledger learns of an owned file once it is current: the realm's version it was brought up to, and
+// whether what is there now is what the launcher left (else the content is the player's).
+std::vector<LedgerChange> owned_changes(Run& run, const ManifestFile& file, bool left_is_realms) {
+    const std::string hash = ascii_lower(file.sha256);
+    return {{Kind::Seen, file.key, run.realm(), hash}, {Kind::Left, file.key, {}, left_is_realms ? hash : std::string()}};
 }
 
 // 3. Look: the current hash of every listed file, from the cache where size and time are unchanged.
@@ -103,7 +104,7 @@ void look(Run& run) {
 }
 
 // 6. Classify each listed file.
-std::vector<Action> classify(Run& run, const LauncherState& state) {
+std::vector<Action> classify(Run& run) {
     std::vector<Action> actions;
     for (const ManifestFile& file : run.manifest.files) {
         const auto found = run.current.find(file.key);
@@ -115,11 +116,11 @@ std::vector<Action> classify(Run& run, const LauncherState& state) {
         } else if (!current) {
             kind = ActionKind::Replace;
         } else {
-            const auto seen = state.realm_seen.find(file.key);
-            const auto last = state.written.find(run.full_key(file));
-            if (seen != state.realm_seen.end() && same_hash(seen->second, file.sha256)) kind = std::nullopt;
+            const std::string seen = run.ledger.seen(run.realm(), file.key);
+            const std::string last = run.ledger.left(file.key);
+            if (!seen.empty() && same_hash(seen, file.sha256)) kind = std::nullopt;
             else if (same_hash(*current, file.sha256)) kind = ActionKind::Adopt;
-            else if (last != state.written.end() && same_hash(*current, last->second)) kind = ActionKind::Replace;
+            else if (!last.empty() && same_hash(*current, last)) kind = ActionKind::Replace;
             else if (file.key.ends_with(".ini")) kind = ActionKind::MergeIni;
             else kind = ActionKind::KeepYours;
         }
@@ -139,15 +140,13 @@ std::string count_detail(const Run& run, const ManifestFile& file) {
     return fmt::format("{} ({} of {})", file.path, run.counters.updated + run.counters.kept + 1, run.counters.planned);
 }
 
-// An action done, or the sentence that says why not.
-using Done = std::expected<void, std::string>;
+// An action done, or why not.
+using Done = std::expected<void, StepFailure>;
 
 // Replace: the realm's copy brought in, then the records that follow it.
 Done replace(Run& run, const ManifestFile& file) {
-    if (auto brought = bring_realm_file(run.context, run.game, file, run.written, count_detail(run, file)); !brought) {
-        if (brought.error().in_use) run.counters.cut_short = brought.error().text;
-        return std::unexpected(brought.error().text);
-    }
+    if (auto brought = bring_realm_file(run.context, run.ledger, file, count_detail(run, file)); !brought)
+        return brought;
     const auto target = run.target_of(file);
     if (auto hash = current_hash(run.cache, target, [&](const std::filesystem::path&) {
             return std::expected<std::string, std::string>(file.sha256);  // just verified: no need to read it
@@ -155,18 +154,33 @@ Done replace(Run& run, const ManifestFile& file) {
         run.current[file.key] = *hash;
     ++run.counters.updated;
     run.counters.updated_paths.push_back(file.path);
-    if (file.owned) record_owned(run, file, true);
+    if (file.owned) (void)run.ledger.note(owned_changes(run, file, true));
     return {};
 }
 
 // The realm's new copy of a small settings file, whole and checked.
-std::expected<std::string, std::string> fetch_checked(Run& run, const ManifestFile& file) {
+std::expected<std::string, StepFailure> fetch_checked(Run& run, const ManifestFile& file) {
     auto bytes = fetch_file_bytes(run.context.client(), file.sha256, file.size);
-    if (!bytes) return std::unexpected(fmt::format("{}: {}", file.path, bytes.error()));
+    if (!bytes) return std::unexpected(StepFailure{fmt::format("{}: {}", file.path, bytes.error())});
     std::string text(bytes->begin(), bytes->end());
     if (text.size() != file.size || !same_hash(sha256_bytes(text), file.sha256))
-        return std::unexpected(std::string("A file from the realm did not match its record."));
+        return std::unexpected(StepFailure{"A file from the realm did not match its record."});
     return text;
+}
+
+// A step on an owned file the player changed: written in the ledger first, then done, then recorded with the
+// realm's version it brought the file up to. Merging again changes nothing, so a kill in between only repeats it.
+template <typename Step>
+Done settings_step(Run& run, const ManifestFile& file, Step&& step) {
+    if (auto begun = run.ledger.begin(file.key, LedgerStep::Merge, run.realm(), file.sha256); !begun)
+        return std::unexpected(StepFailure{ledger_failure_text(file.path, begun.error()), true});
+    const auto done = step();
+    if (!done) {
+        run.ledger.finish(file.key, {});
+        return std::unexpected(done.error());
+    }
+    run.ledger.finish(file.key, owned_changes(run, file, *done));
+    return {};
 }
 
 Done merge_ini(Run& run, const ManifestFile& file) {
@@ -174,11 +188,14 @@ Done merge_ini(Run& run, const ManifestFile& file) {
     const auto realm_new = fetch_checked(run, file);
     if (!realm_new) return std::unexpected(realm_new.error());
     const bool layered = is_layered_ini(ini::decode(*realm_new).text);
-    const auto merged = layered ? carry_player_changes(run.game, run.relative_of(file), *realm_new, run.fs)
-                                : add_new_settings(run.game, run.relative_of(file), *realm_new, run.fs);
-    if (!merged) return std::unexpected(merged.error());
     // A layered file now holds the realm's version; a plain one stays the player's, with new keys added.
-    record_owned(run, file, layered);
+    const auto merged = settings_step(run, file, [&]() -> std::expected<bool, StepFailure> {
+        auto made = layered ? carry_player_changes(run.game, run.relative_of(file), *realm_new, run.fs)
+                            : add_new_settings(run.game, run.relative_of(file), *realm_new, run.fs);
+        if (!made) return std::unexpected(made.error());
+        return layered;
+    });
+    if (!merged) return merged;
     ++run.counters.updated;
     run.counters.updated_paths.push_back(file.path);
     return {};
@@ -189,19 +206,27 @@ Done keep_yours(Run& run, const ManifestFile& file) {
     const auto realm_new = fetch_checked(run, file);
     if (!realm_new) return std::unexpected(realm_new.error());
     if (file.key.ends_with(".cfg") && is_layered_cfg(ini::decode(*realm_new).text)) {
-        if (auto kept = keep_hackmap_lines(run.game, run.relative_of(file), *realm_new, run.fs); !kept) return std::unexpected(kept.error());
-        record_owned(run, file, true);
+        const auto kept = settings_step(run, file, [&]() -> std::expected<bool, StepFailure> {
+            auto made = keep_hackmap_lines(run.game, run.relative_of(file), *realm_new, run.fs);
+            if (!made) return std::unexpected(made.error());
+            return true;
+        });
+        if (!kept) return kept;
         ++run.counters.updated;
         run.counters.updated_paths.push_back(file.path);
         return {};
     }
     auto beside = run.target_of(file);
     beside += BESIDE_SUFFIX;
-    if (auto written = write_replacing(beside, *realm_new, run.fs); !written)
-        return std::unexpected(
-            fmt::format("{} could not be written ({}).", file.path + std::string(BESIDE_SUFFIX), written.error().text));
-    run.fs.remove_zone_identifier(beside);
-    record_owned(run, file, false);
+    const auto kept = settings_step(run, file, [&]() -> std::expected<bool, StepFailure> {
+        if (auto written = write_replacing(beside, *realm_new, run.fs); !written)
+            return std::unexpected(StepFailure{fmt::format("{} could not be written ({}).",
+                                                           file.path + std::string(BESIDE_SUFFIX), written.error().text),
+                                               is_in_use(written.error())});
+        run.fs.remove_zone_identifier(beside);
+        return false;
+    });
+    if (!kept) return kept;
     ++run.counters.kept;
     return {};
 }
@@ -215,9 +240,12 @@ void act(Run& run, const std::vector<Action>& actions) {
             case ActionKind::Replace: failure = replace(run, *action.file); break;
             case ActionKind::MergeIni: failure = merge_ini(run, *action.file); break;
             case ActionKind::KeepYours: failure = keep_yours(run, *action.file); break;
-            case ActionKind::Adopt: record_owned(run, *action.file, true); break;
+            case ActionKind::Adopt: (void)run.ledger.note(owned_changes(run, *action.file, true)); break;
         }
-        if (!failure) run.counters.failures.push_back(std::move(failure.error()));
+        if (failure) continue;
+        // Whatever the action, a file the game holds, or a ledger that cannot be written, ends the run here.
+        if (failure.error().ends_run) run.counters.cut_short = failure.error().text;
+        else run.counters.failures.push_back(std::move(failure.error().text));
     }
 }
 
@@ -246,7 +274,7 @@ std::string with_summary(std::string text, const std::string& summary) {
 
 std::string take_back(Run& run) {
     if (run.manifest.removed.empty()) return {};  // the realm took nothing back
-    TakeBackInput input{run.game, run.context.launcher_folder, run.launcher_exe, {}};
+    TakeBackInput input{run.game, run.context.launcher_folder, run.launcher_exe, {}, &run.ledger, run.realm()};
     const std::string game_key = path_key(utf8_of(run.game));
     for (const auto& [key, hash] : run.current) input.present.insert(game_key + "/" + key);
     // The taken-back files are not listed any more, so the look above never saw them: look for them here.
@@ -258,25 +286,25 @@ std::string take_back(Run& run) {
     const TakeBackResult result = take_back_files(
         input, run.manifest, run.cache, run.hash, [&](const std::string& title) { run.progress(Phase::Working, title); },
         run.fs);
-    run.written.remove(result.gone);  // an original put back is the player's again; a removed file is no one's
     return result.summary;
 }
 
-// A key leaves the written set once the launcher's file is no longer there: whatever the player puts at that path
-// later is theirs, and is kept in realm-backup before the realm's file replaces it.
+// A realm's file leaves the ledger once it is no longer there: whatever the player puts at that path later is
+// theirs, and is kept in realm-backup before a realm's file replaces it.
 void forget_files_gone(Run& run) {
     std::set<std::string> listed;
     for (const ManifestFile& file : run.manifest.files) listed.insert(file.key);
-    std::set<std::string> gone;
-    for (const std::string& key : run.written.keys()) {
+    std::vector<LedgerChange> gone;
+    for (const auto& [key, entry] : run.ledger.records().entries()) {
+        if (entry.wrote.empty() && entry.left.empty()) continue;
         if (listed.contains(key) && run.current.contains(key)) continue;  // the look just read it
         std::error_code ec;
         const auto status = std::filesystem::symlink_status(platform::existing_case(run.game, key), ec);
         if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory ||
             (!ec && status.type() == std::filesystem::file_type::not_found))
-            gone.insert(key);
+            gone.push_back({Kind::Forget, key});
     }
-    run.written.remove(gone);
+    (void)run.ledger.note(gone);
 }
 
 void publish(Run& run, bool up_to_date, const std::string& fingerprint, std::vector<std::string> notes,
@@ -296,29 +324,43 @@ void write_records(Run& run) {
 
 }  // namespace
 
-std::expected<void, BringFailure> bring_realm_file(JobContext& context, const std::filesystem::path& game_folder,
-                                                   const ManifestFile& file, WrittenRecords& written,
-                                                   const std::string& detail) {
+std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLedger& ledger, const ManifestFile& file,
+                                                  const std::string& detail) {
+    const std::filesystem::path& game_folder = ledger.game_folder();
     // Over the player's copy where its name differs only in letter case, as on Windows, never beside it.
     const auto target = platform::existing_case(game_folder, file.path);
+    const auto relative = generic_utf8_of(target.lexically_relative(game_folder));
     platform::FileSystem& fs = context.files();
     if (auto made = fs.create_directories(target.parent_path()); !made)
         return std::unexpected(
-            BringFailure{fmt::format("{} could not be made ({}).", utf8_of(target.parent_path()), made.error().text)});
+            StepFailure{fmt::format("{} could not be made ({}).", utf8_of(target.parent_path()), made.error().text)});
     // A file the system cannot look for may be the player's: it is not replaced blindly.
     const auto there = fs.exists(target);
     if (!there)
-        return std::unexpected(BringFailure{
+        return std::unexpected(StepFailure{
             fmt::format("{} was not replaced: it could not be looked at ({}).", file.path, there.error().text)});
-    if (*there && !written.contains(file.key)) {
-        if (auto kept = keep_original(game_folder, generic_utf8_of(target.lexically_relative(game_folder)), fs); !kept)
+    const auto backup = platform::existing_case(game_folder / "realm-backup", relative);
+    const auto kept_already = *there ? fs.exists(backup) : std::expected<bool, platform::SystemError>(false);
+    if (!kept_already)
+        return std::unexpected(
+            StepFailure{fmt::format("{} was not replaced: its original could not be kept in realm-backup ({}).",
+                                    file.path, kept_already.error().text)});
+    // The player's own file (no realm put it there) is kept once before anything replaces it.
+    if (*there && !*kept_already && !ledger.is_realms(file.key)) {
+        if (auto begun = ledger.begin(file.key, LedgerStep::KeepOriginal); !begun)
+            return std::unexpected(StepFailure{ledger_failure_text(file.path, begun.error()), true});
+        if (auto kept = keep_original(game_folder, relative, fs); !kept) {
+            ledger.finish(file.key, {});
             return std::unexpected(
-                BringFailure{fmt::format("{} was not replaced: its original could not be kept in realm-backup ({}).",
-                                         file.path, kept.error().text)});
+                StepFailure{fmt::format("{} was not replaced: its original could not be kept in realm-backup ({}).",
+                                        file.path, kept.error().text)});
+        }
+        const auto original = file_hasher()(backup);
+        ledger.finish(file.key, {{LedgerChange::Kind::Original, file.key, {}, original ? ascii_lower(*original) : "-"}});
     }
-    // Recorded before it is put in place: a kill between two files must not leave a realm file that a later check
-    // would keep in realm-backup as the player's original. A key whose file never arrives leaves at the next check.
-    written.add(file.key);
+    // Written down before the file arrives: after a kill, the ledger finds whether it did by its hash.
+    if (auto begun = ledger.begin(file.key, LedgerStep::Place, context.site, file.sha256); !begun)
+        return std::unexpected(StepFailure{ledger_failure_text(file.path, begun.error()), true});
     context.progress(Phase::Updating, "Downloading the realm's files", detail, 0);
     const auto part = part_path(target);
     const auto report = [&](std::uint64_t done) {
@@ -326,9 +368,15 @@ std::expected<void, BringFailure> bring_realm_file(JobContext& context, const st
         context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
     };
     auto downloaded = download_verified(context.client(), file.sha256, file.size, part, report, fs);
-    if (!downloaded) return std::unexpected(BringFailure{fmt::format("{}: {}", file.path, downloaded.error())});
-    if (auto placed = place_file(part, target, fs); !placed)
-        return std::unexpected(BringFailure{place_failure_text(placed.error(), file.path), is_in_use(placed.error())});
+    if (!downloaded) {
+        ledger.finish(file.key, {});
+        return std::unexpected(StepFailure{fmt::format("{}: {}", file.path, downloaded.error())});
+    }
+    if (auto placed = place_file(part, target, fs); !placed) {
+        ledger.finish(file.key, {});
+        return std::unexpected(StepFailure{place_failure_text(placed.error(), file.path), is_in_use(placed.error())});
+    }
+    ledger.finish(file.key, {{LedgerChange::Kind::Wrote, file.key, context.site, ascii_lower(file.sha256)}});
     return {};
 }
 
@@ -356,27 +404,29 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
                                                          const std::filesystem::path& game_folder,
                                                          const CheckSeams& seams) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(game_folder, ec))
+    if (!std::filesystem::is_directory(game_folder, ec)) {
+        take_old_records(context);  // what they said went with the folder
         return std::unexpected(
             fmt::format("The game folder {} is not there any more. Install again to choose it.", utf8_of(game_folder)));
+    }
 
+    const FileHasher hasher = seams.hash ? seams.hash : file_hasher();
     Run run{context,
             manifest,
             game_folder,
             context.files(),
-            seams.hash ? seams.hash : file_hasher(),
+            hasher,
             // The running launcher (and its aside copies) when the caller named none: a launcher that runs from the
             // game folder must never take itself back.
             seams.launcher_exe ? seams.launcher_exe : platform::running_executable(),
             read_hash_cache(context.launcher_folder),
-            WrittenRecords(context.launcher_folder, game_folder, context.files()),
+            open_folder_ledger(context, game_folder, hasher),
             {},
             {}};
     look(run);
     forget_files_gone(run);
     if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);
-    const LauncherState state = context.status->update([](StatusData& data) { return data.state; });
-    const std::vector<Action> actions = classify(run, state);
+    const std::vector<Action> actions = classify(run);
 
     if (actions.empty()) {
         const std::string fingerprint = write_realm_files(game_folder, manifest.files, run.fs);

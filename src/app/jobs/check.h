@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/files/folder_ledger.h"
+#include "app/files/fsops.h"
 #include "app/files/state_files.h"
 #include "app/jobs/worker.h"
 #include "core/cache.h"
@@ -36,18 +38,11 @@ std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, co
 
 inline constexpr std::string_view BESIDE_SUFFIX = ".realm-new";
 
-// Why one realm file did not come in: the sentence, and whether the file was held open (which stops a run).
-struct BringFailure {
-    std::string text;
-    bool in_use = false;
-};
-
 // Brings one listed file in as every realm file comes: its folders made, the player's original kept once in
-// realm-backup (unless the launcher wrote the file), recorded in the written set, downloaded into .part and
-// verified, then put in place.
-// Progress shows "Downloading the realm's files" with the detail given.
-std::expected<void, BringFailure> bring_realm_file(JobContext& context, const std::filesystem::path& game_folder,
-                                                   const ManifestFile& file, WrittenRecords& written,
-                                                   const std::string& detail);
+// realm-backup (unless a realm put the file there), each step written in the folder's ledger before it happens,
+// downloaded into .part and verified, then put in place. Progress shows "Downloading the realm's files" with the
+// detail given.
+std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLedger& ledger, const ManifestFile& file,
+                                                  const std::string& detail);
 
 }  // namespace larkspire

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "app/jobs/check.h"
+#include "app/jobs/folder_records.h"
 #include "app/files/state_files.h"
 #include "core/names.h"
 #include "platform/file_system.h"
@@ -26,13 +27,10 @@ Outcome take_realm_copy(JobContext& context, const TakeRealmCopy& job) {
         return failed(
             fmt::format("The game folder {} is not there any more. Install again to choose it.", state.game_dir));
 
-    WrittenRecords written(context.launcher_folder, game);
-    if (auto brought = bring_realm_file(context, game, *file, written, fmt::format("{} (1 of 1)", file->path));
-        !brought)
+    FolderLedger ledger = open_folder_ledger(context, game, file_hasher());
+    if (auto brought = bring_realm_file(context, ledger, *file, fmt::format("{} (1 of 1)", file->path)); !brought)
         return failed(brought.error().text);
-    const auto target = platform::existing_case(game, file->path);
     context.status->update([&](StatusData& data) { data.changed_files.insert(file->key); });
-    context.change_state([&](LauncherState& s) { s.written[path_key(utf8_of(target))] = file->sha256; });
     return {};
 }
 

@@ -48,6 +48,20 @@ std::optional<std::set<std::string>> other_realms_files(const TakeBackInput& inp
     return keys;
 }
 
+// Whether the file holds one of the realm's copies of the taken-back path: one the realm lists, or what a realm
+// (this one or another on the folder) put there.
+bool is_realms_copy(const RemovedFile& entry, const LedgerEntry* recorded, const std::string& current) {
+    if (std::find(entry.hashes.begin(), entry.hashes.end(), current) != entry.hashes.end()) return true;
+    if (!recorded) return false;
+    if (recorded->left == current) return true;
+    return std::any_of(recorded->wrote.begin(), recorded->wrote.end(),
+                       [&](const auto& wrote) { return wrote.second == current; });
+}
+
+std::string ledger_reason(const platform::SystemError& error) {
+    return fmt::format("the launcher could not write its record of the game folder: {}", error.text);
+}
+
 // Deletes the folders of a relative path that are left empty, deepest first; never the game folder.
 void prune_empty_folders(const std::filesystem::path& game_folder, const std::filesystem::path& relative) {
     std::error_code ec;
@@ -95,6 +109,10 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
 
     const auto others = other_realms_files(input);
     if (!others) return result;  // another realm here cannot say what it needs: remove nothing
+    std::optional<FolderLedger> opened;
+    if (!input.ledger) opened.emplace(FolderLedger::open(input.game_folder, fs, hash));
+    FolderLedger& ledger = input.ledger ? *input.ledger : *opened;
+    using Kind = LedgerChange::Kind;
     const std::set<std::string> launcher = launcher_keys(input);
     std::set<std::string> still_sent;
     for (const auto& file : manifest.files) still_sent.insert(file.key);
@@ -109,34 +127,49 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
             continue;
         const auto current = current_hash(cache, file, hash, platform_stamp);
         if (!current) continue;
-        if (std::find(entry.hashes.begin(), entry.hashes.end(), ascii_lower(*current)) == entry.hashes.end()) {
+        if (!is_realms_copy(entry, ledger.find(key), ascii_lower(*current))) {
+            // Changed here: the player's from now on, kept in realm-backup if a realm sends the path again.
             ++result.kept;
+            (void)ledger.note({{Kind::Forget, key}});
             continue;
         }
         const auto original = platform::existing_case(input.game_folder / "realm-backup", entry.path);
         std::error_code ec;
         if (std::filesystem::is_regular_file(original, ec)) {
+            if (auto begun = ledger.begin(key, LedgerStep::Restore, input.realm); !begun) {
+                result.failures.push_back(fmt::format("Your original of {} could not be put back from realm-backup ({}).",
+                                                      entry.path, ledger_reason(begun.error())));
+                continue;
+            }
             auto moved = fs.clear_read_only(file);
             if (moved) moved = fs.replace(original, file);
             if (!moved) {
+                ledger.finish(key, {});
                 result.failures.push_back(
                     fmt::format("Your original of {} could not be put back from realm-backup ({}).", entry.path,
                                 reason_phrase(moved.error())));
                 continue;
             }
+            // The original is back: the player's file again, no realm's.
+            ledger.finish(key, {{Kind::Forget, key}, {Kind::Original, key}});
             ++result.replaced;
-            result.gone.insert(key);
             prune_empty_folders(input.game_folder, relative);
         } else {
+            if (auto begun = ledger.begin(key, LedgerStep::Remove, input.realm); !begun) {
+                result.failures.push_back(
+                    fmt::format("{} could not be removed ({}).", entry.path, ledger_reason(begun.error())));
+                continue;
+            }
             auto removed = fs.clear_read_only(file);
             if (removed) removed = fs.remove(file);
             if (!removed) {
+                ledger.finish(key, {});
                 result.failures.push_back(
                     fmt::format("{} could not be removed ({}).", entry.path, reason_phrase(removed.error())));
                 continue;
             }
+            ledger.finish(key, {{Kind::Forget, key}});
             ++result.removed;
-            result.gone.insert(key);
             prune_empty_folders(input.game_folder, relative);
         }
     }

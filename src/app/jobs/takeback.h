@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cache.h"
+#include "app/files/folder_ledger.h"
 #include "core/manifest.h"
 #include "platform/file_system.h"
 
@@ -19,6 +20,8 @@ struct TakeBackInput {
     std::filesystem::path launcher_folder;       // this realm's; its siblings are the other realms'
     std::optional<std::filesystem::path> launcher_exe;  // protected when it lies inside the game folder
     std::set<std::string> present;               // path_key of the full path of every file the check found
+    FolderLedger* ledger = nullptr;              // the game folder's; none: opened here
+    std::string realm = {};                      // whose take-back this is (the site)
 };
 
 struct TakeBackResult {
@@ -26,7 +29,6 @@ struct TakeBackResult {
     int replaced = 0;
     int kept = 0;
     std::vector<std::string> failures;
-    std::set<std::string> gone;  // keys of the files removed or replaced by the player's originals
     std::string summary;  // empty when there is nothing to say
 };
 

@@ -1,0 +1,134 @@
+#include "app/files/folder_ledger.h"
+
+#include <fmt/format.h>
+
+#include "core/files.h"
+#include "core/names.h"
+#include "core/text.h"
+
+namespace larkspire {
+
+namespace {
+
+using Kind = LedgerChange::Kind;
+
+// A journal this much longer than the ledger it holds is written again whole.
+bool worth_compacting(const Ledger& ledger) { return ledger.journal_lines() > 2 * ledger.entries().size() + 64; }
+
+}  // namespace
+
+FolderLedger FolderLedger::open(const std::filesystem::path& game_folder, platform::FileSystem& fs,
+                                const FileHasher& hash, Access access) {
+    FolderLedger opened(game_folder, fs);
+    const auto file = game_folder / path_from_utf8(LEDGER_FILE);
+    if (const auto text = read_whole_file(file)) {
+        opened.ledger_ = Ledger::parse(*text);
+        opened.starts_new_line_ = !text->empty() && text->back() != '\n';
+    }
+    if (access == Access::Unlocked) return opened;
+    std::vector<std::pair<std::string, PendingStep>> pending;
+    for (const auto& [key, entry] : opened.ledger_.entries())
+        if (entry.pending) pending.emplace_back(key, *entry.pending);
+    for (const auto& [key, step] : pending) opened.settle(key, step, hash);
+
+    if (worth_compacting(opened.ledger_))
+        if (platform::write_replacing(file, opened.ledger_.text(), fs)) {
+            opened.ledger_.reset_journal();
+            opened.starts_new_line_ = false;
+        }
+    return opened;
+}
+
+void FolderLedger::settle(const std::string& key, const PendingStep& step, const FileHasher& hash) {
+    const auto there = [&](const std::filesystem::path& path) { return fs_->exists(path).value_or(true); };
+    const auto in_game = platform::existing_case(game_folder_, key);
+    const auto in_backup = platform::existing_case(game_folder_ / "realm-backup", key);
+    std::vector<LedgerChange> changes;
+    switch (step.step) {
+        case LedgerStep::Place:
+            // The realm's file is there: it was put in place before the kill.
+            if (const auto now = hash(in_game); now && iequals_ascii(*now, step.hash))
+                changes.push_back({Kind::Wrote, key, step.realm, ascii_lower(step.hash)});
+            break;
+        case LedgerStep::KeepOriginal:
+            // Copies arrive whole through a .part file: a copy there is the original.
+            if (there(in_backup))
+                if (const auto kept = hash(in_backup)) changes.push_back({Kind::Original, key, {}, ascii_lower(*kept)});
+            break;
+        case LedgerStep::Restore:
+            // The original left realm-backup: it is back in the game, and the player's from now on.
+            if (!there(in_backup)) {
+                changes.push_back({Kind::Forget, key});
+                changes.push_back({Kind::Original, key});
+            }
+            break;
+        case LedgerStep::Remove:
+            if (!there(in_game)) changes.push_back({Kind::Forget, key});
+            break;
+        case LedgerStep::Merge: break;  // merging again changes nothing the merge made: it is simply redone
+    }
+    finish(key, std::move(changes));
+}
+
+bool FolderLedger::is_realms(const std::string& key) const {
+    const LedgerEntry* entry = ledger_.find(key);
+    return entry && !entry->wrote.empty();
+}
+
+std::string FolderLedger::left(const std::string& key) const {
+    const LedgerEntry* entry = ledger_.find(key);
+    return entry ? entry->left : std::string();
+}
+
+std::string FolderLedger::seen(const std::string& realm, const std::string& key) const {
+    const LedgerEntry* entry = ledger_.find(key);
+    if (!entry) return {};
+    const auto found = entry->seen.find(realm);
+    return found == entry->seen.end() ? std::string() : found->second;
+}
+
+std::expected<void, platform::SystemError> FolderLedger::append(const std::vector<LedgerChange>& changes, bool flush) {
+    std::string lines;
+    if (starts_new_line_) lines += '\n';
+    for (const auto& change : changes) {
+        ledger_.apply(change);
+        lines += Ledger::line(change);
+    }
+    const auto file = game_folder_ / path_from_utf8(LEDGER_FILE);
+    std::expected<void, platform::SystemError> done;
+    const auto there = fs_->exists(file);
+    if (!there) return std::unexpected(there.error());
+    if (!*there) {
+        if (auto made = fs_->create_directories(file.parent_path()); !made) return made;
+        lines = std::string(LEDGER_HEADER) + lines;
+    }
+    done = fs_->append(file, lines, flush);
+    if (done) starts_new_line_ = false;
+    return done;
+}
+
+std::expected<void, platform::SystemError> FolderLedger::begin(const std::string& key, LedgerStep step,
+                                                               const std::string& realm, const std::string& hash) {
+    const LedgerChange change{Kind::Begin, key, realm, ascii_lower(hash), step};
+    auto written = append({change}, true);
+    // Not on disk: the step will not happen, so the ledger in memory must not say it is under way.
+    if (!written) ledger_.apply({Kind::Done, key});
+    return written;
+}
+
+void FolderLedger::finish(const std::string& key, std::vector<LedgerChange> changes) {
+    changes.push_back({Kind::Done, key});
+    (void)append(changes, false);
+}
+
+std::expected<void, platform::SystemError> FolderLedger::note(const std::vector<LedgerChange>& changes, bool flush) {
+    if (changes.empty()) return {};
+    return append(changes, flush);
+}
+
+std::string ledger_failure_text(std::string_view shown, const platform::SystemError& error) {
+    return fmt::format("{} was left as it is: the launcher could not write its record of the game folder ({}).", shown,
+                       error.text);
+}
+
+}  // namespace larkspire
