@@ -36,16 +36,22 @@ public:
     std::filesystem::path operator/(std::string_view relative) const { return path_ / relative; }
 
     // Writes a file below the folder, making its parents.
-    std::filesystem::path write(std::string_view relative, std::string_view content) const {
-        const auto file = path_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-        return file;
-    }
+    std::filesystem::path write(std::string_view relative, std::string_view content) const;
 
 private:
     std::filesystem::path path_;
 };
+
+// Writes a file, making its parents.
+inline std::filesystem::path write_file(const std::filesystem::path& file, std::string_view content) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+    return file;
+}
+
+inline std::filesystem::path TempFolder::write(std::string_view relative, std::string_view content) const {
+    return write_file(path_ / relative, content);
+}
 
 // Sets a file's or a folder's modification time. The standard library cannot do it for folders on Windows (it
 // opens them as files), so there it goes through the system.
