@@ -11,6 +11,7 @@
 #include "core/json_reading.h"
 #include "net/sha256.h"
 #include "realm/publish.h"
+#include "support/ledger.h"
 #include "support/process.h"
 #include "support/realm_site.h"
 #include "support/run_command.h"
@@ -113,13 +114,16 @@ protected:
             EXPECT_TRUE(now == read_file(root / "source-v1" / name) || now == read_file(root / "source-v2" / name))
                 << name << " is neither version";
         }
-        // A realm file in place is in the written set, so no later check keeps it as the player's original.
-        std::string written;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(work / "roaming"))
-            if (entry.path().filename() == "written.txt") written = read_file(entry.path());
+        // A realm file in place is the realm's in the folder's ledger, or the step that put it there is written
+        // down, to be settled by the next run: no later check keeps it as the player's original.
         if (std::filesystem::exists(work / "game/Data/Aaa.dll")) {
             EXPECT_EQ(read_file(work / "game/Data/Aaa.dll"), "realm's new plugin");
-            EXPECT_NE(("\n" + written + "\r").find("\ndata/aaa.dll\r"), std::string::npos) << written;
+            const Ledger ledger = testing::ledger_of(work / "game");
+            const LedgerEntry* entry = ledger.find("data/aaa.dll");
+            ASSERT_TRUE(entry) << ledger.text();
+            EXPECT_TRUE(!entry->wrote.empty() ||
+                        (entry->pending && entry->pending->hash == sha256_bytes("realm's new plugin")))
+                << ledger.text();
         }
         for (const auto& entry : std::filesystem::recursive_directory_iterator(work / "roaming")) {
             if (entry.path().filename() == "settings.json") {
@@ -137,7 +141,9 @@ protected:
         EXPECT_EQ(read_file(work / "game/Data/Big.mpq"), read_file(root / "source-v2/Data/Big.mpq"));
         const auto again = check(work);
         EXPECT_TRUE(again.output.ends_with("\nUp to date. 4 files checked against the realm.\n")) << again.output;
-        EXPECT_FALSE(std::filesystem::exists(work / "game/realm-backup")) << "no file of the realm's kept as the player's";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(work / "game/realm-backup"))
+            EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "larkspire-ledger.txt")
+                << entry.path() << ": no file of the realm's is kept as the player's";
     }
 
     TempFolder root;
