@@ -93,9 +93,11 @@ std::string path_key(std::string_view path) {
     return key;
 }
 
+bool is_players_settings_path(std::string_view path) { return path_key(path).starts_with("settings/"); }
+
 bool is_launcher_record_path(std::string_view path) {
     const std::string key = path_key(path);
-    return key == "realmfiles.txt" || key.starts_with("realm-backup/") || key.starts_with("settings/backup/");
+    return key == "realmfiles.txt" || key.starts_with("realm-backup/") || is_players_settings_path(path);
 }
 
 bool is_safe_relative_path(std::string_view path) {

@@ -26,10 +26,13 @@ std::string path_key(std::string_view path);
 // True only for a relative path the launcher may write below the game folder.
 bool is_safe_relative_path(std::string_view path);
 
-// True for the launcher's own records in the game folder (RealmFiles.txt at the top, anything under realm-backup/
-// or settings/backup/, letter case ignored): a realm's list that names them was made from a folder a launcher
-// managed, and such entries are skipped.
+// True for the launcher's own records in the game folder (RealmFiles.txt at the top, anything under realm-backup/)
+// and the player's own settings files and their backups (anything under settings/), letter case ignored: a realm's
+// list that names them was made from a folder a launcher managed, and such entries are skipped, so the player's
+// settings are never replaced with the admin's.
 bool is_launcher_record_path(std::string_view path);
+// True for the player's own settings files, under settings/.
+bool is_players_settings_path(std::string_view path);
 
 // Texts are UTF-8; these keep that true for paths on Windows too, where a narrow path is the ANSI code page.
 std::filesystem::path path_from_utf8(std::string_view text);

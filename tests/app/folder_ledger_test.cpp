@@ -121,12 +121,12 @@ TEST_F(SharedFolderTest, AFolderMadeAgainHoldsThePlayersFilesNotTheOldRecords) {
         const std::string own_game = original("Game.exe");
         const auto folder = in_place ? game() : work / "copy";
         ASSERT_EQ((in_place ? live.install_in_place(game()) : live.install_copy(game(), folder)).tone, Tone::Success);
-        EXPECT_EQ(read_file(folder / "realm-backup/Game.exe"), own_game);
+        EXPECT_TRUE(read_file(folder / "realm-backup/Game.exe") == own_game);
 
         // Taken back: the player's own Game.exe comes back, it is not deleted.
         live.site.publish({.files = {{"Patch_D2.mpq", "realm patch"}}, .taken_back = {{"Game.exe", "realm game"}}});
         ASSERT_NE(live.check().tone, Tone::Failed);
-        EXPECT_EQ(read_file(folder / "Game.exe"), own_game);
+        EXPECT_TRUE(read_file(folder / "Game.exe") == own_game);
         live.site.publish({.files = {{"Game.exe", "realm game"}}});
         fs::remove_all(game());
         live.run(FullCheck{});
@@ -141,9 +141,13 @@ TEST_F(SharedFolderTest, BackInAFolderItsRealmFilesAreStillTheRealms) {
     ASSERT_EQ(live.install_copy(game(), work / "B").tone, Tone::Success);
     ASSERT_EQ(live.install_in_place(game()).tone, Tone::Success);
 
-    live.site.publish({.files = {{"Game.exe", "realm game 2"}}, .taken_back = {{"plugin/x.dll", "realm x"}}});
+    live.site.publish({.files = {{"Game.exe", "realm game 2"}, {"plugin/x.dll", "realm x 2"}}});
+    ASSERT_EQ(live.check().tone, Tone::Success);
+    EXPECT_TRUE(read_file(game() / "realm-backup/Game.exe") == own_game);
+    EXPECT_FALSE(fs::exists(game() / "realm-backup/plugin/x.dll")) << "the realm's own file is not kept as yours";
+    live.site.publish({.files = {{"Game.exe", "realm game 2"}},
+                       .taken_back = {{"plugin/x.dll", "realm x"}, {"plugin/x.dll", "realm x 2"}}});
     ASSERT_NE(live.check().tone, Tone::Failed);
-    EXPECT_EQ(read_file(game() / "realm-backup/Game.exe"), own_game) << "the realm's own file is not kept as yours";
     EXPECT_FALSE(fs::exists(game() / "plugin/x.dll")) << "the withdrawn plugin is gone";
 }
 
@@ -186,6 +190,19 @@ TEST_F(SharedFolderTest, AFileGoesInPlaceOnlyAfterItsRecordIsSaved) {
     EXPECT_NE(read_file(game() / "realm-backup/Game.exe"), "realm game");
 }
 
+// The game holds one file open; every other file can be replaced.
+class HeldFile : public testing::FailingFileSystem {
+public:
+    explicit HeldFile(std::string name) : name_(std::move(name)) {}
+    std::expected<void, platform::SystemError> replace(const fs::path& from, const fs::path& to) override {
+        if (to.filename().string().starts_with(name_)) return std::unexpected(testing::in_use);
+        return FailingFileSystem::replace(from, to);
+    }
+
+private:
+    std::string name_;
+};
+
 // Story: the game holds a settings file open; whatever the action, the run ends there.
 TEST_F(SharedFolderTest, AFileInUseEndsTheRunWhateverTheAction) {
     live.site.publish({.files = {{"d2mod.ini", "[Main]\r\na=1\r\n", true}, {"plugin/x.cfg", "realm cfg", true},
@@ -193,15 +210,12 @@ TEST_F(SharedFolderTest, AFileInUseEndsTheRunWhateverTheAction) {
     ASSERT_EQ(live.install_in_place(game()).tone, Tone::Success);
     testing::write_file(game() / "d2mod.ini", "[Main]\r\na=2\r\n");
     testing::write_file(game() / "plugin/x.cfg", "player cfg");
-    for (const bool merge_first : {true, false}) {
-        SCOPED_TRACE(merge_first ? "a settings merge" : "keep-yours");
-        std::vector<Listed> files{{"Patch_D2.mpq", "patch 2"}};
+    for (const bool merge : {true, false}) {
+        SCOPED_TRACE(merge ? "a settings merge" : "keep-yours");
         const Listed ini{"d2mod.ini", "[Main]\r\na=1\r\n[New]\r\nb=1\r\n", true};
         const Listed cfg{"plugin/x.cfg", "realm cfg 2", true};
-        files.insert(files.begin(), merge_first ? ini : cfg);
-        live.site.publish({.files = files});
-        testing::FailingFileSystem held;
-        held.fail_replace = testing::in_use;
+        live.site.publish({.files = {merge ? ini : cfg, {"Patch_D2.mpq", "patch 2"}}});
+        HeldFile held(merge ? "d2mod.ini" : "x.cfg");
         const Outcome outcome = live.run(FullCheck{}, &held);
         EXPECT_EQ(outcome.tone, Tone::Failed);
         EXPECT_TRUE(outcome.text.ends_with(" 0 of 2 files came down.")) << outcome.text;

@@ -153,7 +153,7 @@ TEST_F(KillTest, ACheckThatReplacesMergesAndTakesBack) {
                                  {"plugin/new.dll", "realm new"}, {"d2mod.ini", "[Main]\r\na=1\r\n[New]\r\nb=1\r\n", true}},
                        .taken_back = {{"D2gfx.dll", "realm gfx"}, {"plugin/old.dll", "realm old"}}});
     kill_at_every_step([&](platform::FileSystem* fs) { return live.run(FullCheck{}, fs); });
-    EXPECT_EQ(read_file(game() / "D2gfx.dll"), players["D2gfx.dll"]);
+    EXPECT_TRUE(read_file(game() / "D2gfx.dll") == players["D2gfx.dll"]);
     EXPECT_EQ(read_file(game() / "realm-backup/Patch.mpq"), "player's patch");
     EXPECT_EQ(read_file(game() / "d2mod.ini"), "[Main]\r\na=2\r\n\r\n[New]\r\nb=1\r\n");
 }
@@ -168,7 +168,7 @@ TEST_F(KillTest, ATakeBackThatRestoresRemovesAndKeeps) {
                        .taken_back = {{"D2gfx.dll", "realm gfx"}, {"plugin/a.dll", "realm a"},
                                       {"plugin/b.dll", "realm b"}, {"plugin/c.dll", "realm c"}}});
     kill_at_every_step([&](platform::FileSystem* fs) { return live.run(FullCheck{}, fs); });
-    EXPECT_EQ(read_file(game() / "D2gfx.dll"), players["D2gfx.dll"]);
+    EXPECT_TRUE(read_file(game() / "D2gfx.dll") == players["D2gfx.dll"]);
     EXPECT_FALSE(fs::exists(game() / "plugin/a.dll"));
     EXPECT_EQ(read_file(game() / "plugin/c.dll"), "changed here");
 }
@@ -181,8 +181,28 @@ TEST_F(KillTest, AnInstallIntoANewFolder) {
     kill_at_every_step([&](platform::FileSystem* fs) {
         return live.run(Install{{game(), copy, 0, false, false, false}}, fs);
     });
-    EXPECT_EQ(read_file(copy / "realm-backup/Game.exe"), players["Game.exe"]);
-    EXPECT_EQ(read_file(game() / "Game.exe"), players["Game.exe"]) << "the 1.10f folder is left alone";
+    EXPECT_TRUE(read_file(copy / "realm-backup/Game.exe") == players["Game.exe"]);
+    EXPECT_TRUE(read_file(game() / "Game.exe") == players["Game.exe"]) << "the 1.10f folder is left alone";
+}
+
+// Story: the launcher is killed right after it put one of the player's originals back.
+TEST_F(KillTest, AFileRestoredJustBeforeAKillIsThePlayers) {
+    const std::string own = read_file(game() / "D2gfx.dll");
+    live.site.publish({.files = {{"D2gfx.dll", "realm gfx"}}});
+    ASSERT_EQ(live.install_in_place(game()).tone, Tone::Success);
+    live.site.publish({.files = {{"Game.exe", "realm game"}}, .taken_back = {{"D2gfx.dll", "realm gfx"}}});
+    ASSERT_TRUE(testing::killed_at(0, [&](platform::FileSystem& dying) { (void)live.run(FullCheck{}, &dying); },
+                                   "realm-backup/D2gfx.dll"));
+    ASSERT_TRUE(read_file(game() / "D2gfx.dll") == own);
+
+    ASSERT_NE(live.check().tone, Tone::Failed);  // the check that finishes the job
+    EXPECT_TRUE(read_file(game() / "D2gfx.dll") == own);
+    live.site.publish({.files = {{"Game.exe", "realm game"}, {"D2gfx.dll", "realm gfx 2"}}});
+    ASSERT_NE(live.check().tone, Tone::Failed);
+    EXPECT_TRUE(read_file(game() / "realm-backup/D2gfx.dll") == own) << "kept before the realm's replaced it";
+    live.site.publish({.files = {{"Game.exe", "realm game"}}, .taken_back = {{"D2gfx.dll", "realm gfx 2"}}});
+    ASSERT_NE(live.check().tone, Tone::Failed);
+    EXPECT_TRUE(read_file(game() / "D2gfx.dll") == own) << "put back, not deleted";
 }
 
 }  // namespace

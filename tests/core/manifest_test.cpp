@@ -229,10 +229,11 @@ TEST(ParseManifest, MergesTakenBackFilesByPathAndDropsInvalidOnes) {
 TEST(ParseManifest, SkipsTheLaunchersOwnRecords) {
     const auto manifest = parse_manifest(with([](json& d) {
         for (const char* path : {"RealmFiles.txt", "REALM-BACKUP/Game.exe", "realm-backup/Data/x.mpq",
-                                 "Settings/Backup/d2gl.ini", "settings\\backup\\bh.cfg"})
+                                 "Settings/Backup/d2gl.ini", "settings\\backup\\bh.cfg", "settings/d2gl.ini"})
             d["files"].push_back({{"path", path}, {"sha256", hash_a}, {"size", 1}, {"group", "realm"}});
         d["files"].push_back({{"path", "Data/RealmFiles.txt"}, {"sha256", hash_a}, {"size", 1}, {"group", "realm"}});
         d["removed"] = json::array({{{"path", "realm-backup/Game.exe"}, {"sha256", {hash_a}}},
+                                    {{"path", "Settings/d2gl.ini"}, {"sha256", {hash_a}}},
                                     {{"path", "realmfiles.TXT"}, {"sha256", {hash_a}}}});
     }));
     ASSERT_TRUE(manifest) << manifest.error();

@@ -32,6 +32,13 @@ TEST(CliVideo, ShowsTheRowsAndWritesOnlyOnSave) {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(run.output.ends_with("Saved. The game reads these when it starts.\n")) << run.output;
     EXPECT_NE(read_file(folder / "game/d2gl.ini").find("fxaa=false"), std::string::npos);
+
+    // A failure it prints is a failure of the command: the realm's copy cannot be had while the site is down, and
+    // a name the launcher will not write is refused.
+    for (const char* actions : {" preset realm", " set Graphic \"a=b\" 1"}) {
+        run = run_command(cli + actions);
+        EXPECT_EQ(run.exit_code, 1) << actions << ": " << run.output;
+    }
 }
 
 }  // namespace

@@ -70,19 +70,23 @@ TEST(Publish, LeavesOutTheLaunchersOwnRecordsAndSaysSo) {
     game.write("RealmFiles.txt", "records");
     game.write("realm-backup/Game.exe", "the player's");
     game.write("Settings/Backup/d2gl.ini", "old");
+    game.write("settings/d2gl.ini", "the player's own");
     realm::ManifestOptions options;
     options.address = "play.example";
     const auto published = realm::publish_folder(game.path(), out.path(), options);
     ASSERT_TRUE(published) << published.error();
     EXPECT_EQ(published->listed, 1u);
     EXPECT_EQ(published->left_out,
-              (std::vector<std::string>{"RealmFiles.txt", "Settings/Backup/d2gl.ini", "realm-backup/Game.exe"}));
+              (std::vector<std::string>{"RealmFiles.txt", "Settings/Backup/d2gl.ini", "realm-backup/Game.exe",
+                                        "settings/d2gl.ini"}));
 
     const auto run = testing::run_command(std::string(LARKSPIRE_REALM) + " manifest " + game.path().string() + " " +
                                           out.path().string() + " --realm Winter --address play.example");
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_NE(run.output.find("Left out realm-backup/Game.exe: the launcher keeps its own records there, and would "
                               "skip it.\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Left out settings/d2gl.ini: players keep their own settings there, and the launcher "
+                              "would skip it.\n"), std::string::npos) << run.output;
     EXPECT_TRUE(run.output.ends_with("Winter: 1 file listed in " + out.path().string() + "/manifest.json\n")) << run.output;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/file_system.h"
 
@@ -14,6 +15,9 @@ namespace larkspire::testing {
 class KillingFileSystem : public platform::FileSystem {
 public:
     explicit KillingFileSystem(int kill_at) : kill_at_(kill_at) {}
+
+    // Also ends the process right after a move from a path that holds this text (none when empty).
+    std::string kill_after_moving_from;
 
     std::expected<void, platform::SystemError> write_flushed(const std::filesystem::path& f, std::string_view b) override {
         step();
@@ -27,7 +31,10 @@ public:
     std::expected<void, platform::SystemError> replace(const std::filesystem::path& a,
                                                        const std::filesystem::path& b) override {
         step();
-        return FileSystem::replace(a, b);
+        auto moved = FileSystem::replace(a, b);
+        if (!kill_after_moving_from.empty() && a.generic_string().find(kill_after_moving_from) != std::string::npos)
+            ::_exit(KILLED);
+        return moved;
     }
     std::expected<void, platform::SystemError> remove(const std::filesystem::path& f) override {
         step();
@@ -60,10 +67,12 @@ private:
 
 // Runs the work in a child killed just before its Nth change to the disk; true when it was killed, false when the
 // work finished first.
-inline bool killed_at(int n, const std::function<void(platform::FileSystem&)>& work) {
+inline bool killed_at(int n, const std::function<void(platform::FileSystem&)>& work,
+                      const std::string& after_moving_from = {}) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         KillingFileSystem fs(n);
+        fs.kill_after_moving_from = after_moving_from;
         work(fs);
         ::_exit(0);
     }

@@ -540,13 +540,16 @@ int command_video(int argc, char** argv) {
 
     larkspire::VideoPage page = larkspire::VideoPage::load(*game, state.windowed);
     bool saved_ok = true;
+    bool failed = false;  // a failure printed on the way: the command says so with its exit code too
     for (int i = next; i < argc; ++i) {
         const std::string_view action = argv[i];
         const auto need = [&](int count) { return i + count < argc; };
         if (action == "show") continue;
         if (action == "set" && need(3)) {
-            if (!page.set(argv[i + 1], argv[i + 2], argv[i + 3]))
+            if (!page.set(argv[i + 1], argv[i + 2], argv[i + 3])) {
                 std::fprintf(stderr, "The launcher will not write that name.\n");
+                failed = true;
+            }
             i += 3;
         } else if (action == "preset" && need(1) && std::string_view(argv[i + 1]) == "realm") {
             if (page.preset_realm() == larkspire::RendererSettings::RealmPreset::NeedsRealmCopy) {
@@ -559,8 +562,10 @@ int command_video(int argc, char** argv) {
                 const auto outcome =
                     larkspire::run_jobs_now({.site = site, .launcher_folder = folder, .status = status, .chosen_realm = true},
                                             {larkspire::TakeRealmCopy{"d2gl.ini"}});
-                if (outcome.tone == larkspire::Tone::Failed) std::fprintf(stderr, "%s\n", outcome.text.c_str());
-                else page = larkspire::VideoPage::load(*game, page.resolution().windowed());
+                if (outcome.tone == larkspire::Tone::Failed) {
+                    std::fprintf(stderr, "%s\n", outcome.text.c_str());
+                    failed = true;
+                } else page = larkspire::VideoPage::load(*game, page.resolution().windowed());
             }
             ++i;
         } else if (action == "preset" && need(1) && std::string_view(argv[i + 1]) == "lighter") {
@@ -598,7 +603,7 @@ int command_video(int argc, char** argv) {
                 list.empty() ? std::string(larkspire::NO_FREERES_TEXT).c_str() : list.c_str());
     std::printf("Display: %s\n", resolution.windowed() ? "In a window" : "Fullscreen");
     if (!page.message().text.empty()) std::printf("%s\n", page.message().text.c_str());
-    return saved_ok && !page.message().error ? 0 : 1;
+    return saved_ok && !failed && !page.message().error ? 0 : 1;
 }
 
 int run(int argc, char** argv) {

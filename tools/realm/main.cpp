@@ -104,7 +104,10 @@ int command_manifest(const char* folder, const char* out, const Flags& flags) {
     const auto published = larkspire::realm::publish_folder(path_from_utf8(folder), path_from_utf8(out), options);
     if (!published) return fail(published.error());
     for (const auto& path : published->left_out)
-        std::printf("Left out %s: the launcher keeps its own records there, and would skip it.\n", path.c_str());
+        std::printf(larkspire::is_players_settings_path(path)
+                        ? "Left out %s: players keep their own settings there, and the launcher would skip it.\n"
+                        : "Left out %s: the launcher keeps its own records there, and would skip it.\n",
+                    path.c_str());
     std::printf("%s: %s listed in %s/manifest.json\n", options.realm.c_str(),
                 larkspire::file_count(published->listed).c_str(), out);
     return 0;
