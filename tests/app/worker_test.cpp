@@ -121,6 +121,43 @@ TEST_F(WorkerTest, ASecondJobOnTheSameFolderWaitsForTheFirst) {
     EXPECT_EQ(run_job(context, FullCheck{}).tone, Tone::Success);
 }
 
+// When the locks in the launchers' home cannot be made or opened, jobs still meet at the locks inside the folders:
+// the second waits and never goes on as if it were alone; a folder with no lock to be had at all ends it.
+TEST_F(WorkerTest, ALockThatCannotBeMadeNeverLetsTwoJobsIn) {
+    serve_manifest({{"Game.exe", "MZ"}});
+    install_into_game_folder();
+    const auto home = launcher / "Larkspire 2";
+    std::filesystem::create_directories(home / "127.0.0.1");
+    JobContext context = testing::job_context(site, home / "127.0.0.1", status);
+    const std::vector<std::pair<std::string, std::function<void()>>> breakages{
+        {".locks is a file", [&] { launcher.write("Larkspire 2/.locks", "not a folder"); }},
+        {"its lock files cannot be opened",
+         [&] {
+             for (const auto& folder : {game.path(), home / "127.0.0.1"})
+                 std::filesystem::create_directories(lock_file_for(home, folder));  // a folder where the file goes
+         }},
+    };
+    for (const auto& [name, breakage] : breakages) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(home / ".locks");
+        breakage();
+        JobContext first = testing::job_context(site, home / "127.0.0.1", status);
+        auto held = lock_folders(first, path_from_utf8(status->snapshot().state.game_dir));
+        ASSERT_TRUE(held) << held.error();
+        context.lock_wait = std::chrono::milliseconds(300);
+        EXPECT_EQ(run_job(context, FullCheck{}), (Outcome{Tone::Failed, std::string(STILL_BUSY)}));
+        EXPECT_FALSE(std::filesystem::exists(game / "Game.exe")) << "nothing done while the other job holds it";
+        held->locks.clear();
+        EXPECT_EQ(run_job(context, FullCheck{}).tone, Tone::Success);
+        std::filesystem::remove(game / "Game.exe");
+    }
+    // No lock to be had for the game folder at all: it is not there, and the home's lock cannot be made.
+    std::filesystem::remove_all(game.path());
+    const Outcome outcome = run_job(context, FullCheck{});
+    EXPECT_TRUE(outcome.text.starts_with("The launcher could not make its lock file ")) << outcome.text;
+    EXPECT_FALSE(std::filesystem::exists(game.path()));
+}
+
 TEST_F(WorkerTest, WithTheSiteDownTheKeptManifestIsShownAndUpToDateCleared) {
     serve_manifest({{"Game.exe", "MZ"}});
     LauncherState state;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "core/names.h"
 
 namespace larkspire {
@@ -35,32 +37,73 @@ std::filesystem::path lock_file_for(const std::filesystem::path& launchers_home,
     return launchers_home / ".locks" / (hash_name(key) + ".lock");
 }
 
-std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
-                                                   const std::optional<std::filesystem::path>& game_folder) {
-    const auto home = context.launcher_folder.parent_path();
-    std::vector<std::filesystem::path> files{lock_file_for(home, context.launcher_folder)};
-    if (game_folder) files.push_back(lock_file_for(home, *game_folder));
-    std::error_code ec;
-    std::filesystem::create_directories(home / ".locks", ec);
+std::filesystem::path lock_file_inside(const std::filesystem::path& folder, bool game_folder) {
+    return game_folder ? folder / "realm-backup" / "larkspire.lock" : folder / "launcher.lock";
+}
 
-    HeldLocks held;
-    const auto until = std::chrono::steady_clock::now() + context.lock_wait;
+namespace {
+
+// Takes one lock file, waiting while another holder has it: the lock, the system's error when the file cannot be
+// made or opened, or the still-busy sentence once the wait is over.
+struct Taking {
+    JobContext& context;
+    std::chrono::steady_clock::time_point until;
     bool waiting = false;
-    for (const auto& file : files) {
+
+    std::expected<std::expected<platform::FileLock, platform::SystemError>, std::string> take(
+        const std::filesystem::path& file) {
         while (true) {
             auto taken = platform::FileLock::try_take(file);
-            if (!taken) break;  // no lock file to be had: go on unlocked rather than never run
-            if (*taken) {
-                held.locks.push_back(std::move(**taken));
-                break;
-            }
+            if (!taken) return std::expected<platform::FileLock, platform::SystemError>(std::unexpected(taken.error()));
+            if (*taken) return std::expected<platform::FileLock, platform::SystemError>(std::move(**taken));
             if (std::chrono::steady_clock::now() >= until) return std::unexpected(std::string(STILL_BUSY));
             if (!waiting) context.progress(Phase::Working, "Waiting for another check of this folder");
             waiting = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     }
-    held.waited = waiting;
+};
+
+}  // namespace
+
+std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
+                                                   const std::optional<std::filesystem::path>& game_folder) {
+    const auto home = context.launcher_folder.parent_path();
+    std::vector<std::pair<std::filesystem::path, bool>> folders{{context.launcher_folder, false}};
+    if (game_folder) folders.emplace_back(*game_folder, true);
+    std::error_code ec;
+    std::filesystem::create_directories(home / ".locks", ec);
+
+    HeldLocks held;
+    Taking taking{context, std::chrono::steady_clock::now() + context.lock_wait};
+    for (const auto& [folder, is_game] : folders) {
+        // Two locks for each folder, each taken whenever it can be: one in the launchers' home, and one inside the
+        // folder. A job that cannot make the first (the home's .locks is a file, read-only, or holds a lock file it
+        // may not open) still meets every other job at the second, since they all take that one too.
+        const auto shared = lock_file_for(home, folder);
+        auto first = taking.take(shared);
+        if (!first) return std::unexpected(first.error());
+        const bool have_first = first->has_value();
+        if (have_first) held.locks.push_back(std::move(**first));
+
+        bool have_second = false;
+        if (std::filesystem::is_directory(folder, ec)) {
+            const auto inside = lock_file_inside(folder, is_game);
+            std::filesystem::create_directories(inside.parent_path(), ec);
+            auto second = taking.take(inside);
+            if (!second) return std::unexpected(second.error());
+            if (*second) {
+                held.locks.push_back(std::move(**second));
+                have_second = true;
+            }
+        }
+        if (!have_first && !have_second)
+            return std::unexpected(fmt::format(
+                "The launcher could not make its lock file {} ({}), so it did not start, in case another check of "
+                "this folder is running. Make sure that folder can be written to, then try again.",
+                utf8_of(shared), first->error().text));
+    }
+    held.waited = taking.waiting;
     return held;
 }
 

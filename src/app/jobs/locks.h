@@ -22,9 +22,15 @@ struct HeldLocks {
 // command line find the same one and nothing is added to the folder itself.
 std::filesystem::path lock_file_for(const std::filesystem::path& launchers_home, const std::filesystem::path& folder);
 
-// Takes the launcher folder's lock, then the game folder's when one is given. While another job holds one, the
-// progress says "Waiting for another check of this folder" and the job tries again until the context's
-// lock_wait has passed; then it ends with a sentence. A lock file that cannot be made locks nothing: the job goes on.
+// The lock file inside a folder, which every job on it takes too: in the game folder's realm-backup, or in the
+// launcher folder.
+std::filesystem::path lock_file_inside(const std::filesystem::path& folder, bool game_folder);
+
+// Takes the launcher folder's locks, then the game folder's when one is given: the one in the launchers' home and
+// the one inside the folder, each where it can be made. While another job holds one, the progress says "Waiting
+// for another check of this folder" and the job tries again until the context's lock_wait has passed; then it
+// ends with a sentence. A folder neither of whose locks can be made ends the job with a sentence too: it never
+// goes on as if it were alone.
 std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
                                                    const std::optional<std::filesystem::path>& game_folder);
 
