@@ -18,13 +18,14 @@ namespace fs = std::filesystem;
 using testing::Listed;
 using testing::read_file;
 
-// Every file below a folder by its relative path, but the ledger, which is compared by what it says.
+// Every file below a folder by its relative path, but the ledger, which is compared by what it says, and the lock.
 std::map<std::string, std::string> files_below(const fs::path& folder) {
     std::map<std::string, std::string> files;
     if (!fs::exists(folder)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string relative = entry.path().lexically_relative(folder).generic_string();
-        if (entry.is_regular_file() && !relative.ends_with(LEDGER_FILE)) files[relative] = read_file(entry.path());
+        if (entry.is_regular_file() && !relative.ends_with(LEDGER_FILE) && !relative.ends_with("realm-backup/larkspire.lock"))
+            files[relative] = read_file(entry.path());
     }
     return files;
 }
