@@ -48,15 +48,17 @@ LauncherState read_fields(const json& document) {
 
 }  // namespace
 
-LauncherState parse_state(std::string_view text) {
+std::optional<LauncherState> parse_state_checked(std::string_view text) {
     const auto document = parse_json_strict(text);
-    if (!document) return {};
+    if (!document) return std::nullopt;
     try {
         return read_fields(*document);
     } catch (const Damaged&) {
-        return {};
+        return std::nullopt;
     }
 }
+
+LauncherState parse_state(std::string_view text) { return parse_state_checked(text).value_or(LauncherState{}); }
 
 std::string state_text(const LauncherState& state) {
     // ordered_json keeps the members in the order they are added.

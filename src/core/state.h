@@ -58,6 +58,8 @@ struct LauncherState {
 
 // The state a text holds; a damaged text (syntax, a wrong type, a key twice) gives the defaults.
 LauncherState parse_state(std::string_view text);
+// The same, but nothing for a damaged text.
+std::optional<LauncherState> parse_state_checked(std::string_view text);
 
 // The text of settings.json: two-space JSON, the known keys in their order, then the kept ones by key.
 std::string state_text(const LauncherState& state);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "core/names.h"
 #include "support/failing_file_system.h"
 #include "support/temp_folder.h"
@@ -23,6 +26,48 @@ TEST(StateFile, RoundTripsAndKeepsUnknownKeysAcrossAWrite) {
     const LauncherState again = read_state(folder.path());
     EXPECT_EQ(again, state);
     EXPECT_EQ(again.kept.at("beta_channel"), "nightly");
+}
+
+// Two holders of one realm's state (the window and the command line, two windows), each with its own copy: every
+// change either makes is a change of the file as it is on disk, so neither writes over the other's, and the window
+// takes in what the other saved.
+TEST(StateFile, NoChangeIsLostBetweenTwoHoldersOfTheState) {
+    const std::vector<std::pair<std::string, std::function<bool(LauncherState&)>>> changes{
+        {"the Windowed tick, or video ... save", [](LauncherState& s) { return std::exchange(s.windowed, true) != true; }},
+        {"check --game, or an install", [](LauncherState& s) {
+             s.game_dir = "/games/B";
+             s.installed = true;
+             return true;
+         }},
+        {"Play", [](LauncherState& s) { return std::exchange(s.played, true) != true; }},
+        {"a job's own record", [](LauncherState& s) {
+             s.copying_to = "/games/C";
+             return true;
+         }},
+    };
+    for (const auto& [first_name, first] : changes)
+        for (const auto& [second_name, second] : changes) {
+            if (first_name == second_name) continue;
+            SCOPED_TRACE(first_name + ", then " + second_name);
+            TempFolder folder;
+            LauncherState start;
+            start.game_dir = "/games/A";
+            start.played = false;
+            ASSERT_TRUE(write_state(folder.path(), start));
+            SharedStatus window, command_line;
+            std::optional<FileStamp> seen = read_file_stamp(folder / "settings.json");
+            window.update([&](StatusData& data) { data.state = start; });
+            command_line.update([&](StatusData& data) { data.state = start; });
+
+            change_saved_state(command_line, folder.path(), first);
+            change_saved_state(window, folder.path(), second);
+            LauncherState both = start;
+            first(both);
+            second(both);
+            EXPECT_EQ(read_state(folder.path()), both);
+            (void)pick_up_saved_state(window, folder.path(), seen);
+            EXPECT_EQ(window.snapshot().state, both) << "the window shows what is saved";
+        }
 }
 
 ManifestFile listed(const char* path, char hash, bool owned = false) {

@@ -158,6 +158,47 @@ TEST_F(WorkerTest, ALockThatCannotBeMadeNeverLetsTwoJobsIn) {
     EXPECT_FALSE(std::filesystem::exists(game.path()));
 }
 
+// larkspire-cli check --game B while the window's check of A runs: the command line's record of B survives the
+// window's saving its own state, and once the window's check lets go, the command line checks B, not A.
+TEST_F(WorkerTest, ACheckOfAnotherFolderBesideARunningCheckChecksThatFolder) {
+    serve_manifest({{"Game.exe", "MZ"}});
+    const auto home = launcher / "Larkspire 2";
+    const auto realm = home / "127.0.0.1";
+    std::filesystem::create_directories(realm);
+    TempFolder other_game;
+    LauncherState state;
+    state.game_dir = game.path().string();
+    state.installed = true;
+    ASSERT_TRUE(write_state(realm, state));
+
+    auto window_status = std::make_shared<SharedStatus>();
+    window_status->update([&](StatusData& data) { data.state = state; });
+    JobContext window = testing::job_context(site, realm, window_status);
+    auto held = lock_folders(window, game.path());
+    ASSERT_TRUE(held) << held.error();
+
+    auto cli_status = std::make_shared<SharedStatus>();
+    cli_status->update([&](StatusData& data) { data.state = read_state(realm); });
+    change_saved_state(*cli_status, realm, [&](LauncherState& s) {
+        s.game_dir = other_game.path().string();
+        return true;
+    });
+    JobContext command_line = testing::job_context(site, realm, cli_status);
+    command_line.lock_wait = std::chrono::seconds(20);
+    std::thread window_check([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        window.change_state([](LauncherState& s) { s.windowed = true; });  // the window's check saves its record
+        held->locks.clear();
+    });
+    EXPECT_EQ(run_job(command_line, FullCheck{}).tone, Tone::Success);
+    window_check.join();
+    EXPECT_EQ(read_file(other_game / "Game.exe"), "MZ");
+    EXPECT_FALSE(std::filesystem::exists(game / "Game.exe"));
+    const LauncherState saved = read_state(realm);
+    EXPECT_EQ(saved.game_dir, other_game.path().string());
+    EXPECT_TRUE(saved.windowed);
+}
+
 TEST_F(WorkerTest, WithTheSiteDownTheKeptManifestIsShownAndUpToDateCleared) {
     serve_manifest({{"Game.exe", "MZ"}});
     LauncherState state;

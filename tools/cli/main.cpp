@@ -193,17 +193,18 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
     // The worker makes its connection to the site while the state is read here.
     larkspire::Worker worker = larkspire::start_worker(
         {.site = site, .launcher_folder = folder, .status = status, .repaint = show_progress, .chosen_realm = true}, queue);
-    larkspire::LauncherState state = larkspire::read_state(folder);
-    if (prepare) {
-        prepare(state);
-        (void)larkspire::write_state(folder, state);
-    }
+    const larkspire::LauncherState state = larkspire::read_state(folder);
     // What the launcher last heard from the realm, as the window would be showing it.
     const auto last = larkspire::last_heard_manifest(state);
     status->update([&](larkspire::StatusData& data) {
         data.state = state;
         data.manifest = last;
     });
+    if (prepare)
+        larkspire::change_saved_state(*status, folder, [&](larkspire::LauncherState& s) {
+            prepare(s);
+            return true;
+        });
     for (auto& job : jobs) queue->push(std::move(job));
     queue->close();
     worker.join();

@@ -209,7 +209,10 @@ std::expected<std::shared_ptr<const Manifest>, std::string> JobContext::fetch_ma
         publish([&](StatusData& data) { data.manifest = manifest; });
         // The same text as last time changes nothing, so the state file is not written again.
         const bool same = status->update([&](StatusData& data) { return data.state.last_manifest == heard->text; });
-        if (!same) change_state([&](LauncherState& s) { s.last_manifest = std::move(heard->text); });
+        if (!same) {
+            const SharedText text(std::move(heard->text));
+            change_state([&](LauncherState& s) { s.last_manifest = text; });
+        }
         return manifest;
     }
 

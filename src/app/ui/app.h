@@ -32,6 +32,7 @@ struct RealmContext {
     std::optional<Worker> worker;
     ArtSet art;
     HomePictures pictures;
+    std::optional<FileStamp> state_seen;  // settings.json as the window last took it in
 
     bool test() const { return entry.kind == RealmKind::Test; }
     ~RealmContext() {
@@ -90,6 +91,7 @@ struct LauncherApp {
     std::vector<std::unique_ptr<RealmContext>> retired;
     std::optional<std::int64_t> last_poll;
     std::int64_t poll_seconds = 300;  // LARKSPIRE_TRAY_POLL, read once at start
+    double states_looked_at = -1;  // when the realms' saved states were last looked at for changes from outside
 
     Screen screen = Screen::Home;
     PlayWindow play;  // the home page's notice and the gateway file's link

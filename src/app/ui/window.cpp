@@ -55,6 +55,8 @@ std::unique_ptr<RealmContext> start_context(const KnownRealm& entry, const std::
     auto context = std::make_unique<RealmContext>();
     context->entry = entry;
     context->folder = *folder;
+    // What is read now is in the status already; what another process saves later is taken in as it comes.
+    context->state_seen = read_file_stamp(*folder / STATE_FILE);
     LauncherState state = read_state(*folder);
     if (!state.installed)
         if (const auto previous = read_previous_settings(entry.site)) {
@@ -228,8 +230,12 @@ void update(LauncherApp& app) {
         return;
     }
 
+    const bool look_at_states = glfwGetTime() - app.states_looked_at >= 1.0;
+    if (look_at_states) app.states_looked_at = glfwGetTime();
     for (std::size_t i = 0; i < app.contexts.size(); ++i) {
         RealmContext& context = *app.contexts[i];
+        // The command line or another window may have changed this realm's state: show what is saved.
+        if (look_at_states) (void)pick_up_saved_state(*context.status, context.folder, context.state_seen);
         const auto [quit, check] = context.status->update([](StatusData& data) {
             const bool requested = data.check_requested;
             data.check_requested = false;
