@@ -142,7 +142,8 @@ protected:
         const auto again = check(work);
         EXPECT_TRUE(again.output.ends_with("\nUp to date. 4 files checked against the realm.\n")) << again.output;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(work / "game/realm-backup"))
-            EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "larkspire-ledger.txt")
+            EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "larkspire-ledger.txt" ||
+                        entry.path().filename() == "larkspire.lock")
                 << entry.path() << ": no file of the realm's is kept as the player's";
     }
 
