@@ -24,6 +24,7 @@ FolderLedger FolderLedger::open(const std::filesystem::path& game_folder, platfo
     if (const auto text = read_whole_file(file)) {
         opened.ledger_ = Ledger::parse(*text);
         opened.starts_new_line_ = !text->empty() && text->back() != '\n';
+        opened.known_there_ = true;
     }
     if (access == Access::Unlocked) return opened;
     std::vector<std::pair<std::string, PendingStep>> pending;
@@ -95,15 +96,19 @@ std::expected<void, platform::SystemError> FolderLedger::append(const std::vecto
         lines += Ledger::line(change);
     }
     const auto file = game_folder_ / path_from_utf8(LEDGER_FILE);
-    std::expected<void, platform::SystemError> done;
-    const auto there = fs_->exists(file);
-    if (!there) return std::unexpected(there.error());
-    if (!*there) {
-        if (auto made = fs_->create_directories(file.parent_path()); !made) return made;
-        lines = std::string(LEDGER_HEADER) + lines;
+    if (!known_there_) {
+        const auto there = fs_->exists(file);
+        if (!there) return std::unexpected(there.error());
+        if (!*there) {
+            if (auto made = fs_->create_directories(file.parent_path()); !made) return made;
+            lines = std::string(LEDGER_HEADER) + lines;
+        }
     }
-    done = fs_->append(file, lines, flush);
-    if (done) starts_new_line_ = false;
+    auto done = fs_->append(file, lines, flush);
+    if (done) {
+        starts_new_line_ = false;
+        known_there_ = true;
+    }
     return done;
 }
 

@@ -53,6 +53,7 @@ private:
     platform::FileSystem* fs_;
     Ledger ledger_;
     bool starts_new_line_ = false;  // the journal ends in a line cut off: the next append starts a line of its own
+    bool known_there_ = false;      // the journal file is there, with its header
 };
 
 // The player's sentence when the ledger could not be written before a step.
