@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <functional>
+
 #include "app/files/state_files.h"
 #include "core/names.h"
 #include "net/sha256.h"
@@ -168,21 +170,47 @@ TEST_F(SharedFolderTest, AFileKeptSinceChangedHereIsThePlayersWhenTheRealmSendsI
     EXPECT_EQ(read_file(game() / "plugin/x.dll"), "changed here");
 }
 
-// Story: the ledger cannot be written (the disk is full, the folder read-only): nothing goes in place.
+// Story: the ledger cannot be written (the disk is full, the file cannot be opened): nothing goes in place.
 TEST_F(SharedFolderTest, AFileGoesInPlaceOnlyAfterItsRecordIsSaved) {
     live.site.publish({.files = {{"Game.exe", "realm game"}}});
     ASSERT_EQ(live.install_in_place(game()).tone, Tone::Success);
-    const std::string ledger_before = read_file(game() / std::string(LEDGER_FILE));
+    const auto ledger = game() / std::string(LEDGER_FILE);
+    const std::string ledger_before = read_file(ledger);
+    const auto held_aside = work / "ledger aside";
 
-    live.site.publish({.files = {{"Game.exe", "realm game 2"}, {"Patch_D2.mpq", "patch"}, {"plugin/x.dll", "x"}}});
     testing::FailingFileSystem full;
     full.fail_append = testing::disk_full;
-    const Outcome outcome = live.run(FullCheck{}, &full);
-    EXPECT_EQ(outcome, failed("Game.exe was left as it is: the launcher could not write its record of the game folder "
-                              "(No space left on device). 0 of 3 files came down."));
-    EXPECT_EQ(read_file(game() / "Game.exe"), "realm game");
-    EXPECT_FALSE(fs::exists(game() / "Patch_D2.mpq"));
-    EXPECT_EQ(read_file(game() / std::string(LEDGER_FILE)), ledger_before);
+    const struct {
+        const char* name;
+        platform::FileSystem* fs;
+        std::function<void()> prepare, undo;
+    } cases[] = {
+        {"the disk is full", &full, [] {}, [] {}},
+        {"the ledger cannot be opened", nullptr,
+         [&] {
+             fs::rename(ledger, held_aside);
+             fs::create_directories(ledger);  // a folder where the file goes
+         },
+         [&] {
+             fs::remove_all(ledger);
+             fs::rename(held_aside, ledger);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        live.site.publish({.files = {{"Game.exe", "realm game 2"}, {"Patch_D2.mpq", "patch"}, {"plugin/x.dll", "x"}}});
+        c.prepare();
+        const Outcome outcome = live.run(FullCheck{}, c.fs);
+        c.undo();
+        EXPECT_EQ(outcome.tone, Tone::Failed);
+        EXPECT_TRUE(outcome.text.starts_with(
+            "Game.exe was left as it is: the launcher could not write its record of the game folder ("))
+            << outcome.text;
+        EXPECT_TRUE(outcome.text.ends_with(" 0 of 3 files came down.")) << outcome.text;
+        EXPECT_EQ(read_file(game() / "Game.exe"), "realm game");
+        EXPECT_FALSE(fs::exists(game() / "Patch_D2.mpq"));
+        EXPECT_EQ(read_file(ledger), ledger_before);
+    }
 
     // Once there is room, the realm's old file is not taken for the player's original.
     ASSERT_EQ(live.check().tone, Tone::Success);
