@@ -1,7 +1,6 @@
 #include "core/ledger.h"
 
 #include <array>
-#include <vector>
 
 namespace larkspire {
 
@@ -45,15 +44,14 @@ std::string_view name_of(const std::array<std::pair<T, std::string_view>, N>& na
 bool plain(std::string_view field) { return field.find_first_of("\t\r\n") == std::string_view::npos; }
 
 std::optional<LedgerChange> parse_line(std::string_view line) {
-    std::vector<std::string_view> fields;
+    std::array<std::string_view, 5> fields;
     std::size_t start = 0;
-    while (true) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? line.npos : tab - start));
-        if (tab == std::string_view::npos) break;
+        if ((tab == std::string_view::npos) != (i + 1 == fields.size())) return std::nullopt;  // five fields, no more
+        fields[i] = line.substr(start, tab == std::string_view::npos ? line.npos : tab - start);
         start = tab + 1;
     }
-    if (fields.size() != 5) return std::nullopt;
     const auto kind = named(KIND_NAMES, fields[0]);
     if (!kind || fields[1].empty()) return std::nullopt;
     LedgerChange change{*kind, std::string(fields[1]), std::string(fields[2]), std::string(fields[3])};
