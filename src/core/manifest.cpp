@@ -9,6 +9,7 @@
 #include "core/json_reading.h"
 #include "core/names.h"
 #include "core/text.h"
+#include "core/utc_time.h"
 
 namespace larkspire {
 
@@ -43,6 +44,8 @@ struct RawManifest {
     const json* news = nullptr;
     const json* home = nullptr;
     const json* realms = nullptr;
+    const json* serial = nullptr;
+    const json* expires = nullptr;
 };
 
 struct TypeError {
@@ -133,6 +136,8 @@ void read_raw(RawManifest& raw) {
     raw.news = read_any(document, "news");
     raw.home = read_any(document, "home");
     raw.realms = read_any(document, "realms");
+    raw.serial = read_any(document, "serial");
+    raw.expires = read_any(document, "expires");
 }
 
 // A realm names thousands of files, so the entries of the top-level "files" array go straight into records as
@@ -453,6 +458,8 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     if (raw.news->is_string()) manifest.news = raw.news->get<std::string>();
     manifest.home = read_home(*raw.home);
     manifest.realms = read_manifest_realms(*raw.realms);
+    manifest.serial = whole_number(*raw.serial);
+    if (raw.expires->is_string()) manifest.expires = parse_utc_time(raw.expires->get_ref<const std::string&>());
     return manifest;
 }
 

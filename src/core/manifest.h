@@ -67,6 +67,10 @@ struct Manifest {
     std::optional<std::string> news;
     HomeContent home;
     std::vector<KnownRealm> realms;
+    // A signed list's place in the realm's sequence and the end of its validity (seconds since 1970, UTC); an
+    // unsigned realm may leave both out, and a value of the wrong kind reads as none.
+    std::optional<std::uint64_t> serial;
+    std::optional<std::int64_t> expires;
 };
 
 // The validated manifest, or the one sentence for the player.

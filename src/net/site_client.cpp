@@ -11,6 +11,7 @@
 
 #include "core/names.h"
 #include "core/text.h"
+#include "core/utc_time.h"
 #include "net/ca_bundle.h"
 #include "net/sha256.h"
 #include "platform/files.h"
@@ -31,12 +32,14 @@ void ensure_curl_global() { static CurlGlobal once; }
 struct SiteClient::Agent {
     std::string site;
     SiteTimeouts timeouts;
+    ManifestTrust trust;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     bool busy = false;
 
-    Agent(std::string_view address, SiteTimeouts limits) : site(address), timeouts(limits) {
+    Agent(std::string_view address, SiteTimeouts limits, ManifestTrust signing)
+        : site(address), timeouts(limits), trust(std::move(signing)) {
         while (!site.empty() && site.back() == '/') site.pop_back();
         ensure_curl_global();
         easy = curl_easy_init();
@@ -73,14 +76,17 @@ struct SiteClient::Agent {
     }
 };
 
-SiteClient::SiteClient(std::string_view site, SiteTimeouts timeouts)
-    : agent_(std::make_unique<Agent>(site, timeouts)) {}
+SiteClient::SiteClient(std::string_view site, SiteTimeouts timeouts, ManifestTrust trust)
+    : agent_(std::make_unique<Agent>(site, timeouts, std::move(trust))) {}
 SiteClient::~SiteClient() = default;
 SiteClient::SiteClient(SiteClient&&) noexcept = default;
 SiteClient& SiteClient::operator=(SiteClient&&) noexcept = default;
 const std::string& SiteClient::site() const { return agent_->site; }
+const ManifestTrust& SiteClient::trust() const { return agent_->trust; }
 
-SiteClient make_site_client(std::string_view site, SiteTimeouts timeouts) { return SiteClient(site, timeouts); }
+SiteClient make_site_client(std::string_view site, SiteTimeouts timeouts, ManifestTrust trust) {
+    return SiteClient(site, timeouts, std::move(trust));
+}
 
 // One request in flight. The body arrives through curl's callback into a pending buffer that never holds more
 // than one buffer's worth: when it is full the transfer pauses until the reader has taken it.
@@ -317,8 +323,21 @@ std::expected<std::string, std::string> get_manifest_text(SiteClient& client) {
 std::expected<HeardManifest, std::string> get_manifest(SiteClient& client) {
     auto text = get_manifest_text(client);
     if (!text) return std::unexpected(text.error());
+    const ManifestTrust& trust = client.trust();
+    std::optional<PublicKey> signer;
+    std::string text_sha256;
+    // The signature comes first: nothing of a list whose bytes are not the realm's is read.
+    if (trust.signed_only()) {
+        text_sha256 = sha256_bytes(*text);
+        auto key = check_list_signature(client, *text, text_sha256);
+        if (!key) return std::unexpected(key.error());
+        signer = *key;
+    }
     auto manifest = parse_manifest(*text);
     if (!manifest) return std::unexpected(manifest.error());
+    if (signer)
+        if (auto claims = check_list_claims(trust, client.site(), *signer, *manifest, text_sha256, utc_now()); !claims)
+            return std::unexpected(claims.error());
     return HeardManifest{std::move(*manifest), std::move(*text)};
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/manifest.h"
+#include "net/manifest_trust.h"
 #include "platform/file_system.h"
 
 namespace larkspire {
@@ -36,12 +37,14 @@ struct SiteTimeouts {
 // A site address and one configured HTTP agent that keeps its connections for reuse. One per thread.
 class SiteClient {
 public:
-    explicit SiteClient(std::string_view site, SiteTimeouts timeouts = {});
+    explicit SiteClient(std::string_view site, SiteTimeouts timeouts = {}, ManifestTrust trust = {});
     ~SiteClient();
     SiteClient(SiteClient&&) noexcept;
     SiteClient& operator=(SiteClient&&) noexcept;
 
     const std::string& site() const;
+    // How the realm's file list must be signed to be taken.
+    const ManifestTrust& trust() const;
 
     struct Agent;
     Agent& agent() { return *agent_; }
@@ -50,7 +53,7 @@ private:
     std::unique_ptr<Agent> agent_;
 };
 
-SiteClient make_site_client(std::string_view site, SiteTimeouts timeouts = {});
+SiteClient make_site_client(std::string_view site, SiteTimeouts timeouts = {}, ManifestTrust trust = {});
 
 // A response whose status has arrived and whose body is read as it comes, a bounded piece at a time.
 class ResponseBody {
@@ -77,7 +80,8 @@ struct OpenedDownload {
 
 std::expected<std::string, std::string> get_manifest_text(SiteClient& client);
 
-// The manifest the site gives, read and validated, with the text it came as.
+// The manifest the site gives, read and validated, with the text it came as. A client whose trust holds keys takes
+// only a list signed by one of them that also passes the list's own claims (see manifest_trust.h).
 struct HeardManifest {
     Manifest manifest;
     std::string text;

@@ -1,6 +1,14 @@
 // larkspire-realm: the realm admin's tool: stamp a launcher build, publish a folder, serve a site.
 #include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <optional>
+#ifdef _WIN32
+#include <conio.h>
+#else
+#include <termios.h>
+#include <unistd.h>
+#endif
 #include <cstdlib>
 #include <chrono>
 #include <fstream>
@@ -10,11 +18,13 @@
 #include <vector>
 
 #include "core/names.h"
+#include "core/utc_time.h"
 #include "guarded_main.h"
 #include "realm/demo.h"
 #include "realm/fake_game.h"
 #include "realm/publish.h"
 #include "realm/server.h"
+#include "realm/signing.h"
 #include "realm/stamp.h"
 
 namespace {
@@ -25,10 +35,19 @@ constexpr const char* usage =
     "Usage: larkspire-realm COMMAND ...\n"
     "\n"
     "Commands:\n"
-    "  stamp EXE SITE              write the realm's site address into a built launcher\n"
+    "  stamp EXE SITE [--key FILE.pub] [--key NEXT.pub]\n"
+    "                              write the realm's site address, and the keys its file list is signed\n"
+    "                              with, into a built launcher\n"
+    "  keygen FILE [--no-passphrase]\n"
+    "                              make a signing key: FILE (secret, keep it offline) and FILE.pub\n"
     "  manifest FOLDER OUT         list every file of FOLDER in OUT/manifest.json and fill OUT/files/\n"
     "      --realm NAME --address HOST[:PORT] --site URL --revision NAME\n"
     "      --exe PATH --args TEXT --owned PATTERN (again for more) --extra FILE.json\n"
+    "      --sign FILE --expires DURATION (30d unless given; 12h, 90m, 45s)\n"
+    "  sign OUT --key FILE [--expires DURATION]\n"
+    "                              sign OUT/manifest.json again as it is, with a new serial and expiry\n"
+    "\n"
+    "A key's passphrase comes from LARKSPIRE_KEY_PASSPHRASE, or is asked for.\n"
     "  serve DIR [--port N] [--host ADDRESS] [--cert PEM --key PEM]\n"
     "                              serve DIR/manifest.json, DIR/files/, DIR/art/ and DIR/fonts/\n"
     "  demo DIR [--live-port N] [--test-port N] [--fonts node_modules/@expo-google-fonts]\n"
@@ -79,10 +98,102 @@ struct Flags {
     }
 };
 
-int command_stamp(const char* exe, const char* site) {
-    const auto stamped = larkspire::realm::stamp_site(path_from_utf8(exe), site);
+// The passphrase from the environment, or typed at the terminal without being shown.
+std::optional<std::string> ask_passphrase(const char* prompt) {
+    if (const char* given = std::getenv("LARKSPIRE_KEY_PASSPHRASE")) return std::string(given);
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    std::string line;
+#ifdef _WIN32
+    for (int c = _getch(); c != '\r' && c != '\n' && c != EOF; c = _getch()) line += static_cast<char>(c);
+#else
+    termios old{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &old) == 0;
+    if (terminal) {
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const bool read = static_cast<bool>(std::getline(std::cin, line));
+    if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    if (!read) {
+        std::fputs("\n", stderr);
+        return std::nullopt;
+    }
+#endif
+    std::fputs("\n", stderr);
+    return line;
+}
+
+std::expected<larkspire::SecretKey, std::string> secret_key(const std::string& file) {
+    return larkspire::realm::load_secret_key(path_from_utf8(file), [] { return ask_passphrase("Passphrase: "); });
+}
+
+std::expected<std::int64_t, std::string> valid_for(const Flags& flags) {
+    const std::string text = flags.get("expires", "30d");
+    const auto seconds = larkspire::realm::parse_duration(text);
+    if (!seconds)
+        return std::unexpected("The expiry " + text + " is not a duration such as 30d, 12h, 90m or 45s.");
+    return *seconds;
+}
+
+void print_signed(const char* site, std::uint64_t serial, std::int64_t expires) {
+    std::printf("%s/manifest.json is signed: serial %llu, expires %s.\n", site,
+                static_cast<unsigned long long>(serial), larkspire::utc_time_text(expires).c_str());
+}
+
+int command_stamp(const char* exe, const char* site, const Flags& flags) {
+    std::vector<larkspire::PublicKey> keys;
+    for (const auto& file : flags.all("key")) {
+        auto key = larkspire::realm::load_public_key(path_from_utf8(file));
+        if (!key) return fail(key.error());
+        keys.push_back(*key);
+    }
+    const auto stamped = larkspire::realm::stamp_site(path_from_utf8(exe), site, keys);
     if (!stamped) return fail(stamped.error());
-    std::printf("%s now serves %s.\n", exe, site);
+    if (keys.empty())
+        std::printf("%s now serves %s, and takes its file list unsigned.\n", exe, site);
+    else
+        std::printf("%s now serves %s, and takes only a file list signed with %s.\n", exe, site,
+                    keys.size() == 1 ? ("key " + larkspire::key_id_text(keys[0].id)).c_str()
+                                     : ("key " + larkspire::key_id_text(keys[0].id) + " or " +
+                                        larkspire::key_id_text(keys[1].id))
+                                           .c_str());
+    return 0;
+}
+
+int command_keygen(int argc, char** argv) {
+    if (argc < 3 || argc > 4 || (argc == 4 && std::string_view(argv[3]) != "--no-passphrase")) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    std::optional<std::string> passphrase;
+    if (argc == 3) {
+        passphrase = ask_passphrase("Passphrase for the new key: ");
+        if (!passphrase || passphrase->empty())
+            return fail("The key needs a passphrase; give --no-passphrase for a key kept unencrypted.");
+        if (!std::getenv("LARKSPIRE_KEY_PASSPHRASE")) {
+            const auto again = ask_passphrase("The same passphrase again: ");
+            if (again != passphrase) return fail("The two passphrases differ; no key was made.");
+        }
+    }
+    const auto key = larkspire::realm::make_key(path_from_utf8(argv[2]), passphrase);
+    if (!key) return fail(key.error());
+    std::printf("Key %s: the secret key in %s, the public key in %s.pub.\n", larkspire::key_id_text(key->id).c_str(),
+                argv[2], argv[2]);
+    return 0;
+}
+
+int command_sign(const char* site, const Flags& flags) {
+    const std::string key_file = flags.get("key");
+    if (key_file.empty()) return fail("Give the secret key with --key FILE.");
+    const auto seconds = valid_for(flags);
+    if (!seconds) return fail(seconds.error());
+    const auto key = secret_key(key_file);
+    if (!key) return fail(key.error());
+    const auto list = larkspire::realm::sign_again(path_from_utf8(site), *key, *seconds);
+    if (!list) return fail(list.error());
+    print_signed(site, list->serial, list->expires);
     return 0;
 }
 
@@ -101,6 +212,14 @@ int command_manifest(const char* folder, const char* out, const Flags& flags) {
         if (options.extra.is_discarded() || !options.extra.is_object())
             return fail("The file " + extra + " does not hold a JSON object.");
     }
+    if (const std::string key_file = flags.get("sign"); !key_file.empty()) {
+        const auto seconds = valid_for(flags);
+        if (!seconds) return fail(seconds.error());
+        auto key = secret_key(key_file);
+        if (!key) return fail(key.error());
+        options.sign_with = *key;
+        options.valid_for = *seconds;
+    }
     const auto published = larkspire::realm::publish_folder(path_from_utf8(folder), path_from_utf8(out), options);
     if (!published) return fail(published.error());
     for (const auto& path : published->left_out)
@@ -110,6 +229,7 @@ int command_manifest(const char* folder, const char* out, const Flags& flags) {
                     path.c_str());
     std::printf("%s: %s listed in %s/manifest.json\n", options.realm.c_str(),
                 larkspire::file_count(published->listed).c_str(), out);
+    if (published->serial) print_signed(out, *published->serial, published->expires);
     return 0;
 }
 
@@ -165,12 +285,15 @@ int run(int argc, char** argv) {
         std::fputs(usage, stdout);
         return 0;
     }
-    if (command == "stamp" && argc == 4) return command_stamp(argv[2], argv[3]);
-    const int positional = command == "manifest" ? 2 : 1;
-    if ((command == "manifest" || command == "serve" || command == "demo" || command == "fake-game") &&
+    if (command == "keygen") return command_keygen(argc, argv);
+    const int positional = command == "manifest" || command == "stamp" ? 2 : 1;
+    if ((command == "manifest" || command == "stamp" || command == "sign" || command == "serve" ||
+         command == "demo" || command == "fake-game") &&
         argc >= 2 + positional) {
         const Flags flags = Flags::read(argc, argv, 2 + positional);
         if (!flags.error.empty()) return fail(flags.error);
+        if (command == "stamp") return command_stamp(argv[2], argv[3], flags);
+        if (command == "sign") return command_sign(argv[2], flags);
         if (command == "manifest") return command_manifest(argv[2], argv[3], flags);
         if (command == "serve") return command_serve(argv[2], flags);
         if (command == "fake-game") return command_fake_game(argv[2], flags);

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <fstream>
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 #include <system_error>
 #include <fmt/format.h>
 
 #include "core/manifest.h"
 #include "core/names.h"
 #include "net/sha256.h"
+#include "realm/signing.h"
 
 namespace larkspire::realm {
 
@@ -27,13 +34,42 @@ bool matches_pattern(std::string_view pattern, std::string_view path) {
 
 namespace {
 
+// A reflink shares the blocks until either side is written, so it costs nothing and still never changes with the
+// admin's file; where the file system has none, a plain copy.
+std::expected<void, std::string> copy_or_clone(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef __linux__
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in >= 0) {
+        const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool cloned = out >= 0 && ::ioctl(out, FICLONE, in) == 0;
+        if (out >= 0) ::close(out);
+        ::close(in);
+        if (cloned) return {};
+    }
+#endif
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return std::unexpected(ec.message());
+    return {};
+}
+
+// A copy beside the target first, moved into place whole, so a half-copied file never stands under a hash.
 std::expected<void, std::string> place_by_hash(const std::filesystem::path& file, const std::filesystem::path& target) {
     std::error_code ec;
-    if (std::filesystem::exists(target, ec)) return {};
-    std::filesystem::create_hard_link(file, target, ec);
-    if (!ec) return {};
-    std::filesystem::copy_file(file, target, ec);
-    if (ec) return std::unexpected(fmt::format("{} could not be written ({}).", utf8_of(target), ec.message()));
+    // A target that is the admin's own file (a hard link an older publish made) would change with it.
+    if (std::filesystem::exists(target, ec) && !std::filesystem::equivalent(file, target, ec)) return {};
+    auto temporary = target;
+    temporary += ".tmp";
+    if (auto copied = copy_or_clone(file, temporary); !copied) {
+        std::filesystem::remove(temporary, ec);
+        return std::unexpected(fmt::format("{} could not be written ({}).", utf8_of(target), copied.error()));
+    }
+    std::filesystem::rename(temporary, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return std::unexpected(fmt::format("{} could not be written ({}).", utf8_of(target), ec.message()));
+    }
     return {};
 }
 
@@ -43,6 +79,9 @@ std::expected<Published, std::string> publish_folder(const std::filesystem::path
                                                      const std::filesystem::path& out,
                                                      const ManifestOptions& options) {
     Published published;
+    if (options.sign_with && options.site.empty())
+        return std::unexpected(std::string(
+            "A signed list must name its site: give --site with the address the launcher is stamped with."));
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
         return std::unexpected(fmt::format("{} is not a folder.", utf8_of(folder)));
@@ -88,21 +127,17 @@ std::expected<Published, std::string> publish_folder(const std::filesystem::path
     document["start"] = {{"exe", options.exe}, {"args", options.args}};
     const std::size_t files_listed = files.size();
     document["files"] = std::move(files);
-    const std::string text = document.dump(2) + "\n";
-
-    // What we publish must be what the launcher accepts.
-    if (auto parsed = parse_manifest(text); !parsed) return std::unexpected(parsed.error());
-
-    const auto manifest = out / "manifest.json";
-    auto temporary = manifest;
-    temporary += ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text;
-        if (!file.flush()) return std::unexpected(fmt::format("{} could not be written.", utf8_of(manifest)));
+    if (options.sign_with) {
+        const auto list = publish_signed(out, std::move(document), *options.sign_with, options.valid_for);
+        if (!list) return std::unexpected(list.error());
+        published.serial = list->serial;
+        published.expires = list->expires;
+    } else {
+        const std::string text = document.dump(2) + "\n";
+        // What we publish must be what the launcher accepts.
+        if (auto parsed = parse_manifest(text); !parsed) return std::unexpected(parsed.error());
+        if (auto written = write_whole(out / "manifest.json", text); !written) return std::unexpected(written.error());
     }
-    std::filesystem::rename(temporary, manifest, ec);
-    if (ec) return std::unexpected(fmt::format("{} could not be written ({}).", utf8_of(manifest), ec.message()));
     published.listed = files_listed;
     return published;
 }

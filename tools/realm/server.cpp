@@ -144,6 +144,17 @@ struct RealmServer::State {
             }
             serve_file(request, response, folder / "files" / sha256, "application/octet-stream");
         });
+        // The list's signature by the SHA-256 of the list's bytes, so a cache that serves an older list still finds
+        // the signature that belongs to it.
+        server->Get(R"(/api/launcher/v2/signature/([^/]+))",
+                    [this](const httplib::Request& request, httplib::Response& response) {
+                        const std::string sha256 = request.matches[1];
+                        if (!is_hex_hash(sha256)) {
+                            response.status = 404;
+                            return;
+                        }
+                        serve_file(request, response, folder / "signatures" / (sha256 + ".minisig"), "text/plain");
+                    });
         server->Get(R"(/art/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
             serve_under(request, response, "art");
         });

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <fmt/format.h>
 
+#include "core/build_slots.h"
 #include "core/files.h"
 #include "core/names.h"
 #include "core/site.h"
@@ -14,21 +15,14 @@ namespace larkspire::realm {
 
 namespace {
 
-constexpr std::string_view marker = "@@D2REALM-SITE-URL@@";
-static_assert(marker.size() == SITE_MARKER_SIZE);
-
 std::string system_text(const std::error_code& ec) { return ec.message(); }
 
 }  // namespace
 
-std::vector<std::size_t> find_site_markers(std::string_view bytes) {
-    std::vector<std::size_t> found;
-    for (std::size_t at = bytes.find(marker); at != std::string_view::npos; at = bytes.find(marker, at + 1))
-        found.push_back(at);
-    return found;
-}
+std::vector<std::size_t> find_site_markers(std::string_view bytes) { return find_markers(bytes, site_slot_marker()); }
 
-std::expected<void, std::string> stamp_site(const std::filesystem::path& exe, std::string_view site) {
+std::expected<void, std::string> stamp_site(const std::filesystem::path& exe, std::string_view site,
+                                            const std::vector<PublicKey>& keys) {
     const std::string shown = utf8_of(exe);
     std::string field(SITE_MARKER_SIZE, '\0');
     field += site;
@@ -52,9 +46,30 @@ std::expected<void, std::string> stamp_site(const std::filesystem::path& exe, st
     if (bytes.size() - at < SITE_FIELD_SIZE)
         return std::unexpected(fmt::format("{} has no site slot to stamp.", shown));
 
+    if (keys.size() > KEY_SLOT_KEYS)
+        return std::unexpected(fmt::format("A build carries at most {} keys: the current one and the next.",
+                                           KEY_SLOT_KEYS));
+    // A build from before keys has no key slot: it can still be given a site, but no keys.
+    const auto key_markers = find_markers(bytes, key_slot_marker());
+    const bool has_key_slot = key_markers.size() == 1 && bytes.size() - key_markers.front() >= KEY_SLOT_SIZE;
+    if (key_markers.size() > 1)
+        return std::unexpected(
+            fmt::format("{} has more than one key slot, so the launcher could not tell which it reads.", shown));
+    if (!has_key_slot && !keys.empty())
+        return std::unexpected(fmt::format("{} has no key slot to stamp; it is older than this tool.", shown));
+
     std::string stamped(SITE_FIELD_SIZE, '\0');
     stamped.replace(0, address->size(), *address);
     bytes.replace(at, SITE_FIELD_SIZE, stamped);
+    if (has_key_slot) {
+        std::string key_field(KEY_FIELD_SIZE, '\0');
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const auto key = public_key_bytes(keys[i]);
+            key_field.replace(i * PUBLIC_KEY_BYTES, PUBLIC_KEY_BYTES, reinterpret_cast<const char*>(key.data()),
+                              key.size());
+        }
+        bytes.replace(key_markers.front() + KEY_MARKER_SIZE, KEY_FIELD_SIZE, key_field);
+    }
 
     auto temporary = exe;
     temporary += ".stamp-tmp";
