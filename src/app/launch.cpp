@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/startup.h"
 #include "app/files/state_files.h"
 #include "core/base.h"
 #include "core/names.h"
@@ -220,6 +221,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     watch.realm_name = display;
     watch.start_fingerprint = snapshot.verified_fingerprint;
     watch.site = realm.site;
+    watch.trust = realm_trust(realm.launcher_folder);
     watch.window = seams.window;
     watch.process = std::move(*started);
     watch.interval = std::chrono::seconds(poll_interval(platform::environment_variable("LARKSPIRE_TRAY_POLL")));

@@ -4,9 +4,10 @@
 
 namespace larkspire {
 
-std::optional<PollResult> poll_site(SharedStatus& status, const std::string& site, const SiteTimeouts& timeouts) {
+std::optional<PollResult> poll_site(SharedStatus& status, const std::string& site, const ManifestTrust& trust,
+                                   const SiteTimeouts& timeouts) {
     try {
-        SiteClient client = make_site_client(site, timeouts);
+        SiteClient client = make_site_client(site, timeouts, trust);
         const auto heard = get_manifest(client);
         if (!heard) return std::nullopt;
         PollResult found{site, file_set_fingerprint(heard->manifest.files), heard->manifest.revision};

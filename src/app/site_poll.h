@@ -12,6 +12,7 @@ namespace larkspire {
 
 // Asks the site and publishes its answer as the status's `polled`; nothing when it did not answer (a failed
 // poll shows nothing, and the next one comes after the interval). Never throws.
-std::optional<PollResult> poll_site(SharedStatus& status, const std::string& site, const SiteTimeouts& timeouts = {});
+std::optional<PollResult> poll_site(SharedStatus& status, const std::string& site, const ManifestTrust& trust,
+                                   const SiteTimeouts& timeouts = {});
 
 }  // namespace larkspire

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "core/build_slots.h"
+
 #include "platform/environment.h"
 #include "platform/known_folders.h"
 
@@ -15,6 +17,10 @@ std::optional<std::filesystem::path> launcher_folder(std::string_view site) {
 
 std::optional<PreviousSettings> read_previous_settings(std::string_view site) {
     return read_previous_settings(site, platform::roaming_profile_folder(), platform::executable_folder());
+}
+
+ManifestTrust realm_trust(const std::filesystem::path& launcher_folder) {
+    return ManifestTrust{stamped_keys(), launcher_folder};
 }
 
 }  // namespace larkspire

@@ -8,11 +8,15 @@
 #include <string_view>
 
 #include "core/site.h"
+#include "net/manifest_trust.h"
 
 namespace larkspire {
 
 std::optional<std::string> resolve_site();
 std::optional<std::filesystem::path> launcher_folder(std::string_view site);
 std::optional<PreviousSettings> read_previous_settings(std::string_view site);
+// How this build takes a realm's file list: signed with the keys stamped into it (none: unsigned, as always),
+// the serials it has seen kept in the realm's launcher folder.
+ManifestTrust realm_trust(const std::filesystem::path& launcher_folder);
 
 }  // namespace larkspire

@@ -74,8 +74,9 @@ void watch_game(TrayWatch watch, platform::TrayIcon& tray) {
         if (!asking.joinable()) {
             if (!shown || clock::now() < next_poll) continue;  // woken early by a message that asked for nothing
             answered->store(false);
-            asking = std::jthread([answered, status = watch.status, site = watch.site, timeouts = watch.timeouts] {
-                if (status) (void)poll_site(*status, site, timeouts);
+            asking = std::jthread([answered, status = watch.status, site = watch.site, trust = watch.trust,
+                                   timeouts = watch.timeouts] {
+                if (status) (void)poll_site(*status, site, trust, timeouts);
                 answered->store(true);
             });
             continue;

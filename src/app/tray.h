@@ -28,6 +28,7 @@ struct TrayWatch {
     std::function<void(const platform::SystemError&)> game_failed;
     std::chrono::milliseconds interval{std::chrono::seconds(300)};
     SiteTimeouts timeouts{};
+    ManifestTrust trust{};
     // Asked when the launcher closes while the game runs: the watcher then leaves at once, without the
     // game-closed action.
     std::stop_token stop;

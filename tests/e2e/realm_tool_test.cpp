@@ -1,7 +1,7 @@
 // The realm admin's tool and the launcher's command line, run against each other as an admin would.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sys/stat.h>
+#include <fstream>
 
 #include "core/manifest.h"
 #include "realm/demo.h"
@@ -44,12 +44,28 @@ TEST(Publish, ListsEveryFileAndFillsTheFolderByHash) {
         EXPECT_EQ(read_file(served), read_file(game / file.path)) << file.path;
         EXPECT_EQ(file.owned, file.key == "d2gl.ini" || file.key == "plugin/d2hackmap.cfg") << file.path;
         EXPECT_EQ(file.group, FileGroup::Realm);
-        struct stat a{}, b{};
-        ASSERT_EQ(stat(served.c_str(), &a), 0);
-        ASSERT_EQ(stat((game / file.path).c_str(), &b), 0);
-        EXPECT_EQ(a.st_ino, b.st_ino) << "hard-linked on the same file system";
     }
     EXPECT_EQ(manifest->files[0].path, "Data/Global/Excel/Weapons.txt");
+}
+
+// The admin edits a file in place after publishing (an editor that writes through the same file): what the site
+// serves under the old hash stays that hash's content, also where an older publish had hard-linked it.
+TEST(Publish, EditingTheFolderAfterwardsNeverChangesWhatWasServed) {
+    TempFolder game, out;
+    game.write("Game.exe", "MZ game");
+    game.write("d2gl.ini", "[Screen]\r\n");
+    const std::string ini_hash = sha256_bytes(std::string_view("[Screen]\r\n"));
+    std::filesystem::create_directories(out / "files");
+    std::filesystem::create_hard_link(game / "d2gl.ini", out / "files" / ini_hash);  // an older build's publish
+    realm::ManifestOptions options;
+    options.address = "play.example";
+    ASSERT_TRUE(realm::publish_folder(game.path(), out.path(), options));
+    for (const char* name : {"Game.exe", "d2gl.ini"}) {
+        const std::string before = read_file(game / name);
+        std::ofstream(game / name, std::ios::binary | std::ios::trunc) << "edited in place";
+        EXPECT_EQ(read_file(out / "files" / sha256_bytes(before)), before) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out / "files" / (ini_hash + ".tmp")));
 }
 
 TEST(Publish, RefusesWhatTheLauncherWouldRefuse) {

@@ -82,9 +82,10 @@ int command_site() {
 }
 
 int command_manifest() {
-    const auto site = larkspire::resolve_site();
-    if (!site) return print_failure(larkspire::no_site_failure());
-    auto client = larkspire::make_site_client(*site);
+    const auto here = this_realm();
+    if (!here) return here.error();
+    const auto& [site, folder] = *here;
+    auto client = larkspire::make_site_client(site, {}, larkspire::realm_trust(folder));
     const auto heard = larkspire::get_manifest(client);
     if (!heard) {
         std::fprintf(stderr, "%s\n", heard.error().c_str());
@@ -192,7 +193,13 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
     };
     // The worker makes its connection to the site while the state is read here.
     larkspire::Worker worker = larkspire::start_worker(
-        {.site = site, .launcher_folder = folder, .status = status, .repaint = show_progress, .chosen_realm = true}, queue);
+        {.site = site,
+         .launcher_folder = folder,
+         .status = status,
+         .repaint = show_progress,
+         .chosen_realm = true,
+         .trust = larkspire::realm_trust(folder)},
+        queue);
     const larkspire::LauncherState state = larkspire::read_state(folder);
     // What the launcher last heard from the realm, as the window would be showing it.
     const auto last = larkspire::last_heard_manifest(state);
@@ -318,7 +325,7 @@ int command_install(int argc, char** argv) {
     } else {
         // The realm's name as the realm list knows it once the site has been asked, as the install page shows it.
         larkspire::RealmList list = larkspire::merge_realms(site, larkspire::read_realm_list(folder), std::nullopt, {});
-        auto client = larkspire::make_site_client(site);
+        auto client = larkspire::make_site_client(site, {}, larkspire::realm_trust(folder));
         if (const auto heard = larkspire::get_manifest(client))
             list = larkspire::merge_realms(site, list, heard->manifest.realms, larkspire::installed_sites(list));
         const larkspire::KnownRealm entry = entry_of(list, site);
@@ -447,7 +454,7 @@ int command_realms() {
     larkspire::RealmList list = larkspire::merge_realms(site, larkspire::read_realm_list(folder), std::nullopt, {});
     larkspire::write_realm_list(folder, list);
 
-    auto client = larkspire::make_site_client(site);
+    auto client = larkspire::make_site_client(site, {}, larkspire::realm_trust(folder));
     const auto heard = larkspire::get_manifest(client);
     if (heard) {
         list = larkspire::merge_realms(site, list, heard->manifest.realms, larkspire::installed_sites(list));
@@ -471,7 +478,12 @@ int command_art() {
     auto status = std::make_shared<larkspire::SharedStatus>();
     status->update([&](larkspire::StatusData& data) { data.state = larkspire::read_state(folder); });
     const auto outcome = larkspire::run_jobs_now(
-        {.site = site, .launcher_folder = folder, .status = status, .chosen_realm = true}, {larkspire::Refresh{}});
+        {.site = site,
+         .launcher_folder = folder,
+         .status = status,
+         .chosen_realm = true,
+         .trust = larkspire::realm_trust(folder)},
+        {larkspire::Refresh{}});
     if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
 
     const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -560,9 +572,12 @@ int command_video(int argc, char** argv) {
                 larkspire::LauncherState job_state = state;
                 job_state.game_dir = larkspire::utf8_of(*game);
                 status->update([&](larkspire::StatusData& data) { data.state = job_state; });
-                const auto outcome =
-                    larkspire::run_jobs_now({.site = site, .launcher_folder = folder, .status = status, .chosen_realm = true},
-                                            {larkspire::TakeRealmCopy{"d2gl.ini"}});
+                const auto outcome = larkspire::run_jobs_now({.site = site,
+                                                              .launcher_folder = folder,
+                                                              .status = status,
+                                                              .chosen_realm = true,
+                                                              .trust = larkspire::realm_trust(folder)},
+                                                             {larkspire::TakeRealmCopy{"d2gl.ini"}});
                 if (outcome.tone == larkspire::Tone::Failed) {
                     std::fprintf(stderr, "%s\n", outcome.text.c_str());
                     failed = true;

@@ -55,6 +55,7 @@ std::expected<PublicKey, std::string> make_key(const std::filesystem::path& file
     for (const auto& path : {file, pub})
         if (std::filesystem::exists(path, ec) || ec)
             return std::unexpected(fmt::format("{} is already there; a key is never written over.", utf8_of(path)));
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     const KeyPair pair = generate_key_pair();
     const std::string secret = secret_key_text(seal_secret_key(pair.secret_key, passphrase, cost));
     if (auto written = write_whole(file, secret); !written) return std::unexpected(written.error());

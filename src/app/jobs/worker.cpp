@@ -101,7 +101,7 @@ Outcome failed(std::string text) { return {Tone::Failed, std::move(text)}; }
 
 
 SiteClient& JobContext::client() {
-    if (!connection) connection.emplace(make_site_client(site, timeouts));
+    if (!connection) connection.emplace(make_site_client(site, timeouts, trust));
     return *connection;
 }
 

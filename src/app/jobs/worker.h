@@ -77,6 +77,8 @@ struct JobContext {
     RepaintCallback repaint{};
     bool chosen_realm = false;
     SiteTimeouts timeouts{};
+    // How the realm's file list must be signed (no keys: taken unsigned); the launcher's is realm_trust's.
+    ManifestTrust trust{};
     std::optional<SelfUpdate> self_update{};  // only in the launcher itself
     // How long a job waits for another job (another launcher, the command line) to let go of a folder it changes.
     std::chrono::milliseconds lock_wait = std::chrono::minutes(2);

@@ -73,7 +73,8 @@ std::unique_ptr<RealmContext> start_context(const KnownRealm& entry, const std::
                     .launcher_folder = *folder,
                     .status = context->status,
                     .repaint = [] { glfwPostEmptyEvent(); },
-                    .chosen_realm = chosen};
+                    .chosen_realm = chosen,
+                    .trust = realm_trust(*folder)};
     if (chosen) jobs.self_update = SelfUpdate{platform::running_executable(), started_by_update, nullptr};
     context->worker.emplace(start_worker(std::move(jobs), context->queue));
     return context;
@@ -198,8 +199,9 @@ void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& s
     if (app.poll_busy.exchange(true)) return;
     app.last_poll = now_seconds();
     if (app.poll_thread.joinable()) app.poll_thread.join();  // the last poll, finished: it cleared the flag
-    app.poll_thread = std::jthread([&busy = app.poll_busy, status = realm.status, site = realm.entry.site] {
-        (void)poll_site(*status, site);
+    app.poll_thread = std::jthread([&busy = app.poll_busy, status = realm.status, site = realm.entry.site,
+                                    trust = realm_trust(realm.folder)] {
+        (void)poll_site(*status, site, trust);
         busy.store(false);
         glfwPostEmptyEvent();
     });
