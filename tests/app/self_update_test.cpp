@@ -114,5 +114,66 @@ TEST_F(SelfUpdateTest, ALauncherThatIsAlreadyTheRealmsBuildDoesNothingQuietly) {
               std::unexpected("The updated launcher did not start (No such file or directory). Start it again."));
 }
 
+// A build's bytes with its slots: the site field, then the key field.
+std::string build_with(const std::string& site, const std::vector<PublicKey>& keys) {
+    std::string bytes = "MZ code " + site_slot_marker() + site + std::string(SITE_FIELD_SIZE - site.size(), '\0');
+    bytes += " more code " + key_slot_marker();
+    std::string field(KEY_FIELD_SIZE, '\0');
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto key = public_key_bytes(keys[i]);
+        field.replace(i * PUBLIC_KEY_BYTES, PUBLIC_KEY_BYTES, reinterpret_cast<const char*>(key.data()), key.size());
+    }
+    return bytes + field + " the end";
+}
+
+TEST(NewBuild, IsTakenOnlyWithTheSameSiteAndOneOfTheKeysThisBuildTrusts) {
+    const PublicKey current{{1, 1, 1, 1, 1, 1, 1, 1}, {1}}, next{{2, 2, 2, 2, 2, 2, 2, 2}, {2}},
+        stranger{{3, 3, 3, 3, 3, 3, 3, 3}, {3}};
+    const std::string site = "https://realm.example";
+    const BuildSlots signed_build{site, {current}}, unsigned_build{site, {}};
+    const struct {
+        const char* what;
+        BuildSlots running;
+        std::string bytes;
+        std::optional<std::string> refusal;  // its start
+    } cases[] = {
+        {"the same site and key", signed_build, build_with(site, {current}), std::nullopt},
+        {"the next key beside it", signed_build, build_with(site, {next, current}), std::nullopt},
+        {"keys added to an unsigned realm's build", unsigned_build, build_with(site, {current}), std::nullopt},
+        {"another site", signed_build, build_with("https://elsewhere.example", {current}),
+         "The realm's new launcher serves another site (https://elsewhere.example)"},
+        {"no site at all", unsigned_build, build_with("", {}), "The realm's new launcher serves another site (none)"},
+        {"another key only", signed_build, build_with(site, {stranger}),
+         "The realm's new launcher trusts none of the realm's keys"},
+        {"back to unsigned", signed_build, build_with(site, {}), "The realm's new launcher takes unsigned file lists"},
+        {"no slot", unsigned_build, "MZ a program of some other kind",
+         "The realm's new launcher was not taken: it has no site slot."},
+        {"two site slots", unsigned_build, build_with(site, {}) + build_with(site, {}),
+         "The realm's new launcher was not taken: it has more than one site slot."},
+    };
+    for (const auto& c : cases) {
+        const auto refused = refuse_new_build(c.bytes, c.running);
+        EXPECT_EQ(refused.has_value(), c.refusal.has_value()) << c.what << ": " << refused.value_or("taken");
+        if (refused && c.refusal) {
+            EXPECT_TRUE(refused->starts_with(*c.refusal)) << c.what << ": " << *refused;
+        }
+    }
+}
+
+TEST_F(SelfUpdateTest, ABuildForAnotherSiteIsNotTakenAndTheRunningOneStays) {
+    folder.write("launcher", "the running build");
+    auto status = std::make_shared<SharedStatus>();
+    JobContext context = testing::job_context(site, launcher.path(), status);
+    testing::RecordingStarter starter;
+    SelfUpdate self{exe, false, &starter, BuildSlots{"https://realm.example", {}}};
+    const auto result = update_launcher(context, manifest(), self);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "The realm's new launcher serves another site (none), so it was not taken. Tell the "
+                              "realm's admins.");
+    EXPECT_EQ(read_file(exe), "the running build");
+    EXPECT_FALSE(std::filesystem::exists(folder / "launcher.new"));
+    EXPECT_TRUE(starter.started.empty());
+}
+
 }  // namespace
 }  // namespace larkspire

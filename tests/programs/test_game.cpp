@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "core/build_slots.h"
+
 #ifdef _WIN32
 namespace {
 
@@ -45,6 +47,9 @@ std::string registry_text(const wchar_t* key, const wchar_t* name) {
 #endif
 
 int main(int argc, char** argv) {
+    // Kept, so the slots stand in this program as in a launcher build.
+    (void)larkspire::read_site_slot();
+    (void)larkspire::read_key_slot();
     const char* record = std::getenv("LARKSPIRE_TEST_GAME_RECORD");
     std::ofstream out(record ? record : "test-game.txt", std::ios::binary | std::ios::trunc);
     for (int i = 1; i < argc; ++i) out << "argument: " << argv[i] << "\n";

@@ -1,9 +1,11 @@
 #include "app/jobs/self_update.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fmt/format.h>
 
 #include "app/jobs/worker.h"
+#include "core/files.h"
 #include "core/names.h"
 #include "core/text.h"
 #include "net/sha256.h"
@@ -23,6 +25,25 @@ std::filesystem::path with_extension(const std::filesystem::path& file, const ch
 
 std::filesystem::path new_build_path(const std::filesystem::path& executable) { return with_extension(executable, ".new"); }
 std::filesystem::path aside_path(const std::filesystem::path& executable) { return with_extension(executable, ".old"); }
+
+std::optional<std::string> refuse_new_build(std::string_view bytes, const BuildSlots& running) {
+    const auto slots = read_build_slots(bytes);
+    if (!slots)
+        return fmt::format("The realm's new launcher was not taken: {}. Tell the realm's admins.", slots.error());
+    // A build carries its site for good: one that names another would move the player to that site.
+    if (slots->site != running.site)
+        return fmt::format("The realm's new launcher serves another site ({}), so it was not taken. Tell the realm's "
+                           "admins.",
+                           slots->site.value_or("none"));
+    if (running.keys.empty()) return std::nullopt;
+    for (const PublicKey& key : slots->keys)
+        if (std::find(running.keys.begin(), running.keys.end(), key) != running.keys.end()) return std::nullopt;
+    return std::string(
+        slots->keys.empty()
+            ? "The realm's new launcher takes unsigned file lists, so it was not taken. Tell the realm's admins."
+            : "The realm's new launcher trusts none of the realm's keys this one trusts, so it was not taken. Tell "
+              "the realm's admins.");
+}
 
 std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context, const Manifest& manifest,
                                                              const SelfUpdate& self) {
@@ -46,6 +67,15 @@ std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context
     });
     if (!downloaded)
         return std::unexpected(fmt::format("The launcher could not fetch its update. {}", downloaded.error()));
+    const BuildSlots running =
+        self.running.value_or(BuildSlots{parse_site_field(read_site_slot().data(), SITE_SLOT_SIZE), stamped_keys()});
+    const auto bytes = read_file_bytes(fresh);
+    const auto refused = bytes ? refuse_new_build(*bytes, running)
+                               : fmt::format("The launcher could not read its update ({}).", bytes.error());
+    if (refused) {
+        (void)fs.remove(fresh);
+        return std::unexpected(*refused);
+    }
     if (auto runnable = fs.mark_executable(fresh); !runnable)
         return std::unexpected(
             fmt::format("The launcher could not put its update in place ({}).", runnable.error().text));

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/build_slots.h"
 #include "core/manifest.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
@@ -20,7 +21,13 @@ struct SelfUpdate {
     std::optional<std::filesystem::path> executable;  // nothing: the system could not say where it is
     bool started_updated = false;                      // this run was started by an update ("--updated")
     platform::ProcessStarter* starter = nullptr;       // null: the system's
+    // The running build's site and keys; nothing: this build's own slots. A new build is taken only when it
+    // carries the same site and, where this one has keys, trusts one of them.
+    std::optional<BuildSlots> running{};
 };
+
+// Why the new build's bytes are not a launcher this one may become, or nothing when they are.
+std::optional<std::string> refuse_new_build(std::string_view bytes, const BuildSlots& running);
 
 enum class SelfUpdateResult { Nothing, Updated };
 
