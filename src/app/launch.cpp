@@ -10,6 +10,7 @@
 #include "core/regfile.h"
 #include "core/text.h"
 #include "platform/environment.h"
+#include "platform/file_system.h"
 
 namespace larkspire {
 
@@ -129,6 +130,24 @@ std::vector<std::string> compatibility_settings(platform::Registry& registry, co
     return found;
 }
 
+namespace {
+
+// The gateway file Play offers when it could not write the list itself: for a signed realm made here, with the
+// list's address added to the player's own gateways, so no unchecked file from the site goes into the registry;
+// else the realm's own, on its site.
+std::optional<std::string> gateway_file(const PlayRealm& realm, platform::Registry& registry, std::string_view address,
+                                        std::string_view display) {
+    if (!realm.signed_lists) return realm.site + "/client-pack/gateway.reg";
+    const RegKey key{"HKEY_CURRENT_USER\\" + std::string(GATEWAY_KEY),
+                     {{std::string(GATEWAY_VALUE), REG_MULTI_SZ_TYPE,
+                       multi_sz_bytes(gateway_lines_with(gateway_lines(registry), address, display))}}};
+    const auto file = realm.launcher_folder / "gateway.reg";
+    if (!platform::write_replacing(file, reg_file_bytes({key}))) return std::nullopt;
+    return utf8_of(file);
+}
+
+}  // namespace
+
 void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     platform::ProcessStarter& starter = seams.starter ? *seams.starter : platform::system_process_starter();
     window.gateway_file_link.reset();
@@ -171,7 +190,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
                             : fmt::format("{} The game does not know the realm yet. Open the gateway file once (Windows "
                                           "asks you to confirm), then press Play again.",
                                           refused)};
-            window.gateway_file_link = realm.site + "/client-pack/gateway.reg";
+            window.gateway_file_link = gateway_file(realm, registry, address, display);
             return;
         }
     }

@@ -14,6 +14,7 @@
 #include "app/status.h"
 #include "app/tray.h"
 #include "app/jobs/worker.h"
+#include "core/build_slots.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/tray.h"
@@ -40,6 +41,9 @@ struct PlayRealm {
     std::string name;
     bool test = false;
     std::string site;
+    // The build takes only signed lists: the gateway file is then made here from the list's address rather than
+    // fetched from the site, whose word is checked nowhere else.
+    bool signed_lists = !stamped_keys().empty();
 };
 
 // What Play works through; tests give fakes.

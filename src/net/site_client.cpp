@@ -20,6 +20,8 @@ namespace larkspire {
 
 namespace {
 
+constexpr std::string_view MISMATCH = "A file did not match the realm's record of it, so it was not used.";
+
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
@@ -231,6 +233,11 @@ ResponseBody::ResponseBody(ResponseBody&&) noexcept = default;
 ResponseBody& ResponseBody::operator=(ResponseBody&&) noexcept = default;
 
 long ResponseBody::status() const { return transfer_->status(); }
+void ResponseBody::limit_to(std::uint64_t bytes) {
+    transfer_->limit = bytes;
+    if (transfer_->received > bytes) transfer_->over_limit = true;
+}
+bool ResponseBody::over_limit() const { return transfer_->over_limit; }
 
 std::optional<std::string> ResponseBody::header(std::string_view name) const { return transfer_->header(name); }
 
@@ -252,7 +259,7 @@ namespace {
 struct Request {
     std::string_view path;
     std::uint64_t offset = 0;
-    long timeout_seconds = 0;  // 0: the agent's body time-out
+    bool listed_file = false;  // no time limit, but a floor on the speed (SiteTimeouts)
     std::uint64_t limit = 0;
     const std::string* post = nullptr;  // a POST of these bytes, which outlive the transfer
     std::vector<std::string> headers{};  // "Name: value"
@@ -270,7 +277,11 @@ std::expected<ResponseBody, std::string> start_get(SiteClient& client, const Req
     agent.error[0] = '\0';
     const std::string url = agent.site + std::string(request.path);
     curl_easy_setopt(agent.easy, CURLOPT_URL, url.c_str());
-    if (request.timeout_seconds > 0) curl_easy_setopt(agent.easy, CURLOPT_TIMEOUT, request.timeout_seconds);
+    if (request.listed_file) {
+        curl_easy_setopt(agent.easy, CURLOPT_TIMEOUT, 0L);
+        curl_easy_setopt(agent.easy, CURLOPT_LOW_SPEED_LIMIT, agent.timeouts.stall_bytes_per_second);
+        curl_easy_setopt(agent.easy, CURLOPT_LOW_SPEED_TIME, agent.timeouts.stall_seconds);
+    }
     curl_easy_setopt(agent.easy, CURLOPT_HEADERFUNCTION, &ResponseBody::Transfer::on_header);
     curl_easy_setopt(agent.easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(agent.easy, CURLOPT_WRITEFUNCTION, &ResponseBody::Transfer::on_body);
@@ -344,13 +355,15 @@ std::expected<HeardManifest, std::string> get_manifest(SiteClient& client) {
 std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std::string_view sha256,
                                                          std::uint64_t offset, std::uint64_t size) {
     const std::string path = std::string(FILE_PATH) + std::string(sha256);
-    const long seconds = download_timeout_seconds(size, client.agent().timeouts.file_base_seconds);
-    auto response = start_get(client, {.path = path, .offset = offset, .timeout_seconds = seconds,
-                                       .limit = DOWNLOAD_LIMIT});
+    // The whole file at most, until the status says whether the site went on from the offset.
+    auto response = start_get(client, {.path = path, .offset = offset, .listed_file = true, .limit = size});
     if (!response) return std::unexpected(response.error());
     const long status = response->status();
     if (status == 200) return OpenedDownload{std::move(*response), false};
-    if (status == 206 && offset > 0) return OpenedDownload{std::move(*response), true};
+    if (status == 206 && offset > 0) {
+        response->limit_to(size - std::min(offset, size));
+        return OpenedDownload{std::move(*response), true};
+    }
     return std::unexpected(fmt::format("The site answered {} for a file it listed.", status));
 }
 
@@ -358,19 +371,16 @@ std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::stri
     auto opened = open_download(client, sha256, 0, size);
     if (!opened) return std::unexpected(opened.error());
     Bytes bytes;
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, DOWNLOAD_LIMIT)));
+    bytes.reserve(static_cast<std::size_t>(size));
     std::uint8_t buffer[64 << 10];
     while (true) {
         auto got = opened->body.read(buffer, sizeof buffer);
+        if (!got && opened->body.over_limit()) return std::unexpected(std::string(MISMATCH));
         if (!got) return std::unexpected(fmt::format("The download stopped ({}).", got.error()));
         if (*got == 0) break;
         bytes.insert(bytes.end(), buffer, buffer + *got);
     }
     return bytes;
-}
-
-long download_timeout_seconds(std::uint64_t size, long base_seconds) {
-    return static_cast<long>(std::min<std::uint64_t>(static_cast<std::uint64_t>(base_seconds) + (size >> 15), 1ull << 30));
 }
 
 namespace {
@@ -448,6 +458,12 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
     std::uint64_t count = offset;
     while (true) {
         auto got = opened->body.read(buffer.data(), buffer.size());
+        if (!got && opened->body.over_limit()) {
+            // The site went on past the listed size: what it sent is not the realm's file.
+            file->close();
+            (void)fs.remove(part);
+            return std::unexpected(std::string(MISMATCH));
+        }
         if (!got) {
             (void)file->flush_to_disk();
             return std::unexpected(
@@ -468,7 +484,7 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
     const auto on_disk = fs.file_size(part);
     if (count == size && on_disk && *on_disk == size && hash.finish() == sha256) return {};
     (void)fs.remove(part);
-    return std::unexpected(std::string("A file did not match the realm's record of it, so it was not used."));
+    return std::unexpected(std::string(MISMATCH));
 }
 
 std::string describe_transport_error(int code, std::string_view detail) {

@@ -22,7 +22,6 @@ inline constexpr std::string_view USER_AGENT = "Larkspire2/0.6.0";
 inline constexpr std::string_view MANIFEST_PATH = "/api/launcher/v2/manifest";
 inline constexpr std::string_view FILE_PATH = "/api/launcher/file/";
 inline constexpr std::uint64_t MANIFEST_LIMIT = 8ull << 20;
-inline constexpr std::uint64_t DOWNLOAD_LIMIT = 4ull << 30;
 inline constexpr std::size_t DOWNLOAD_BUFFER_SIZE = 256u << 10;
 
 using Bytes = std::vector<std::uint8_t>;
@@ -30,8 +29,11 @@ using Bytes = std::vector<std::uint8_t>;
 // The agent's time-outs. The defaults are the launcher's; tests shorten them to see a time-out happen.
 struct SiteTimeouts {
     long connect_seconds = 15;
-    long body_seconds = 60;          // a whole response; listed files get their own, by size
-    long file_base_seconds = 120;    // a listed file: this, plus a second per whole 32 KiB
+    long body_seconds = 60;  // a whole response, but for listed files
+    // A listed file has no time limit of its own, however large: it is given up (and resumed next time) only when
+    // it comes slower than this many bytes a second for this many seconds.
+    long stall_seconds = 60;
+    long stall_bytes_per_second = 1024;
 };
 
 // A site address and one configured HTTP agent that keeps its connections for reuse. One per thread.
@@ -68,6 +70,10 @@ public:
     std::optional<std::string> header(std::string_view lowercase_name) const;  // the first of that name
     // Up to size bytes; 0 at the end of the body; the HTTP client's error text when reading fails.
     std::expected<std::size_t, std::string> read(void* buffer, std::size_t size);
+    // The body may hold no more than this many bytes in all; one byte more ends the transfer.
+    void limit_to(std::uint64_t bytes);
+    // The body went on past its limit, and reading stopped there.
+    bool over_limit() const;
 
 private:
     std::unique_ptr<Transfer> transfer_;
@@ -88,9 +94,11 @@ struct HeardManifest {
 };
 std::expected<HeardManifest, std::string> get_manifest(SiteClient& client);
 
+// A listed file from the offset on; its body is held to what the listed size leaves.
 std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std::string_view sha256,
                                                          std::uint64_t offset, std::uint64_t size);
 
+// A listed file whole, read into memory; more bytes than listed is a mismatch.
 std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::string_view sha256, std::uint64_t size);
 
 // A GET of any path of the site, its body read whole up to a limit.
@@ -118,9 +126,6 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
 
 // The sentence for a request that failed before a status arrived; code is the HTTP client's own error code.
 std::string describe_transport_error(int code, std::string_view detail);
-
-// A listed file's body time-out: the base, plus a second per whole 32 KiB of its size.
-long download_timeout_seconds(std::uint64_t size, long base_seconds = SiteTimeouts{}.file_base_seconds);
 
 std::filesystem::path part_path(const std::filesystem::path& target);
 

@@ -150,6 +150,25 @@ TEST_F(PlayTest, RefusedRegistryWritesGiveAdviceByWhereTheGatewayListHasTheRealm
     EXPECT_EQ(window.gateway_file_link, "https://winter.example/client-pack/gateway.reg");
     EXPECT_EQ(starter.started.size(), 2u) << "the game is not started";
 
+    // A realm whose lists are signed: the file is made here, from the list's address, keeping the player's gateways.
+    registry = testing::FakeRegistry{};
+    set_gateways({"1001", "00", "a.example", "0", "A"});
+    registry.refuse_writes = {"Render", "InstallPath", "BNETIP", std::string(GATEWAY_VALUE)};
+    PlayWindow signed_window;
+    PlaySeams seams{&registry, &starter, {}, 0};
+    PlayRealm realm{status, launcher.path(), {}, "Winter", false, "https://winter.example"};
+    realm.signed_lists = true;
+    play(signed_window, realm, seams);
+    EXPECT_EQ(signed_window.notice->tone, Tone::Failed);
+    EXPECT_EQ(signed_window.gateway_file_link, utf8_of(launcher / "gateway.reg"));
+    const auto keys = parse_reg_file(testing::read_file(launcher / "gateway.reg"));
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].path, "HKEY_CURRENT_USER\\Software\\Battle.net\\Configuration");
+    ASSERT_EQ(keys[0].values.size(), 1u);
+    EXPECT_EQ(multi_sz_lines(keys[0].values[0].data),
+              (std::vector<std::string>{"1001", "02", "a.example", "0", "A", "play.example", "0", "Winter"}));
+    EXPECT_EQ(starter.started.size(), 2u) << "the game is not started";
+
     // Through Wine, it is Wine's registry, and the file goes into the prefix.
     starter.wine = true;
     EXPECT_EQ(press().notice,

@@ -29,7 +29,7 @@ class SiteClientTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(site.start()); }
     SiteClient client() { return make_site_client(site.address() + "/", {.connect_seconds = 5, .body_seconds = 2,
-                                                                          .file_base_seconds = 2}); }
+                                                                          .stall_seconds = 2}); }
     void faults(const ServerFaults& f) { site.server().set_faults(f); }
     std::vector<realm::FileRequest> requests() { return site.server().file_requests(); }
 
@@ -275,8 +275,28 @@ TEST_F(SiteClientTest, AnEmptyFileDeletesAnyPartAndComesWhole) {
     auto c = client();
     ASSERT_TRUE(download_verified(c, hash, 0, part, {}));
     EXPECT_EQ(std::filesystem::file_size(part), 0u);
-    EXPECT_EQ(download_timeout_seconds(0), 120);
-    EXPECT_EQ(download_timeout_seconds(100'000'000), 3171);
+}
+
+// A listed 21-byte file served as endless data: nothing past the listed size is taken, a resumed part included,
+// and the part is gone.
+TEST_F(SiteClientTest, AFileServedPastItsListedSizeIsTakenNoFurtherThanThatSize) {
+    const std::string content = "twenty-one bytes here";
+    const std::string hash = site.add_file(content);
+    faults({.extra_bytes = 300ull << 20});
+    const auto part = game / "small.txt.part";
+    for (const std::string& existing : {std::string(), content.substr(0, 10)}) {
+        if (!existing.empty()) game.write("small.txt.part", existing);
+        std::uint64_t most = 0;
+        auto c = client();
+        const auto result = download_verified(c, hash, content.size(), part, [&](std::uint64_t in_part) {
+            most = std::max(most, in_part);
+        });
+        EXPECT_EQ(result, std::unexpected(std::string(mismatch))) << existing.size();
+        EXPECT_LE(most, content.size()) << existing.size();
+        EXPECT_FALSE(std::filesystem::exists(part)) << existing.size();
+    }
+    auto c = client();
+    EXPECT_EQ(fetch_file_bytes(c, hash, content.size()), std::unexpected(std::string(mismatch)));
 }
 
 TEST_F(SiteClientTest, APartThatCannotBeWrittenIsTold) {

@@ -16,7 +16,7 @@ inline JobContext job_context(RealmSite& site, const std::filesystem::path& laun
                       .launcher_folder = launcher_folder,
                       .status = std::move(status),
                       .chosen_realm = true,
-                      .timeouts = {.connect_seconds = 5, .body_seconds = 5, .file_base_seconds = 5}};
+                      .timeouts = {.connect_seconds = 5, .body_seconds = 5, .stall_seconds = 5}};
 }
 
 }  // namespace larkspire::testing
