@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <fmt/format.h>
 
+#include "core/art.h"
 #include "core/json_events.h"
 #include "core/json_reading.h"
 #include "core/names.h"
@@ -46,6 +47,7 @@ struct RawManifest {
     const json* realms = nullptr;
     const json* serial = nullptr;
     const json* expires = nullptr;
+    const json* art = nullptr;
 };
 
 struct TypeError {
@@ -138,6 +140,7 @@ void read_raw(RawManifest& raw) {
     raw.realms = read_any(document, "realms");
     raw.serial = read_any(document, "serial");
     raw.expires = read_any(document, "expires");
+    raw.art = read_any(document, "art");
 }
 
 // A realm names thousands of files, so the entries of the top-level "files" array go straight into records as
@@ -324,6 +327,23 @@ std::vector<Announcement> read_announcements(const json& value) {
     return kept;
 }
 
+// Known entries with a hash and a size within what such a file may be; others are skipped.
+std::map<std::string, PictureRef> read_art(const json& value) {
+    std::map<std::string, PictureRef> kept;
+    if (!value.is_object()) return kept;
+    for (const auto& [id, entry] : value.items()) {
+        const ArtEntry* known = find_art_entry(id);
+        if (!known || !entry.is_object()) continue;
+        const json* sha256 = member(entry, "sha256");
+        const json* size = member(entry, "size");
+        if (!sha256 || !sha256->is_string() || !is_sha256_text(sha256->get_ref<const std::string&>()) || !size) continue;
+        const auto bytes = whole_number(*size);
+        if (!bytes || *bytes == 0 || *bytes > (known->font ? ART_FONT_LIMIT : ART_PICTURE_LIMIT)) continue;
+        kept[id] = PictureRef{sha256->get<std::string>(), *bytes};
+    }
+    return kept;
+}
+
 std::vector<RemovedFile> read_removed(const json& value) {
     std::vector<RemovedFile> kept;
     if (!value.is_array()) return kept;
@@ -460,6 +480,7 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     manifest.realms = read_manifest_realms(*raw.realms);
     manifest.serial = whole_number(*raw.serial);
     if (raw.expires->is_string()) manifest.expires = parse_utc_time(raw.expires->get_ref<const std::string&>());
+    manifest.art = read_art(*raw.art);
     return manifest;
 }
 

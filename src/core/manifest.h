@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,9 @@ struct Manifest {
     // unsigned realm may leave both out, and a value of the wrong kind reads as none.
     std::optional<std::uint64_t> serial;
     std::optional<std::int64_t> expires;
+    // The art set's files named by hash (an art entry's id -> its content): fetched by hash, as listed files are,
+    // so a signed list vouches for them too. Entries it does not name come from their fixed paths.
+    std::map<std::string, PictureRef> art;
 };
 
 // The validated manifest, or the one sentence for the player.

@@ -1,7 +1,6 @@
 #include "core/minisign.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fmt/format.h>
 
 #include "core/text.h"
@@ -108,6 +107,8 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
         const std::uint32_t triple = (static_cast<std::uint32_t>(values[0]) << 18) |
                                      (static_cast<std::uint32_t>(values[1]) << 12) |
                                      (static_cast<std::uint32_t>(values[2]) << 6) | static_cast<std::uint32_t>(values[3]);
+        // The bits padding leaves unused must be zero, so one text reads as one value only.
+        if ((padding == 1 && (triple & 0xFF) != 0) || (padding == 2 && (triple & 0xFFFF) != 0)) return std::nullopt;
         out.push_back(static_cast<std::uint8_t>(triple >> 16));
         if (padding < 2) out.push_back(static_cast<std::uint8_t>(triple >> 8));
         if (padding < 1) out.push_back(static_cast<std::uint8_t>(triple));

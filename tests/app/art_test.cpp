@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/art.h"
+#include "net/sha256.h"
 #include "support/job_context.h"
 #include "support/realm_site.h"
 
@@ -64,6 +65,25 @@ TEST_F(ArtTest, FetchesEverythingOnceThenNothingWhileFresh) {
     refresh_art_at(*context, manifest, now - 10);
     EXPECT_EQ(art_requests(), 23u);
     EXPECT_EQ(art_generation(), 11u) << "the same bytes again are not rewritten";
+}
+
+// A list that names an entry's hash: the entry comes by that hash, whatever its fixed path serves, and only what
+// has that hash is kept.
+TEST_F(ArtTest, AnEntryTheListNamesByHashComesByThatHashOnly) {
+    const std::string listed = std::string("\x89PNG\r\n\x1a\n") + "the realm's panel";
+    site.folder().write("art/classic/panel.png", std::string("\x89PNG\r\n\x1a\n") + "someone else's panel");
+    manifest.art["panel"] = PictureRef{site.add_file(listed), listed.size()};
+    const std::string other = std::string("\x89PNG\r\n\x1a\n") + "a logo";
+    manifest.art["logo"] = PictureRef{sha256_bytes(other), other.size()};
+    site.folder().write("files/" + sha256_bytes(other), std::string("\x89PNG\r\n\x1a\n") + "not that logo!");
+    refresh_art_at(*context, manifest, now);
+    EXPECT_EQ(read_file(art_path(launcher.path(), "panel.png")), listed);
+    EXPECT_FALSE(std::filesystem::exists(art_path(launcher.path(), "logo.png"))) << "the wrong bytes are not kept";
+    EXPECT_EQ(art_requests(), 9u) << "neither asked for at its fixed path";
+
+    const std::size_t files_asked = site.server().file_requests().size();
+    refresh_art_at(*context, manifest, now + 10'000'000);
+    EXPECT_EQ(site.server().file_requests().size(), files_asked + 1) << "the panel is kept while it is listed";
 }
 
 TEST_F(ArtTest, RefusesHtmlAndForgetsWhatTheSiteNoLongerHas) {

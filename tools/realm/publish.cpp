@@ -11,6 +11,7 @@
 #include <system_error>
 #include <fmt/format.h>
 
+#include "core/art.h"
 #include "core/manifest.h"
 #include "core/names.h"
 #include "net/sha256.h"
@@ -128,6 +129,18 @@ std::expected<Published, std::string> publish_folder(const std::filesystem::path
     const std::size_t files_listed = files.size();
     document["files"] = std::move(files);
     if (options.sign_with) {
+        // The art set the site serves at its fixed paths, named by hash, so the signature vouches for it too.
+        for (const ArtEntry& entry : ART_ENTRIES) {
+            const auto file = out / path_from_utf8(std::string(entry.site_path).substr(1));
+            if (!std::filesystem::is_regular_file(file, ec)) continue;
+            const auto hash = sha256_file(file);
+            if (!hash) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), hash.error()));
+            const std::uint64_t size = std::filesystem::file_size(file, ec);
+            if (ec) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), ec.message()));
+            if (auto placed = place_by_hash(file, out / "files" / *hash); !placed)
+                return std::unexpected(placed.error());
+            document["art"][std::string(entry.id)] = {{"sha256", *hash}, {"size", size}};
+        }
         const auto list = publish_signed(out, std::move(document), *options.sign_with, options.valid_for);
         if (!list) return std::unexpected(list.error());
         published.serial = list->serial;

@@ -23,6 +23,24 @@ void make_folder(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder, ignored);
 }
 
+// An entry the list names by hash: content that never changes under its name, fetched as a listed file is and
+// kept while the list names the same hash. Gives the number of files written (0 or 1).
+std::uint64_t refresh_listed_entry(JobContext& context, const ArtEntry& entry, const PictureRef& listed,
+                                   ArtIndex& index, std::uint64_t now) {
+    const auto target = art_path(context.launcher_folder, entry.file);
+    std::error_code ec;
+    const auto found = index.find(std::string(entry.id));
+    if (found != index.end() && found->second.sha256 == listed.sha256 && std::filesystem::exists(target, ec)) return 0;
+    const auto bytes = fetch_file_bytes(context.client(), listed.sha256, listed.size);
+    if (!bytes || sha256_bytes(std::span<const std::uint8_t>(*bytes)) != listed.sha256) return 0;
+    const std::string_view body(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (!content_looks_right(body, entry.font)) return 0;
+    make_folder(target.parent_path());
+    if (!write_replacing(target, body)) return 0;
+    index[std::string(entry.id)] = ArtRecord{now, cache_lifetime(std::nullopt), listed.sha256};
+    return 1;
+}
+
 // One art entry; gives the number of files written or deleted (0 or 1).
 std::uint64_t refresh_entry(JobContext& context, const ArtEntry& entry, ArtIndex& index, std::uint64_t now) {
     const auto target = art_path(context.launcher_folder, entry.file);
@@ -79,7 +97,11 @@ void refresh_art_at(JobContext& context, const Manifest& manifest, std::uint64_t
     ArtIndex index = parse_art_index(read_whole_file(index_file).value_or(""));
     const ArtIndex before = index;
     std::uint64_t changed = 0;
-    for (const ArtEntry& entry : ART_ENTRIES) changed += refresh_entry(context, entry, index, now);
+    for (const ArtEntry& entry : ART_ENTRIES) {
+        const auto listed = manifest.art.find(std::string(entry.id));
+        changed += listed != manifest.art.end() ? refresh_listed_entry(context, entry, listed->second, index, now)
+                                                : refresh_entry(context, entry, index, now);
+    }
     if (index != before) {
         make_folder(index_file.parent_path());
         (void)write_replacing(index_file, art_index_text(index));
