@@ -15,6 +15,7 @@
 #include "realm/server.h"
 #include "realm/stamp.h"
 #include "support/run_command.h"
+#include "support/signed_realm.h"
 #include "support/temp_folder.h"
 #include "support/virtual_display.h"
 #include "support/winter_realm.h"
@@ -104,6 +105,21 @@ TEST_F(WineTest, TheStampedCommandLineChecksInstallsAndPlaysWithTheRegistryTheGa
     EXPECT_NE(record.find("InstallPath: " + wine_path(game) + "\\\n"), std::string::npos) << record;
     EXPECT_NE(record.find("BNETIP: 127.0.0.1\n"), std::string::npos) << record;
     EXPECT_NE(record.find("Gateways: 1001|01|127.0.0.1|0|Live realm\n"), std::string::npos) << record;
+}
+
+// The attacks on a signed realm's list, against the Windows command line stamped with the realm's key.
+TEST_F(WineTest, TheStampedCommandLineRefusesEachAttackOnASignedList) {
+    testing::SignedRealm realm;
+    const auto copy = folder / "bin/larkspire-cli.exe";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(windows_build / "dist/larkspire-cli.exe", copy);
+    ASSERT_TRUE(realm::stamp_site(copy, realm.site, {public_key_of(realm.realm_key)}));
+    const auto game = folder / "Signed game";
+    fs::create_directories(game);
+    testing::play_attacks(realm, game, [&](bool first) {
+        return wine(shell_quote(copy.string()) + " check" +
+                    (first ? " --game " + shell_quote(wine_path(game)) : std::string()));
+    });
 }
 
 TEST_F(WineTest, SchannelTrustsOnlyTheBuiltInRoots) {
