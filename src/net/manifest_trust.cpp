@@ -1,7 +1,5 @@
 #include "net/manifest_trust.h"
 
-#include <chrono>
-#include <thread>
 #include <fmt/format.h>
 
 #include "core/files.h"
@@ -29,14 +27,7 @@ std::string trimmed_site(std::string_view site) {
 // Held while the record is read and written again, so two launchers never write an older serial over a newer
 // one; a lock that cannot be had leaves the record to be changed without it.
 std::optional<platform::FileLock> lock_record(const std::filesystem::path& folder) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (true) {
-        auto taken = platform::FileLock::try_take(folder / "signed.txt.lock");
-        if (!taken) return std::nullopt;
-        if (*taken) return std::move(*taken);
-        if (std::chrono::steady_clock::now() >= until) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return platform::FileLock::take_within(folder / "signed.txt.lock", std::chrono::seconds(5));
 }
 
 }  // namespace

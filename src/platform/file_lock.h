@@ -2,6 +2,7 @@
 // another handle in this one. The system lets go of it when the process ends, however it ends.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -15,6 +16,9 @@ class FileLock {
 public:
     // The lock, or nothing when another holder has it; the lock file is made when missing.
     static std::expected<std::optional<FileLock>, SystemError> try_take(const std::filesystem::path& lock_file);
+    // The lock for a holder that keeps it only a moment: tried again until the wait has passed; nothing then, or
+    // when the lock file cannot be made.
+    static std::optional<FileLock> take_within(const std::filesystem::path& lock_file, std::chrono::milliseconds wait);
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;

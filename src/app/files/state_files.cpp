@@ -1,7 +1,6 @@
 #include "app/files/state_files.h"
 
 #include <chrono>
-#include <thread>
 
 #include "app/files/fsops.h"
 #include "platform/file_lock.h"
@@ -83,14 +82,7 @@ namespace {
 // The state file's lock, held only while it is read, changed and written. Every holder is that quick, so a short
 // wait is enough; a lock file that cannot be made leaves the change to be made without it.
 std::optional<platform::FileLock> lock_state_file(const std::filesystem::path& launcher_folder) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (true) {
-        auto taken = platform::FileLock::try_take(launcher_folder / "settings.json.lock");
-        if (!taken) return std::nullopt;
-        if (*taken) return std::move(*taken);
-        if (std::chrono::steady_clock::now() >= until) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return platform::FileLock::take_within(launcher_folder / "settings.json.lock", std::chrono::seconds(5));
 }
 
 std::optional<LauncherState> saved_state(const std::filesystem::path& launcher_folder) {
