@@ -107,6 +107,31 @@ TEST_F(WineTest, TheStampedCommandLineChecksInstallsAndPlaysWithTheRegistryTheGa
     EXPECT_NE(record.find("Gateways: 1001|01|127.0.0.1|0|Live realm\n"), std::string::npos) << record;
 }
 
+// A folder named with a letter outside the ANSI code page's ASCII part: the arguments arrive as the player typed
+// them, and what is printed about the folder names it as it is.
+TEST_F(WineTest, TheCommandLineTakesAndPrintsNamesOutsideAscii) {
+    serve_realm();
+    const std::string cli = shell_quote(stamped("larkspire-cli.exe", server->address()).string());
+    const auto games = folder / "Spiele Zoë";
+    ASSERT_TRUE(realm::make_fake_game(games / "Diablo II"));
+    const std::string utf8 = "LC_ALL=C.UTF-8 ";
+    auto run = wine(cli + " folder-check " + shell_quote(wine_path(games / "Diablo II")), utf8);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output, "✔ A complete Diablo II 1.10f install.\n");
+
+    run = wine(cli + " install --source " + shell_quote(wine_path(games / "Diablo II")) + " --target " +
+                   shell_quote(wine_path(games / "Winter ë")),
+               utf8);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(testing::read_file(games / "Winter ë/Patch_D2.mpq"), testing::WINTER_PATCH);
+    run = wine(cli + " check --game " + shell_quote(wine_path(games / "Winter ë")), utf8);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    folder.write("Spiele Zoë/note.txt", "Zoë played in Spiele Zoë\n");
+    run = wine(cli + " redact " + shell_quote(wine_path(games / "note.txt")), utf8);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output, "Zoë played in Spiele Zoë\n");
+}
+
 // The attacks on a signed realm's list, against the Windows command line stamped with the realm's key.
 TEST_F(WineTest, TheStampedCommandLineRefusesEachAttackOnASignedList) {
     testing::SignedRealm realm;

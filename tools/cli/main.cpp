@@ -27,6 +27,7 @@
 #include "core/text.h"
 #include "guarded_main.h"
 #include "net/site_client.h"
+#include "platform/console.h"
 #include "platform/environment.h"
 
 namespace {
@@ -651,5 +652,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return larkspire::guarded_main("The launcher", [&] { return run(argc, argv); });
+    return larkspire::guarded_main("The launcher",
+                                   [&] { return larkspire::platform::with_utf8_arguments(argc, argv, run); });
 }

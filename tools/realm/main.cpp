@@ -20,6 +20,8 @@
 #include "core/names.h"
 #include "core/utc_time.h"
 #include "guarded_main.h"
+#include "platform/console.h"
+#include "platform/environment.h"
 #include "realm/demo.h"
 #include "realm/fake_game.h"
 #include "realm/publish.h"
@@ -100,7 +102,7 @@ struct Flags {
 
 // The passphrase from the environment, or typed at the terminal without being shown.
 std::optional<std::string> ask_passphrase(const char* prompt) {
-    if (const char* given = std::getenv("LARKSPIRE_KEY_PASSPHRASE")) return std::string(given);
+    if (auto given = larkspire::platform::environment_variable("LARKSPIRE_KEY_PASSPHRASE")) return given;
     std::fputs(prompt, stderr);
     std::fflush(stderr);
     std::string line;
@@ -172,7 +174,7 @@ int command_keygen(int argc, char** argv) {
         passphrase = ask_passphrase("Passphrase for the new key: ");
         if (!passphrase || passphrase->empty())
             return fail("The key needs a passphrase; give --no-passphrase for a key kept unencrypted.");
-        if (!std::getenv("LARKSPIRE_KEY_PASSPHRASE")) {
+        if (!larkspire::platform::environment_variable("LARKSPIRE_KEY_PASSPHRASE")) {
             const auto again = ask_passphrase("The same passphrase again: ");
             if (again != passphrase) return fail("The two passphrases differ; no key was made.");
         }
@@ -306,5 +308,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return larkspire::guarded_main("The realm tool", [&] { return run(argc, argv); });
+    return larkspire::guarded_main("The realm tool",
+                                   [&] { return larkspire::platform::with_utf8_arguments(argc, argv, run); });
 }
