@@ -17,6 +17,7 @@
 #include "support/process.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
+#include "support/ui_map.h"
 #include "support/virtual_display.h"
 
 namespace larkspire {
@@ -25,54 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::run_command;
 using testing::shell_quote;
-
-struct Control {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool enabled = true;
-    std::string panel;  // the panel it stands in
-};
-
-// The window's list of controls, the panels they stand in, and its texts, as it last wrote them.
-struct UiMap {
-    std::map<std::string, Control> controls;
-    std::map<std::string, Control> panels;
-    std::map<std::string, std::string> values;
-};
-
-UiMap read_map(const std::filesystem::path& file) {
-    UiMap map;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto equals = line.find(" = ");
-        if (equals != std::string::npos) {
-            map.values[line.substr(0, equals)] = line.substr(equals + 3);
-            continue;
-        }
-        // "id left top right bottom" then "off", "in=PANEL", or "panel" for a panel; an id may hold spaces.
-        std::istringstream words(line);
-        std::vector<std::string> parts;
-        for (std::string word; words >> word;) parts.push_back(word);
-        std::size_t first_number = 0;
-        for (std::size_t i = 1; i + 3 < parts.size() + 0 && first_number == 0; ++i) {
-            const auto number = [&](std::size_t k) { return !parts[k].empty() && parts[k].find_first_not_of("-0123456789") == std::string::npos; };
-            if (number(i) && number(i + 1) && number(i + 2) && number(i + 3)) first_number = i;
-        }
-        if (first_number == 0) continue;
-        std::string id = parts[0];
-        for (std::size_t i = 1; i < first_number; ++i) id += " " + parts[i];
-        Control c{std::stoi(parts[first_number]), std::stoi(parts[first_number + 1]), std::stoi(parts[first_number + 2]),
-                  std::stoi(parts[first_number + 3]), true, {}};
-        bool panel = false;
-        for (std::size_t i = first_number + 4; i < parts.size(); ++i) {
-            if (parts[i] == "off") c.enabled = false;
-            else if (parts[i] == "panel") panel = true;
-            else if (parts[i].starts_with("in=")) c.panel = parts[i].substr(3);
-        }
-        (panel ? map.panels : map.controls)[id] = c;
-    }
-    return map;
-}
+using testing::read_map;
+using testing::UiMap;
+using testing::Control;
 
 class Player {
 public:

@@ -6,7 +6,9 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include "realm/stamp.h"
 #include "support/run_command.h"
 #include "support/signed_realm.h"
+#include "support/ui_map.h"
 #include "support/temp_folder.h"
 #include "support/virtual_display.h"
 #include "support/winter_realm.h"
@@ -204,6 +207,78 @@ TEST_F(WineTest, TheStampedWindowOpensWithTheRealmsTitleAndDrawsItsHomePage) {
     // The home page, not an empty window: many colours on the screen.
     const auto colours = run_command("convert " + shell_quote(shot.string()) + " -format %k info:");
     EXPECT_GT(std::stoi(colours.output.empty() ? "0" : colours.output), 200) << colours.output;
+}
+
+// Play in the stamped window, then the game ends: the window is back at once (not when the window's idle wait
+// happens to end, up to a minute later) and the check after the game runs.
+TEST_F(WineTest, TheWindowIsBackAtOnceWhenTheGameEnds) {
+    serve_realm();
+    const std::string cli = shell_quote(stamped("larkspire-cli.exe", server->address()).string());
+    ASSERT_TRUE(realm::make_fake_game(folder / "Diablo II"));
+    const auto game = folder / "Winter game";
+    auto run = wine(cli + " install --source " + shell_quote(wine_path(folder / "Diablo II")) + " --target " +
+                    shell_quote(wine_path(game)));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    fs::copy_file(windows_build / "tests/larkspire-test-game.exe", game / "Game.exe", fs::copy_options::overwrite_existing);
+
+    testing::VirtualDisplay display(60);
+    ASSERT_TRUE(display.ready());
+    const std::string x = "DISPLAY=" + display.name() + " ";
+    const auto map = folder / "ui-map.txt";
+    const pid_t launcher = testing::spawn_quietly(
+        {"/usr/bin/env", "DISPLAY=" + display.name(), "WINEPREFIX=" + prefix_, "WINEDEBUG=-all",
+         "WINEDLLOVERRIDES=mscoree,mshtml=", "LARKSPIRE_UI_MAP=" + wine_path(map),
+         "LARKSPIRE_TEST_GAME_RECORD=" + wine_path(folder / "record.txt"),
+         "LARKSPIRE_TEST_GAME_UNTIL=" + wine_path(folder / "game-ends"), "wine",
+         stamped("larkspire.exe", server->address()).string()},
+        {});
+    ASSERT_GT(launcher, 0);
+    const auto wait_for = [](const std::function<bool()>& condition, std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    };
+    const auto visible = [&] { return run_command(x + "xdotool search --onlyvisible --name '^Winter$'").exit_code == 0; };
+    const auto play_ready = [&] {
+        const auto controls = testing::read_map(map);
+        return controls.controls.contains("play") && controls.controls.at("play").enabled &&
+               controls.values.contains("status") && controls.values.at("status").starts_with("Up to date");
+    };
+    const bool ready = wait_for([&] { return visible() && play_ready(); }, std::chrono::seconds(90));
+    std::string where;
+    if (ready) {
+        const auto geometry = run_command(x + "xdotool search --onlyvisible --name '^Winter$' getwindowgeometry --shell");
+        int left = 0, top = 0;
+        std::istringstream lines(geometry.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("X=")) left = std::stoi(line.substr(2));
+            if (line.starts_with("Y=")) top = std::stoi(line.substr(2));
+        }
+        const testing::Control play = testing::read_map(map).controls.at("play");
+        where = std::to_string(left + (play.left + play.right) / 2) + " " + std::to_string(top + (play.top + play.bottom) / 2);
+        run_command(x + "xdotool mousemove " + where + " sleep 0.2 mousedown 1 sleep 0.1 mouseup 1");
+    }
+    const bool started = ready && wait_for([&] { return fs::exists(folder / "record.txt") && !visible(); },
+                                           std::chrono::seconds(30));
+    folder.write("game-ends", "");
+    const auto ended = std::chrono::steady_clock::now();
+    const bool back = started && wait_for(visible, std::chrono::seconds(30));
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
+    const bool checked = back && wait_for([&] {
+        const auto values = testing::read_map(map).values;
+        return values.contains("status") && values.at("status").starts_with("Up to date") &&
+               values.contains("progress") == false;
+    }, std::chrono::seconds(30));
+    testing::kill_and_reap(launcher);
+    ASSERT_TRUE(ready) << "the window never offered Play";
+    ASSERT_TRUE(started) << "Play at " << where << " did not start the game and hide the window";
+    ASSERT_TRUE(back) << "the window did not come back";
+    // The idle wait is a minute: a window back within a few seconds was woken by the game's end.
+    EXPECT_LT(waited.count(), 10'000) << "the window came back " << waited.count() << " ms after the game ended";
+    EXPECT_TRUE(checked) << "the check after the game did not run";
 }
 
 // What a player downloads runs on its own: the window without a console, and nothing imported but Windows' own

@@ -111,21 +111,23 @@ public:
         return Wake::GameEnded;  // the game ended, or the wait failed
     }
 
-    void hide_window(std::uintptr_t window) override { ShowWindow(reinterpret_cast<HWND>(window), SW_HIDE); }
+    // The window belongs to the window thread, which sleeps in a wait that wakes for posted messages but serves
+    // no message sent from another thread until it wakes for something else (up to a minute when idle). So every
+    // call here only posts: ShowWindow, BringWindowToTop or SetActiveWindow from this thread would wait for it.
+    void hide_window(std::uintptr_t window) override { ShowWindowAsync(reinterpret_cast<HWND>(window), SW_HIDE); }
 
     void show_window(std::uintptr_t window) override {
         const HWND handle = reinterpret_cast<HWND>(window);
-        ShowWindow(handle, SW_SHOW);
-        ShowWindow(handle, SW_RESTORE);
+        ShowWindowAsync(handle, SW_SHOW);
+        ShowWindowAsync(handle, SW_RESTORE);
         // From the watcher's thread, SetForegroundWindow alone only flashes the taskbar button. Joined for a moment
         // to the input of the window in front (the player just clicked the tray icon), the launcher may come
         // forward.
         const DWORD ours = GetCurrentThreadId();
         const DWORD front = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
         const bool joined = front != 0 && front != ours && AttachThreadInput(ours, front, TRUE);
-        BringWindowToTop(handle);
+        SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS);
         SetForegroundWindow(handle);
-        SetActiveWindow(handle);
         if (joined) AttachThreadInput(ours, front, FALSE);
     }
 
