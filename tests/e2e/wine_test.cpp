@@ -135,6 +135,53 @@ TEST_F(WineTest, TheCommandLineTakesAndPrintsNamesOutsideAscii) {
     EXPECT_EQ(run.output, "Zoë played in Spiele Zoë\n");
 }
 
+// The game holds one of the files the realm changed (as it holds its archives): Windows refuses the replace with
+// "access denied", and the check tells it as in use and stops before it replaces anything else.
+TEST_F(WineTest, AFileTheGameHoldsEndsTheCheckAsInUse) {
+    const auto publish = [&](const std::string& version) {
+        folder.write("realm/Data/a.mpq", "a " + version);
+        folder.write("realm/Data/b.mpq", "b " + version);
+        realm::ManifestOptions options;
+        options.realm = "Winter";
+        options.address = "127.0.0.1";
+        ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));
+    };
+    publish("one");
+    server.emplace(folder / "site", realm::ServerOptions{});
+    ASSERT_TRUE(server->start());
+    const std::string cli = shell_quote(stamped("larkspire-cli.exe", server->address()).string());
+    const auto game = folder / "held game";
+    fs::create_directories(game);
+    auto run = wine(cli + " check --game " + shell_quote(wine_path(game)));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+
+    const auto holder = folder / "bin/holder.exe";
+    fs::copy_file(windows_build / "tests/larkspire-test-game.exe", holder);
+    const pid_t held = testing::spawn_quietly(
+        {"/usr/bin/env", "WINEPREFIX=" + prefix_, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
+         "LARKSPIRE_TEST_GAME_RECORD=" + wine_path(folder / "held.txt"),
+         "LARKSPIRE_TEST_GAME_HOLD=" + wine_path(game / "Data/a.mpq"),
+         "LARKSPIRE_TEST_GAME_UNTIL=" + wine_path(folder / "let-go"), "wine", holder.string()},
+        {});
+    ASSERT_GT(held, 0);
+    for (int i = 0; i < 200 && !fs::exists(folder / "held.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the record is written just before the hold
+
+    publish("two");
+    run = wine(cli + " check");
+    folder.write("let-go", "");
+    testing::kill_and_reap(held);
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("is in use"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.ends_with(" 0 of 2 files came down.\n")) << run.output;
+    EXPECT_EQ(testing::read_file(game / "Data/b.mpq"), "b one") << "nothing is replaced while the game runs";
+
+    run = wine(cli + " check");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(testing::read_file(game / "Data/a.mpq"), "a two");
+}
+
 // The attacks on a signed realm's list, against the Windows command line stamped with the realm's key.
 TEST_F(WineTest, TheStampedCommandLineRefusesEachAttackOnASignedList) {
     testing::SignedRealm realm;

@@ -2,6 +2,8 @@
 // what the real game reads from the registry to find the realm.
 //   LARKSPIRE_TEST_GAME_RECORD  the file to write (default: test-game.txt in the working folder)
 //   LARKSPIRE_TEST_GAME_UNTIL   a file whose appearance ends the wait (at most a minute)
+//   LARKSPIRE_TEST_GAME_HOLD    a file it holds open while it waits, shared for reading only, as the game holds
+//                               its archives
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -66,10 +68,21 @@ int main(int argc, char** argv) {
 #endif
     out.close();
 
+#ifdef _WIN32
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (const char* hold = std::getenv("LARKSPIRE_TEST_GAME_HOLD"))
+        held = CreateFileA(hold, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+#else
+    std::ifstream held;
+    if (const char* hold = std::getenv("LARKSPIRE_TEST_GAME_HOLD")) held.open(hold, std::ios::binary);
+#endif
     if (const char* until = std::getenv("LARKSPIRE_TEST_GAME_UNTIL")) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (!std::filesystem::exists(until, ec) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+#ifdef _WIN32
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+#endif
     return 0;
 }

@@ -8,6 +8,27 @@
 
 namespace larkspire::platform {
 
+namespace {
+
+// Windows refuses to replace or delete a file another program holds open with "access denied" as often as with a
+// sharing violation (a running program's own files, or a file opened without delete sharing). Opened with no
+// sharing at all, a file in use gives the sharing violation: the error is then told as that, so the caller knows
+// the file is in use and not refused by a right or an antivirus.
+SystemError refusal_for(const std::filesystem::path& file) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED) return system_error_from(static_cast<int>(error));
+    const HANDLE probe = CreateFileW(long_path(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return system_error_from(static_cast<int>(error));
+    }
+    const DWORD why = GetLastError();
+    return system_error_from(static_cast<int>(why == ERROR_SHARING_VIOLATION || why == ERROR_LOCK_VIOLATION ? why : error));
+}
+
+}  // namespace
+
 std::expected<void, SystemError> FileSystem::clear_read_only(const std::filesystem::path& file) {
     const DWORD attributes = GetFileAttributesW(long_path(file).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -29,7 +50,7 @@ bool FileSystem::is_read_only(const std::filesystem::path& file) {
 std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path& from,
                                                      const std::filesystem::path& to) {
     if (!MoveFileExW(long_path(from).c_str(), long_path(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return std::unexpected(last_system_error());
+        return std::unexpected(refusal_for(to));
     return {};
 }
 
@@ -39,7 +60,7 @@ std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& f
 }
 
 std::expected<void, SystemError> FileSystem::remove(const std::filesystem::path& file) {
-    if (!DeleteFileW(long_path(file).c_str())) return std::unexpected(last_system_error());
+    if (!DeleteFileW(long_path(file).c_str())) return std::unexpected(refusal_for(file));
     return {};
 }
 
