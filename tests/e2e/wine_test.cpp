@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -326,6 +328,58 @@ TEST_F(WineTest, TheWindowIsBackAtOnceWhenTheGameEnds) {
     // The idle wait is a minute: a window back within a few seconds was woken by the game's end.
     EXPECT_LT(waited.count(), 10'000) << "the window came back " << waited.count() << " ms after the game ended";
     EXPECT_TRUE(checked) << "the check after the game did not run";
+}
+
+// A display set to 125% and 150% (Wine's LogPixels 120 and 144): the window opens that much larger, its text with
+// it, and the screenshots show the home page filling it. Each scale runs in a prefix of its own (the registry
+// copied, the C: drive shared), so the other tests' windows keep 100%.
+TEST_F(WineTest, TheWindowFollowsTheDisplaysScale) {
+    serve_realm();
+    const auto window = stamped("larkspire.exe", server->address());
+    const fs::path artifacts = LARKSPIRE_ARTIFACTS;
+    fs::create_directories(artifacts);
+    for (const auto& [percent, dpi] : {std::pair{100, 96}, {125, 120}, {150, 144}}) {
+        const auto prefix = folder / ("prefix-" + std::to_string(percent));
+        fs::create_directories(prefix);
+        fs::copy(fs::path(prefix_) / "dosdevices", prefix / "dosdevices", fs::copy_options::copy_symlinks);
+        fs::copy_file(fs::path(prefix_) / ".update-timestamp", prefix / ".update-timestamp");
+        fs::create_directory_symlink(fs::path(prefix_) / "drive_c", prefix / "drive_c");
+        char value[16];
+        std::snprintf(value, sizeof value, "%08x", dpi);
+        for (const char* file : {"system.reg", "user.reg", "userdef.reg"}) {
+            std::string text = testing::read_file(fs::path(prefix_) / file);
+            for (auto at = text.find("\"LogPixels\"=dword:"); at != std::string::npos;
+                 at = text.find("\"LogPixels\"=dword:", at + 1))
+                text.replace(at + 18, 8, value);
+            std::ofstream(prefix / file, std::ios::binary) << text;
+        }
+        testing::VirtualDisplay display(70, "2560x1440");
+        ASSERT_TRUE(display.ready());
+        const auto map = folder / ("map-" + std::to_string(percent) + ".txt");
+        const pid_t launcher = testing::spawn_quietly(
+            {"/usr/bin/env", "DISPLAY=" + display.name(), "WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all",
+             "WINEDLLOVERRIDES=mscoree,mshtml=", "LARKSPIRE_UI_MAP=" + wine_path(map), "wine", window.string()},
+            {});
+        ASSERT_GT(launcher, 0);
+        const std::string size =
+            std::to_string(1280 * percent / 100) + " " + std::to_string(720 * percent / 100);
+        testing::UiMap shown;
+        for (int i = 0; i < 240; ++i) {
+            shown = testing::read_map(map);
+            if (shown.values["window"] == size && shown.values["status"] == "Not installed on this computer") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto shot = artifacts / ("wine-window-" + std::to_string(percent) + ".png");
+        const auto taken = run_command("DISPLAY=" + display.name() + " import -window root -crop " +
+                                       std::to_string(1280 * percent / 100) + "x" + std::to_string(720 * percent / 100) +
+                                       "+0+0 " + shell_quote(shot.string()));
+        testing::kill_and_reap(launcher);
+        run_command("env WINEPREFIX=" + shell_quote(prefix.string()) + " wineserver -k");
+        EXPECT_EQ(shown.values["window"], size) << percent << "%";
+        EXPECT_EQ(shown.values["smallest-text"], std::to_string(12 * percent / 100)) << percent << "%";
+        EXPECT_EQ(taken.exit_code, 0) << taken.output;
+    }
 }
 
 // What a player downloads runs on its own: the window without a console, and nothing imported but Windows' own

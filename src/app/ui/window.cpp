@@ -14,6 +14,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -108,6 +109,15 @@ float window_scale(GLFWwindow* window) {
     int width = 0, height = 0;
     glfwGetWindowSize(window, &width, &height);
     return layout_scale(static_cast<float>(width), static_cast<float>(height));
+}
+
+// The smallest window is 720 by 405 at the monitor's scale, in the pixels the window's size is given in.
+void limit_size(GLFWwindow* window) {
+    float x_scale = 1, y_scale = 1;
+    glfwGetWindowContentScale(window, &x_scale, &y_scale);
+    glfwSetWindowSizeLimits(window, static_cast<int>(std::lround(720 * std::max(1.0f, x_scale))),
+                            static_cast<int>(std::lround(405 * std::max(1.0f, y_scale))), GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
 }
 
 // Fits the window to its monitor once the monitor is known, during the first frames.
@@ -363,13 +373,18 @@ int run_launcher(bool started_by_update) {
     if (!glfwInit()) return fail(window_failure());
     glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    // The build tells Windows it scales itself for each monitor, so Windows does not: at 150% the window opens at
+    // 1920 by 1080 pixels (the layout's scale follows its size) and is sized again when it moves to a monitor of
+    // another scale.
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
     GLFWwindow* window = glfwCreateWindow(1280, 720, "Larkspire", nullptr, nullptr);
     if (!window) {
         const std::string why = window_failure();
         glfwTerminate();
         return fail(why);
     }
-    glfwSetWindowSizeLimits(window, 720, 405, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    limit_size(window);
+    glfwSetWindowContentScaleCallback(window, [](GLFWwindow* scaled, float, float) { limit_size(scaled); });
     set_icon(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
