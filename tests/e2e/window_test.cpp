@@ -11,6 +11,7 @@
 #include "support/process.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
+#include "support/ui_map.h"
 #include "support/virtual_display.h"
 
 namespace larkspire {
@@ -121,7 +122,8 @@ TEST(Window, ASecondStartDrawsTheRealmsArt) {
     const auto start = [&](const std::string& shot) {
         const pid_t launcher = testing::spawn_quietly(
             {LARKSPIRE_WINDOW}, {"DISPLAY=" + display.name(), "APPDATA=" + (folder / "roaming").string(),
-                                 "LARKSPIRE_SITE=" + server.address()});
+                                 "LARKSPIRE_SITE=" + server.address(),
+                                 "LARKSPIRE_UI_MAP=" + (folder / (shot + ".map")).string()});
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         const auto art_asked = [&] {
             for (const auto& path : server.paths_requested())
@@ -138,6 +140,10 @@ TEST(Window, ASecondStartDrawsTheRealmsArt) {
     };
     start("window-art-first-start.png");
     const std::string second = start("window-art-second-start.png");
+    // Both starts showed their first frame with every text in its own font and size; the second with the
+    // realm's fonts from its art cache.
+    for (const char* shot : {"window-art-first-start.png", "window-art-second-start.png"})
+        EXPECT_EQ(testing::read_map(folder / (std::string(shot) + ".map")).values["first-frame-fonts"], "ready") << shot;
     // The demo realm's rail pictures are one solid colour: the band shows it instead of its flat stand-in.
     EXPECT_EQ(pixel(second, 300, 30), "58,46,34");
     // The home page's pictures, fetched by their hash: the first news card's flat colour, and the hero's dusk

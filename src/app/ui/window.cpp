@@ -463,7 +463,15 @@ int run_launcher(bool started_by_update) {
         last_rebuild = glfwGetTime();
         app.loaded_pictures = true;
     };
+    // The realm's own fonts, kept in its art cache since an earlier start, are in the atlas for the first frame.
+    if (!app.contexts.empty()) {
+        RealmContext& realm = *app.contexts[app.active];
+        load_art_set(realm.art, realm.folder, realm.status->snapshot().art_generation);
+    }
     rebuild_fonts();
+    // Until a frame has every text in its own font and size, nothing is shown: the first look is the real one.
+    std::optional<bool> first_ready;
+    int hidden_frames = 0;
     while (!glfwWindowShouldClose(window)) {
         if (settle > 0) {
             --settle;
@@ -491,17 +499,24 @@ int run_launcher(bool started_by_update) {
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
         update(app);
+        const bool ready = !app.fonts.stale(art ? art->exocet : std::nullopt, art ? art->formal : std::nullopt);
+        // A font that never bakes (a damaged file) still lets the window show after a few frames.
+        const bool shown = first_ready.has_value() || ready || ++hidden_frames > 8;
+        if (shown && !first_ready) first_ready = ready;
         note_value("smallest-text", std::to_string(static_cast<int>(app.fonts.smallest())));
         note_value("text-styles", std::to_string(app.fonts.styles()));
-        write_controls();
+        note_value("first-frame-fonts", first_ready ? (*first_ready ? "ready" : "stand-ins") : "none yet");
+        if (shown) write_controls();
         ImGui::Render();
-        int width = 0, height = 0;
-        glfwGetFramebufferSize(window, &width, &height);
-        glViewport(0, 0, width, height);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        renderer.render(ImGui::GetDrawData());
-        glfwSwapBuffers(window);
+        if (shown) {
+            int width = 0, height = 0;
+            glfwGetFramebufferSize(window, &width, &height);
+            glViewport(0, 0, width, height);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            renderer.render(ImGui::GetDrawData());
+            glfwSwapBuffers(window);
+        }
         if (app.loaded_pictures) {
             app.loaded_pictures = false;
             platform::release_free_memory();  // the decoders' and the rasteriser's buffers
