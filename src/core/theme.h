@@ -74,6 +74,9 @@ Rgb shaded(Rgb c, int alpha);
 inline constexpr int SELECTED_SHADE = 170;
 inline constexpr int DISABLED_SHADE = 204;
 inline constexpr Rgb DISABLED_LABEL{160, 148, 124};
+// A tab not chosen: shaded as a selected button once was, with a parchment label; less shade while hovered.
+inline constexpr int UNSELECTED_HOVER_SHADE = 145;
+inline constexpr Rgb UNSELECTED_LABEL{226, 212, 184};
 
 // "2.1" for an OpenGL version text below 3.3; nothing for 3.3 and above, or a text with no version in it.
 std::optional<std::string> low_gl_version(std::string_view version);

@@ -98,6 +98,9 @@ TEST(ButtonContrast, SelectedAndDisabledLabelsReadOnEveryFace) {
         const std::string name = std::to_string(face.r) + "," + std::to_string(face.g) + "," + std::to_string(face.b);
         EXPECT_GE(contrast_ratio(accent, shaded(face, SELECTED_SHADE)), 4.5f) << name;
         EXPECT_GE(contrast_ratio(DISABLED_LABEL, shaded(face, DISABLED_SHADE)), 4.5f) << name;
+        // A tab not chosen is darker than the chosen one's bright face, and its label still reads.
+        EXPECT_GE(contrast_ratio(UNSELECTED_LABEL, shaded(face, SELECTED_SHADE)), 4.5f) << name;
+        EXPECT_GE(contrast_ratio(UNSELECTED_LABEL, shaded(face, UNSELECTED_HOVER_SHADE)), 4.5f) << name;
     }
 }
 

@@ -159,6 +159,16 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     EXPECT_TRUE(player.shows("tab-0", "Winterhold", 20s));
     EXPECT_TRUE(player.shows("tab-1", "Winterhold PTR", 20s));
     player.screenshot("screens-1-first-start.png");
+    // The chosen realm's tab is the one that stands out: brighter than the other, which recedes.
+    const auto brightness = [&](const std::string& id) {
+        const Control c = player.map().controls.at(id);
+        const auto run = run_command("convert " + shell_quote(std::string(LARKSPIRE_ARTIFACTS) + "/screens-1-first-start.png") +
+                                     " -crop " + std::to_string(c.right - c.left) + "x" + std::to_string(c.bottom - c.top) +
+                                     "+" + std::to_string(c.left) + "+" + std::to_string(c.top) +
+                                     " -colorspace gray -format '%[fx:mean]' info:");
+        return std::atof(run.output.c_str());
+    };
+    EXPECT_GT(brightness("tab-0"), brightness("tab-1") + 0.1);
 
     // 2. Install: the clean 1.10f card picks the fake folder, the look says it is complete, the target is changed.
     ASSERT_TRUE(player.click("play"));

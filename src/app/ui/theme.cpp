@@ -133,12 +133,19 @@ void draw_button(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const 
                  float size, ButtonState state) {
     draw_nine_slice(draw, art, "button", BUTTON_SLICE, r, 1);
     ImU32 colour = rgb(10, 8, 6);
-    // A selected or disabled button's face is shaded, so its label stands out from it.
+    // A disabled button's face, and a tab not chosen, are shaded, so their labels stand out from them.
+    const bool unselected = state == ButtonState::Unselected || state == ButtonState::UnselectedHovered;
     if (state == ButtonState::Disabled) {
         draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), rgb(0, 0, 0, DISABLED_SHADE));
         colour = rgb(DISABLED_LABEL.r, DISABLED_LABEL.g, DISABLED_LABEL.b);
+    } else if (unselected) {
+        draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom),
+                            rgb(0, 0, 0, state == ButtonState::UnselectedHovered ? UNSELECTED_HOVER_SHADE : SELECTED_SHADE));
+        colour = rgb(UNSELECTED_LABEL.r, UNSELECTED_LABEL.g, UNSELECTED_LABEL.b);
     } else if (state == ButtonState::Selected) {
-        draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), rgb(0, 0, 0, SELECTED_SHADE));
+        const float line = std::max(2.0f, std::round((r.bottom - r.top) / 14));
+        draw->AddRect(at(r.left + line / 2, r.top + line / 2), at(r.right - line / 2, r.bottom - line / 2), ACCENT, 0, 0,
+                      line);
     } else if (state == ButtonState::Hovered) {
         draw->AddRectFilled(at(r.left + 2, r.top + 2), at(r.right - 2, r.bottom - 2), rgb(255, 235, 206, 26));
     }
@@ -151,10 +158,7 @@ void draw_button(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const 
     const auto text = [&](float dx, float dy, ImU32 c) {
         draw->AddText(type.font, type.px, at(place.x + dx, place.y + dy), c, label.c_str());
     };
-    if (state == ButtonState::Selected) {
-        text(0, 1, INK);
-        text(0, 0, ACCENT);
-    } else if (state == ButtonState::Disabled) {
+    if (state == ButtonState::Disabled || unselected) {
         text(0, 0, colour);
     } else {
         text(0, 1, rgb(255, 255, 255, 90));

@@ -48,7 +48,9 @@ inline const NineSlice TITLEBAR_SLICE{{0, 44, 0, 44}, {0, 44, 0, 44}, true, true
 void draw_nine_slice(ImDrawList* draw, const ArtSet& art, std::string_view id, const NineSlice& slice, const Rect& r,
                      float s);
 
-enum class ButtonState { Normal, Hovered, Selected, Disabled };
+// Selected and Unselected are the two kinds of a tab: the chosen one keeps the bright face and gains a frame in
+// the accent colour; the others recede, shaded, with a quieter label (lighter while hovered).
+enum class ButtonState { Normal, Hovered, Selected, Unselected, UnselectedHovered, Disabled };
 
 // `size` is the label's design size; the label is cut at the button's edges.
 void draw_button(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const Rect& r, const std::string& label,

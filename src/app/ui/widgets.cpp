@@ -82,11 +82,14 @@ void Scroller::finish(float content, std::string_view id) {
 
 // An art button with its name in the control list; true when clicked while enabled.
 bool art_button(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, std::string_view id, const Rect& r,
-                const std::string& label, float size, bool enabled, bool selected) {
+                const std::string& label, float size, bool enabled, std::optional<bool> chosen) {
     note_control(id, r, enabled);
     const bool hovered = enabled && pointer_in(r);
-    const ButtonState state = !enabled ? ButtonState::Disabled : selected ? ButtonState::Selected
-                              : hovered ? ButtonState::Hovered : ButtonState::Normal;
+    const ButtonState state = !enabled                  ? ButtonState::Disabled
+                              : chosen == true          ? ButtonState::Selected
+                              : chosen == false         ? (hovered ? ButtonState::UnselectedHovered : ButtonState::Unselected)
+                              : hovered                 ? ButtonState::Hovered
+                                                        : ButtonState::Normal;
     draw_button(draw, art, fonts, r, label, size, state);
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     return enabled && clicked_in(r);

@@ -49,9 +49,10 @@ private:
     bool done_ = false;
 };
 
-// An art button with its name in the control list; true when clicked while enabled.
+// An art button with its name in the control list; true when clicked while enabled. `chosen`: a tab, and
+// whether it is the chosen one.
 bool art_button(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, std::string_view id, const Rect& r,
-                const std::string& label, float size, bool enabled, bool selected = false);
+                const std::string& label, float size, bool enabled, std::optional<bool> chosen = std::nullopt);
 // A button's height for a label of the given design size: the design's height, or the label's with room.
 float button_height(const Fonts& fonts, float size, float design_height, float s);
 // A tick box with its label: its size; and the box itself, true when the player changed it.
