@@ -3,6 +3,7 @@
 
 #include "net/sha256.h"
 #include "realm/demo.h"
+#include "realm/fake_game.h"
 #include "realm/publish.h"
 #include "realm/server.h"
 #include "support/run_command.h"
@@ -77,6 +78,26 @@ TEST(CliInstall, AnIncompleteFolderListsWhatIsMissingAboveTheSentence) {
     ASSERT_NE(problem, std::string::npos) << run.output;
     ASSERT_NE(sentence, std::string::npos) << run.output;
     EXPECT_LT(problem, sentence) << run.output;
+}
+
+// With no realm list yet, the command line suggests the folder the install page suggests: named after what the
+// realm's manifest calls it, not the list's placeholder.
+TEST(CliInstall, SuggestsTheFolderTheWindowSuggests) {
+    testing::TempFolder folder;
+    folder.write("realm/Patch_D2.mpq", "patch");
+    realm::ManifestOptions options;
+    options.realm = "Aurora";
+    options.address = "127.0.0.1";
+    ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));
+    realm::RealmServer server(folder / "site", {});
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(realm::make_fake_game(folder / "Diablo II"));
+    const auto run = run_command("env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                                 server.address() + " " + shell_quote(LARKSPIRE_CLI) + " install --source " +
+                                 shell_quote((folder / "Diablo II").string()));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(folder / "Aurora/Patch_D2.mpq")) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder / "Live realm"));
 }
 
 // A launcher that runs from the game folder: a realm whose list takes back its name (and its aside copies) does

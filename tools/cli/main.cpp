@@ -324,15 +324,17 @@ int command_install(int argc, char** argv) {
     if (request.in_place) {
         request.target = *source;
     } else {
-        // The realm's name as the realm list knows it once the site has been asked, as the install page shows it.
+        // The realm's name as the install page shows it: its manifest's (the site's now, else the last one heard),
+        // else the realm list's once the site has been asked.
         larkspire::RealmList list = larkspire::merge_realms(site, larkspire::read_realm_list(folder), std::nullopt, {});
         auto client = larkspire::make_site_client(site, {}, larkspire::realm_trust(folder));
-        if (const auto heard = larkspire::get_manifest(client))
-            list = larkspire::merge_realms(site, list, heard->manifest.realms, larkspire::installed_sites(list));
+        const auto heard = larkspire::get_manifest(client);
+        if (heard) list = larkspire::merge_realms(site, list, heard->manifest.realms, larkspire::installed_sites(list));
+        const auto last = heard ? nullptr : larkspire::last_heard_manifest(larkspire::read_state(folder));
         const larkspire::KnownRealm entry = entry_of(list, site);
         const auto suggested = larkspire::default_target(
             {source, false, target,
-             larkspire::folder_name(larkspire::display_name(entry.name, entry.kind == larkspire::RealmKind::Test)),
+             larkspire::folder_name(larkspire::realm_display_name(entry, heard ? &heard->manifest : last.get())),
              larkspire::platform::environment_variable("LOCALAPPDATA")});
         request.target = suggested ? *suggested : *source;
     }

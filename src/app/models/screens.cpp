@@ -157,4 +157,9 @@ std::string LogCounts::dumps_label() const {
     return fmt::format("Include {} crash dump{} ({})", dumps, dumps == 1 ? "" : "s", format_size(dump_bytes));
 }
 
+std::string realm_display_name(const KnownRealm& entry, const Manifest* manifest) {
+    const std::string& name = manifest && !manifest->realm.empty() ? manifest->realm : entry.name;
+    return display_name(name, entry.kind == RealmKind::Test);
+}
+
 }  // namespace larkspire

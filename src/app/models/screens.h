@@ -47,6 +47,10 @@ OptionsMenu options_menu(bool busy, bool game_running, bool installed);
 // A realm's line in the realm list: its state word, and its patch when it has one.
 std::string realm_state_line(const StatusData& snapshot, bool update_out);
 
+// The realm's name as the window and the command line show it (and name its install folder after): what its
+// manifest calls it, else the realm list's name, as a display name.
+std::string realm_display_name(const KnownRealm& entry, const Manifest* manifest);
+
 // A home-page action the player triggered, carried out after the page is drawn.
 struct HomeAction {
     enum class Kind : std::uint8_t { Play, Install, CheckForUpdates, VideoOptions, SendLogs, OpenGameFolder, OpenLink, ChooseRealm };

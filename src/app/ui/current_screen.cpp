@@ -11,8 +11,7 @@
 namespace larkspire::ui {
 
 std::string realm_title(const RealmContext& realm, const StatusData& snapshot) {
-    const std::string name = snapshot.manifest && !snapshot.manifest->realm.empty() ? snapshot.manifest->realm : realm.entry.name;
-    return display_name(name, realm.test());
+    return realm_display_name(realm.entry, snapshot.manifest.get());
 }
 
 void draw_screen(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const std::optional<PollResult>& poll) {
