@@ -150,6 +150,11 @@ std::optional<ScreenSize> strict_size(std::string_view text) {
 
 }  // namespace
 
+bool is_screen_choice_key(std::string_view section, std::string_view key) {
+    if (!iequals_ascii(section, "Screen")) return false;
+    return iequals_ascii(key, "fullscreen") || iequals_ascii(key, "window_width") || iequals_ascii(key, "window_height");
+}
+
 void apply_screen_choices(IniDocument& d2gl, bool windowed, std::string_view current_resolution,
                           std::int64_t work_width, std::int64_t work_height) {
     if (!windowed) {

@@ -36,6 +36,10 @@ ScreenSize fit_to_work_area(ScreenSize size, std::int64_t work_width, std::int64
 
 std::string size_text(ScreenSize size);
 
+// The keys of d2gl.ini's Screen section that the display choice writes: the video page offers them only through
+// that choice, so a row of its own can never say otherwise.
+bool is_screen_choice_key(std::string_view section, std::string_view key);
+
 // Writes the display choice into d2gl.ini's Screen section: full screen, or a window for the current resolution
 // ("1280x720" when it does not read) fitted to the work area.
 void apply_screen_choices(IniDocument& d2gl, bool windowed, std::string_view current_resolution,

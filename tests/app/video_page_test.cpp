@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ini.h"
 #include "support/failing_file_system.h"
 #include "support/temp_folder.h"
 
@@ -50,7 +51,9 @@ TEST(VideoPageTest, TheRealmsCopyOfD2glIsReadAgainUnderThePlayersWindowChoice) {
         return std::string("(none)");
     };
     EXPECT_EQ(value("fxaa"), "true");
-    EXPECT_EQ(value("fullscreen"), "false") << "the window choice stays";
+    EXPECT_EQ(value("fullscreen"), "(none)") << "the display choice owns it, with no row of its own to contradict it";
+    ASSERT_TRUE(page.renderer().working());
+    EXPECT_EQ(ini::get(*page.renderer().working(), "Screen", "fullscreen"), "false") << "the window choice stays";
     EXPECT_TRUE(page.resolution().windowed());
     EXPECT_TRUE(page.unsaved_changes());
 }

@@ -191,6 +191,12 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     ASSERT_TRUE(player.click("options"));
     ASSERT_TRUE(player.click("menu-video"));
     ASSERT_TRUE(player.shows("screen", "video"));
+    // The window choice is the Display's alone: no d2gl row beside it can say otherwise.
+    const auto video = player.wait_for([](const UiMap& m) { return m.controls.contains("setting-Graphic-vsync"); }, 10s);
+    for (const auto& [id, control] : video.controls)
+        EXPECT_FALSE(id.starts_with("setting-Screen-fullscreen") || id.starts_with("setting-Screen-windowed") ||
+                     id.starts_with("setting-Screen-window_"))
+            << id;
     ASSERT_TRUE(player.click("setting-Graphic-vsync"));
     ASSERT_TRUE(player.click("save"));
     ASSERT_TRUE(player.shows("video-message", "Saved. The game reads these when it starts."));
@@ -275,7 +281,10 @@ TEST(Screens, RealmTabsSwitchRealmsAndTheVideoPageAsksBeforeDroppingChanges) {
     ASSERT_TRUE(player.click("options"));
     EXPECT_FALSE(player.wait_for([](const UiMap& m) { return !m.controls.contains("menu-video"); }, 5s).controls.contains("menu-video"));
 
-    // The video page: a change, then Back asks; Stay keeps the change, Leave drops it.
+    // The video page: a change, then Back asks; Stay keeps the change, Leave drops it. (The install already wrote
+    // its window choice into the player's own d2gl.ini.)
+    const auto own = folder / "game" / "settings" / "d2gl.ini";
+    const std::string before = testing::read_file(own);
     ASSERT_TRUE(player.click("options"));
     ASSERT_TRUE(player.click("menu-video"));
     ASSERT_TRUE(player.click("setting-Graphic-vsync"));
@@ -289,7 +298,7 @@ TEST(Screens, RealmTabsSwitchRealmsAndTheVideoPageAsksBeforeDroppingChanges) {
     player.screenshot("screens-video-leave-question.png");
     ASSERT_TRUE(player.click("question-leave", 10s));
     EXPECT_TRUE(player.shows("screen", "home", 10s));
-    EXPECT_FALSE(std::filesystem::exists(folder / "game" / "settings" / "d2gl.ini")) << "nothing was saved";
+    EXPECT_EQ(testing::read_file(own), before) << "nothing was saved";
 
     // The second tab is the test realm: choosing it shows its name in the title, and it is remembered.
     ASSERT_TRUE(player.click("tab-1"));

@@ -4,6 +4,7 @@
 
 #include "app/files/fsops.h"
 #include "core/files.h"
+#include "core/resolution.h"
 
 namespace larkspire {
 
@@ -31,7 +32,9 @@ std::vector<SettingRow> RendererSettings::rows() const {
     if (!working_) return {};
     std::optional<SettingsSchema> schema;
     if (layered_) schema = read_schema(layered_->realm);
-    return setting_rows(*working_, schema);
+    std::vector<SettingRow> rows = setting_rows(*working_, schema);
+    std::erase_if(rows, [](const SettingRow& row) { return is_screen_choice_key(row.section, row.key); });
+    return rows;
 }
 
 bool RendererSettings::unsaved_changes() const { return working_ && ini::serialize(*working_) != saved_text_; }
