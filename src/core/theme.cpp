@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace larkspire {
 
@@ -195,6 +196,45 @@ float contrast_ratio(Rgb a, Rgb b) {
 Rgb shaded(Rgb c, int alpha) {
     const auto keep = [&](int v) { return static_cast<int>(std::lround(v * (255 - alpha) / 255.0)); };
     return {keep(c.r), keep(c.g), keep(c.b)};
+}
+
+namespace {
+
+// The start of each UTF-8 character of the text, and its end.
+std::vector<std::size_t> character_starts(std::string_view text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    starts.push_back(text.size());
+    return starts;
+}
+
+}  // namespace
+
+std::string path_cut_to_width(std::string_view path, float width, const std::function<float(std::string_view)>& measure) {
+    if (measure(path) <= width) return std::string(path);
+    constexpr std::string_view dots = "…";
+    const std::vector<std::size_t> starts = character_starts(path);
+    const std::size_t last_separator = path.find_last_of("\\/");
+    const std::size_t tail_start = last_separator == std::string_view::npos ? 0 : last_separator;
+    const std::string tail(path.substr(tail_start));
+    if (tail_start == 0 || measure(std::string(dots) + tail) > width) {
+        // Not even the folder's own name fits: as much of its end as does.
+        for (std::size_t start : starts) {
+            const std::string cut = std::string(dots) + std::string(path.substr(start));
+            if (measure(cut) <= width) return cut;
+        }
+        return std::string(dots);
+    }
+    // The longest start that fits before the ellipsis and the whole last part.
+    std::string best = std::string(dots) + tail;
+    for (std::size_t end : starts) {
+        if (end == 0 || end > tail_start) continue;
+        const std::string cut = std::string(path.substr(0, end)) + std::string(dots) + tail;
+        if (measure(cut) > width) break;
+        best = cut;
+    }
+    return best;
 }
 
 }  // namespace larkspire

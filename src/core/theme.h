@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,11 @@ inline constexpr Rgb DISABLED_LABEL{160, 148, 124};
 // A tab not chosen: shaded as a selected button once was, with a parchment label; less shade while hovered.
 inline constexpr int UNSELECTED_HOVER_SHADE = 145;
 inline constexpr Rgb UNSELECTED_LABEL{226, 212, 184};
+
+// A folder's path cut to a width in its middle, with an ellipsis, so the folder's own name (the last part) stays
+// whole and as much of the start as fits is kept; when even the last part does not fit, its end is kept. Cuts
+// fall between whole UTF-8 characters; `measure` gives a text's drawn width.
+std::string path_cut_to_width(std::string_view path, float width, const std::function<float(std::string_view)>& measure);
 
 // "2.1" for an OpenGL version text below 3.3; nothing for 3.3 and above, or a text with no version in it.
 std::optional<std::string> low_gl_version(std::string_view version);

@@ -104,5 +104,33 @@ TEST(ButtonContrast, SelectedAndDisabledLabelsReadOnEveryFace) {
     }
 }
 
+// Widths in characters, as a font of one width would measure them.
+TEST(PathCut, KeepsTheFolderNameAndAsMuchOfTheStartAsFits) {
+    const auto characters = [](std::string_view text) {
+        float n = 0;
+        for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n;
+    };
+    const std::string path = "C:\\Users\\Zoë\\AppData\\Local\\Programs\\Winterhold";
+    const struct {
+        float width;
+        std::string shown;
+    } cases[] = {
+        {60, path},
+        {29, "C:\\Users\\Zoë\\AppD…\\Winterhold"},
+        {12, "…\\Winterhold"},
+        {8, "…terhold"},
+        {0, "…"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = path_cut_to_width(path, c.width, characters);
+        EXPECT_EQ(shown, c.shown) << c.width;
+        if (c.width > 0) {
+            EXPECT_LE(characters(shown), c.width) << c.width;
+        }
+    }
+    EXPECT_EQ(path_cut_to_width("Winterhold", 5, characters), "…hold");
+}
+
 }  // namespace
 }  // namespace larkspire

@@ -468,6 +468,9 @@ TEST(Screens, EveryPageFitsEveryWindowSize) {
             if (width == 720) {
                 // The smallest window: the install page's body and the video list scroll, and say so with a bar.
                 if (page.name == "install") {
+                    // The folder's path loses its middle, never the folder's own name.
+                    const std::string shown = map.values.contains("choose-another-shown") ? map.values.at("choose-another-shown") : "";
+                    EXPECT_TRUE(shown.ends_with("…/Diablo II") || shown.ends_with("…\\Diablo II")) << shown;
                     EXPECT_NE(map.values.at("install-body-scroll"), "0");
                     EXPECT_TRUE(map.controls.contains("install-body-scrollbar"));
                     EXPECT_LT(map.controls.at("back").top, map.panels.at("page").bottom);

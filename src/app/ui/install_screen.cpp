@@ -77,10 +77,15 @@ bool folder_row(ImDrawList* draw, const LauncherApp& app, const ArtSet& art, std
     fonts.draw(draw, Face::Text, 15, at(left, std::round(top + (row - label_size.y) / 2)), MUTED, label);
     const float folder_left = left + label_size.x + 12 * s, folder_right = left + width - button_w - 10 * s;
     if (folder_right > folder_left) {
-        const ImVec2 text = fonts.measure(Face::Text, 17, folder);
+        // A long path loses its middle, never the folder's own name at its end.
+        const std::string shown = path_cut_to_width(folder, folder_right - folder_left, [&](std::string_view text) {
+            return fonts.measure(Face::Text, 17, text).x;
+        });
+        const ImVec2 text = fonts.measure(Face::Text, 17, shown);
         draw->PushClipRect(at(folder_left, top), at(folder_right, top + row), true);
-        fonts.draw(draw, Face::Text, 17, at(folder_left, std::round(top + (row - text.y) / 2)), BRIGHT, folder);
+        fonts.draw(draw, Face::Text, 17, at(folder_left, std::round(top + (row - text.y) / 2)), BRIGHT, shown);
         draw->PopClipRect();
+        note_value(fmt::format("{}-shown", id), shown);
     }
     height = row;
     return art_button(draw, art, fonts, id, {left + width - button_w, top, left + width, top + row}, button, 12, enabled);
