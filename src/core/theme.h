@@ -79,6 +79,11 @@ inline constexpr Rgb DISABLED_LABEL{160, 148, 124};
 inline constexpr int UNSELECTED_HOVER_SHADE = 145;
 inline constexpr Rgb UNSELECTED_LABEL{226, 212, 184};
 
+// The footer's text and the shade under it, so it reads at 4.5:1 on the rails' band from the fallback's black to a
+// light brown.
+inline constexpr int FOOTER_SHADE = 110;
+inline constexpr Rgb FOOTER_LABEL{214, 200, 170};
+
 // A folder's path cut to a width in its middle, with an ellipsis, so the folder's own name (the last part) stays
 // whole and as much of the start as fits is kept; when even the last part does not fit, its end is kept. Cuts
 // fall between whole UTF-8 characters; `measure` gives a text's drawn width.

@@ -104,6 +104,12 @@ TEST(ButtonContrast, SelectedAndDisabledLabelsReadOnEveryFace) {
     }
 }
 
+TEST(FooterContrast, TheVersionReadsOnEveryRailBand) {
+    // The fallback's black, the demo realm's rail brown, and a light brown a realm might draw.
+    for (const Rgb band : {Rgb{11, 10, 8}, Rgb{58, 46, 34}, Rgb{150, 132, 96}})
+        EXPECT_GE(contrast_ratio(FOOTER_LABEL, shaded(band, FOOTER_SHADE)), 4.5f) << band.r << "," << band.g << "," << band.b;
+}
+
 // Widths in characters, as a font of one width would measure them.
 TEST(PathCut, KeepsTheFolderNameAndAsMuchOfTheStartAsFits) {
     const auto characters = [](std::string_view text) {

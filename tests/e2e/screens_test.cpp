@@ -432,7 +432,7 @@ TEST(Screens, EveryPageFitsEveryWindowSize) {
     ASSERT_TRUE(player.shows("status", "Up to date"));
 
     const std::vector<std::pair<int, int>> sizes{{720, 405},   {1280, 720},  {1920, 1080}, {2560, 1440},
-                                                 {3840, 2160}, {1280, 1024}, {2560, 800}};
+                                                 {3840, 2160}, {1280, 1024}, {2560, 800},  {736, 414}};
     struct Page {
         std::string name, screen;
         std::vector<std::string> clicks;  // from the home page at 1280x720
@@ -458,6 +458,10 @@ TEST(Screens, EveryPageFitsEveryWindowSize) {
             for (const auto& fault : layout_faults(map, width, height)) ADD_FAILURE() << fault;
             if (page.name == "home") {
                 EXPECT_TRUE(map.values.at("tab-1").ends_with("…")) << map.values.at("tab-1");
+                // A page a few pixels too tall takes them from its gaps instead of scrolling.
+                if (width >= 736) {
+                    EXPECT_EQ(map.values.at("home-scroll"), "0");
+                }
             }
             player.screenshot("sizes/" + page.name + "-" + size + ".png", width, height);
 

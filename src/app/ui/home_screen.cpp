@@ -65,7 +65,13 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     const float band_height = std::max({286 * s, realm_height, hero_height});
     const float lower_height = 174 * s;
     // From the design's top: the title bar's band, the logo and navigation, the band, the cards, the footer's band.
-    const float page_height = 170 * s + band_height + 14 * s + lower_height + 10 * s + 66 * s;
+    float page_height = 170 * s + band_height + 14 * s + lower_height + 10 * s + 66 * s;
+    // A page a little too tall for the window takes the difference from its gaps (up to 8, 6 and 4 of the design's
+    // pixels above the band, under it and above the footer) rather than scroll by a few pixels.
+    const float gaps = 18 * s, over = page_height - w.height();
+    const float squeeze = over > 0 && over <= gaps ? over : 0;
+    page_height -= squeeze;
+    const float top_give = squeeze * 8 / 18, middle_give = squeeze * 6 / 18;
 
     // The part between the title bar and the footer scrolls when the page is taller than the window.
     const float bar_band = 66 * s;
@@ -101,7 +107,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     if (picked > 0) actions.push_back({HomeAction::Kind::OpenLink, items[static_cast<std::size_t>(picked)].link, 0});
 
     // The hero.
-    const float band_left = cx - 600 * s, band_top = y(170);
+    const float band_left = cx - 600 * s, band_top = y(170) - top_give;
     const Rect hero{band_left, band_top, band_left + 792 * s, band_top + band_height};
     note_panel("hero", hero);
     draw_picture_or_stone(draw, app, realm, home.art, hero, 0.62f, 0.40f);
@@ -258,7 +264,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     }
 
     // The news cards and the notes for this player.
-    const float lower_top = band_top + band_height + 14 * s, lower_bottom = lower_top + lower_height;
+    const float lower_top = band_top + band_height + 14 * s - middle_give, lower_bottom = lower_top + lower_height;
     const std::size_t cards = home.cards.size();
     note_panel("cards", {band_left, lower_top, band_left + 792 * s, lower_bottom});
     for (std::size_t i = 0; i < cards; ++i) {
@@ -318,7 +324,11 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     draw_rails(draw, art, footer, s, false);
     const std::string version = fmt::format("Launcher {}", LAUNCHER_VERSION);
     const ImVec2 extent = fonts.measure(Face::Text, 14, version);
-    fonts.draw(draw, Face::Text, 14, at(std::round(cx - extent.x / 2), std::round(w.bottom - 12 * s - extent.y)), FOOTER_TEXT, version);
+    const ImVec2 place = at(std::round(cx - extent.x / 2), std::round(w.bottom - 12 * s - extent.y));
+    const float pad = 8 * s;
+    draw->AddRectFilled(at(place.x - pad, place.y - pad / 2), at(place.x + extent.x + pad, place.y + extent.y + pad / 2),
+                        rgb(0, 0, 0, FOOTER_SHADE), 4 * s);
+    fonts.draw(draw, Face::Text, 14, place, rgb(FOOTER_LABEL.r, FOOTER_LABEL.g, FOOTER_LABEL.b), version);
     return actions;
 }
 
