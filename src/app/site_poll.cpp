@@ -9,9 +9,15 @@ std::optional<PollResult> poll_site(SharedStatus& status, const std::string& sit
     try {
         SiteClient client = make_site_client(site, timeouts, trust);
         const auto heard = get_manifest(client);
-        if (!heard) return std::nullopt;
+        if (!heard) {
+            status.update([](StatusData& data) { data.site_answered = false; });
+            return std::nullopt;
+        }
         PollResult found{site, file_set_fingerprint(heard->manifest.files), heard->manifest.revision};
-        status.update([&](StatusData& data) { data.polled = found; });
+        status.update([&](StatusData& data) {
+            data.polled = found;
+            data.site_answered = true;
+        });
         return found;
     } catch (...) {
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base.h"
@@ -63,6 +64,10 @@ struct PollResult {
 };
 
 // The members the window reads; a copy of them is one frame's snapshot.
+// Said after the site's failure while nothing is installed: the window asks the site again by itself.
+inline constexpr std::string_view INSTALL_WAITS_FOR_SITE =
+    "Installing needs the realm's site: INSTALL comes back once it answers.";
+
 struct StatusData {
     bool busy = false;
     bool quit = false;
@@ -84,6 +89,7 @@ struct StatusData {
     std::uint64_t art_generation = 0;
     std::uint64_t picture_generation = 0;
     std::optional<PollResult> polled;  // the quiet poll's last answer for this realm
+    bool site_answered = false;        // the last ask of the site (a check's or the poll's) had its answer
 };
 
 class SharedStatus {

@@ -34,7 +34,7 @@ TEST(HomeStatus, TakesTheFirstRuleThatApplies) {
     StatusData failed = installed_realm();
     failed.outcome = {Tone::Failed, "The site did not answer."};
     StatusData fresh_failed;
-    fresh_failed.outcome = {Tone::Failed, "The site did not answer. Installing needs the realm's site, so try again once it answers."};
+    fresh_failed.outcome = {Tone::Failed, "The site did not answer. Installing needs the realm's site: INSTALL comes back once it answers."};
     StatusData fresh_told;
     fresh_told.outcome = {Tone::Success, "Installed."};
     StatusData same_files = installed_realm();
@@ -58,7 +58,7 @@ TEST(HomeStatus, TakesTheFirstRuleThatApplies) {
         {"not installed", fresh, none, {"Not installed on this computer", Colour::Muted, ""}},
         {"not installed, the site down", fresh_failed, none,
          {"Not installed on this computer", Colour::Muted,
-          "The site did not answer. Installing needs the realm's site, so try again once it answers."}},
+          "The site did not answer. Installing needs the realm's site: INSTALL comes back once it answers."}},
         {"not installed after a good outcome", fresh_told, none, {"Not installed on this computer", Colour::Muted, ""}},
         {"up to date", up_to_date, none, {"Up to date", Colour::Green, ""}},
         {"failed check", failed, none, {"The last check did not finish", Colour::Red, "The site did not answer."}},
@@ -82,6 +82,21 @@ TEST(BusyCaption, FollowsTheJobsPhase) {
     EXPECT_EQ(main_button_caption(data), "UPDATING 45%");
     data.progress.has_fraction = false;
     EXPECT_EQ(main_button_caption(data), "UPDATING");
+}
+
+TEST(InstallWaitsForSite, OnlyWhileNothingIsInstalledAndTheSiteHasNotAnswered) {
+    StatusData fresh;
+    StatusData answered;
+    answered.site_answered = true;
+    StatusData asking;
+    asking.busy = true;
+    const struct {
+        const char* name;
+        StatusData data;
+        bool waits;
+    } cases[] = {{"not heard", fresh, true}, {"answered", answered, false}, {"asking now", asking, false},
+                 {"installed", installed_realm(), false}};
+    for (const auto& c : cases) EXPECT_EQ(install_waits_for_site(c.data), c.waits) << c.name;
 }
 
 TEST(OptionsMenu, FollowsTheStateTable) {

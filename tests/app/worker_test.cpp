@@ -202,6 +202,7 @@ TEST_F(WorkerTest, ACheckOfAnotherFolderBesideARunningCheckChecksThatFolder) {
 TEST_F(WorkerTest, WithTheSiteDownTheKeptManifestIsShownAndUpToDateCleared) {
     serve_manifest({{"Game.exe", "MZ"}});
     LauncherState state;
+    state.installed = true;
     state.last_manifest = read_file(site.folder() / "manifest.json");
     status->update([&](StatusData& data) {
         data.state = state;
@@ -223,12 +224,20 @@ TEST_F(WorkerTest, WithTheSiteDownTheKeptManifestIsShownAndUpToDateCleared) {
 TEST_F(WorkerTest, AFailedFullCheckSaysWhatThePlayerCanStillDo) {
     site.server().set_faults({.status = 503});
     start();
+    const Outcome waits{Tone::Failed, "The site answered 503 to /api/launcher/v2/manifest. Installing needs the "
+                                      "realm's site: INSTALL comes back once it answers."};
     queue->push(FullCheck{});  // nothing installed yet
     stop();
-    EXPECT_EQ(status->snapshot().outcome,
-              (Outcome{Tone::Failed, "The site answered 503 to /api/launcher/v2/manifest. Installing needs the "
-                                            "realm's site, so try again once it answers."}));
+    EXPECT_EQ(status->snapshot().outcome, waits);
     EXPECT_FALSE(status->snapshot().manifest);
+    EXPECT_FALSE(status->snapshot().site_answered);
+    // A refresh (another realm's tab) says the same: INSTALL waits for the site whichever job asked it.
+    status->update([](StatusData& data) { data.outcome = {}; });
+    queue = std::make_shared<JobQueue>();
+    start();
+    queue->push(Refresh{});
+    stop();
+    EXPECT_EQ(status->snapshot().outcome, waits);
 
     install_into_game_folder();
     queue = std::make_shared<JobQueue>();
@@ -238,6 +247,14 @@ TEST_F(WorkerTest, AFailedFullCheckSaysWhatThePlayerCanStillDo) {
     EXPECT_EQ(status->snapshot().outcome,
               (Outcome{Tone::Failed, "The site answered 503 to /api/launcher/v2/manifest. The game can still be "
                                             "played with the files it has."}));
+
+    site.server().set_faults({});
+    serve_manifest({{"Game.exe", "MZ"}});
+    queue = std::make_shared<JobQueue>();
+    start();
+    queue->push(Refresh{});
+    stop();
+    EXPECT_TRUE(status->snapshot().site_answered);
 }
 
 // The busy button reads the job's phase; each progress title the jobs give must read as its words say: titles

@@ -403,6 +403,36 @@ std::vector<std::string> layout_faults(const UiMap& map, int width, int height) 
     return faults;
 }
 
+// A first start while the realm's site is down: INSTALL cannot work, so it waits, disabled, with the reason
+// above it, and comes back by itself once the site answers.
+TEST(Screens, OnAFirstStartInstallWaitsForTheSite) {
+    testing::VirtualDisplay display(160);
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    const int port = testing::free_port();
+    const auto demo = realm::make_demo_realm(folder / "realm", port, testing::free_port());
+    ASSERT_TRUE(demo) << demo.error();
+    realm::RealmServer live(demo->live_site, ServedDemo::options(port));
+    Player player(display, folder, "http://127.0.0.1:" + std::to_string(port), {"LARKSPIRE_TRAY_POLL=5"});
+    ASSERT_TRUE(player.started());
+
+    ASSERT_TRUE(player.shows("status", "Not installed on this computer"));
+    UiMap map = player.wait_for([](const UiMap& m) {
+        return m.values.contains("status-hint") && m.values.at("status-hint").ends_with("INSTALL comes back once it answers.");
+    });
+    EXPECT_TRUE(map.values["status-hint"].ends_with("INSTALL comes back once it answers.")) << map.values["status-hint"];
+    ASSERT_TRUE(map.controls.contains("play"));
+    EXPECT_FALSE(map.controls.at("play").enabled) << "INSTALL needs the site";
+    player.screenshot("screens-first-start-site-down.png");
+
+    ASSERT_TRUE(live.start());
+    map = player.wait_for([](const UiMap& m) { return m.controls.contains("play") && m.controls.at("play").enabled; }, 30s);
+    ASSERT_TRUE(map.controls.contains("play"));
+    EXPECT_TRUE(map.controls.at("play").enabled) << "the site answered";
+    EXPECT_EQ(map.values["status-hint"], "");
+    EXPECT_EQ(map.values["status"], "Not installed on this computer");
+}
+
 TEST(Screens, EveryPageFitsEveryWindowSize) {
     testing::VirtualDisplay display(440, "3840x2160");
     ASSERT_TRUE(display.ready());

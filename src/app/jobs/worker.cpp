@@ -68,12 +68,12 @@ void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner) {
 Outcome full_check(JobContext& context, bool check_files) {
     const auto manifest = context.fetch_manifest();
     if (!manifest) {
+        // Nothing to play yet: the player needs to hear that the install waits for the site, and that the
+        // launcher keeps asking it.
+        if (!context.state().installed)
+            return failed(fmt::format("{} {}", manifest.error(), INSTALL_WAITS_FOR_SITE));
         if (!check_files) return failed(manifest.error());
         context.publish([](StatusData& data) { data.up_to_date = false; });
-        // Nothing to play yet: the player needs to hear that the install waits for the site.
-        if (!context.state().installed)
-            return failed(
-                fmt::format("{} Installing needs the realm's site, so try again once it answers.", manifest.error()));
         return failed(fmt::format("{} The game can still be played with the files it has.", manifest.error()));
     }
     refresh_art(context, **manifest);
@@ -206,7 +206,10 @@ std::expected<std::shared_ptr<const Manifest>, std::string> JobContext::fetch_ma
     auto heard = get_manifest(client());
     if (heard) {
         auto manifest = std::make_shared<const Manifest>(std::move(heard->manifest));
-        publish([&](StatusData& data) { data.manifest = manifest; });
+        publish([&](StatusData& data) {
+            data.manifest = manifest;
+            data.site_answered = true;
+        });
         // The same text as last time changes nothing, so the state file is not written again.
         const bool same = status->update([&](StatusData& data) { return data.state.last_manifest == heard->text; });
         if (!same) {
@@ -217,7 +220,10 @@ std::expected<std::shared_ptr<const Manifest>, std::string> JobContext::fetch_ma
     }
 
     // Keep showing what the realm last said, when nothing newer has been shown yet.
-    const bool has_manifest = status->update([](StatusData& data) { return data.manifest != nullptr; });
+    const bool has_manifest = status->update([](StatusData& data) {
+        data.site_answered = false;
+        return data.manifest != nullptr;
+    });
     if (!has_manifest)
         if (auto older = last_heard_manifest(state()))
             publish([&](StatusData& data) {

@@ -54,6 +54,10 @@ std::string main_button_caption(const StatusData& snapshot) {
     return snapshot.state.installed ? "PLAY" : "INSTALL";
 }
 
+bool install_waits_for_site(const StatusData& snapshot) {
+    return !snapshot.state.installed && !snapshot.busy && !snapshot.site_answered;
+}
+
 OptionsMenu options_menu(bool busy, bool game_running, bool installed) {
     if (busy) return {false, false, false, installed, false};
     if (game_running) return {false, installed, true, installed, false};

@@ -37,6 +37,9 @@ std::string_view busy_caption(Phase phase);
 // The main button's words: the busy caption (with the whole percent when the job gives one), else PLAY or INSTALL.
 std::string main_button_caption(const StatusData& snapshot);
 
+// Nothing installed and the site not heard from: INSTALL waits (disabled) until the site answers.
+bool install_waits_for_site(const StatusData& snapshot);
+
 // Which of the options menu's five entries carry their action.
 struct OptionsMenu {
     bool check_files = false, video = false, send_logs = false, open_folder = false, install_again = false;

@@ -226,7 +226,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             draw_progress(draw, {r.left + inset, r.bottom - inset - thickness, r.right - inset, r.bottom - inset},
                           snapshot.progress.has_fraction ? std::optional<float>(snapshot.progress.fraction) : std::nullopt);
             if (!snapshot.progress.has_fraction) app.animating = true;
-        } else if (art_button(draw, art, fonts, "play", r, caption, 20, !snapshot.game_running)) {
+        } else if (art_button(draw, art, fonts, "play", r, caption, 20, !snapshot.game_running && !install_waits_for_site(snapshot))) {
             actions.push_back({snapshot.state.installed ? HomeAction::Kind::Play : HomeAction::Kind::Install, {}, 0});
         }
         line_top = r.bottom;

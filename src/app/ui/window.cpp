@@ -204,14 +204,19 @@ void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& s
         app.last_poll = now_seconds();
         return;
     }
-    if (!snapshot.state.installed) return;
-    if (app.last_poll && now_seconds() < *app.last_poll + app.poll_seconds) return;
+    // With nothing installed there is no update to see; but INSTALL waits for a site that has not answered, so
+    // it is asked again at least every minute, and a first answer brings the realm's page in with a check.
+    const bool waiting = install_waits_for_site(snapshot) && snapshot.outcome.tone == Tone::Failed;
+    if (!snapshot.state.installed && !waiting) return;
+    const std::int64_t interval = waiting ? std::min<std::int64_t>(app.poll_seconds, 60) : app.poll_seconds;
+    if (app.last_poll && now_seconds() < *app.last_poll + interval) return;
     if (app.poll_busy.exchange(true)) return;
     app.last_poll = now_seconds();
     if (app.poll_thread.joinable()) app.poll_thread.join();  // the last poll, finished: it cleared the flag
     app.poll_thread = std::jthread([&busy = app.poll_busy, status = realm.status, site = realm.entry.site,
-                                    trust = realm_trust(realm.folder)] {
-        (void)poll_site(*status, site, trust);
+                                    trust = realm_trust(realm.folder), waiting] {
+        if (poll_site(*status, site, trust) && waiting)
+            status->update([](StatusData& data) { data.check_requested = true; });
         busy.store(false);
         glfwPostEmptyEvent();
     });
