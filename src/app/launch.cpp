@@ -100,6 +100,17 @@ std::string wine_failure_text(const platform::SystemError& error) {
         return "The game did not start: it is a 32-bit program, and Wine here cannot run those. Install Wine's 32-bit "
                "part (on Debian and Ubuntu, as root: dpkg --add-architecture i386 && apt-get update && apt-get "
                "install wine32:i386), then press Play again.";
+    if (error.code == platform::ERROR_WINE_MISSING) {
+        const bool i386 = error.text.find(":i386") != std::string::npos;
+        return fmt::format("The game did not start: it is a Windows program, and Wine, which runs it here, is not "
+                           "installed (no wine on PATH). Install Wine (on Debian and Ubuntu, as root: {}apt-get install "
+                           "{}), then press Play again.",
+                           i386 ? "dpkg --add-architecture i386 && apt-get update && " : "", error.text);
+    }
+    if (error.code == platform::ERROR_WINE_PREFIX)
+        return fmt::format("The game did not start: Wine cannot use the prefix WINEPREFIX names: {}. Set WINEPREFIX to "
+                           "a folder of yours, or unset it for ~/.wine, then press Play again.",
+                           error.text);
     return fmt::format("The game did not start: Wine could not run it ({}).", error.text);
 }
 
@@ -167,6 +178,13 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     const LaunchCommand command = launch_command(manifest.start, state.windowed, has_renderer_wrapper(game), game);
     // The registry and the paths the game itself will see: under Wine, its prefix's and its drive's.
     platform::Registry& registry = seams.registry ? *seams.registry : platform::registry_for_game(command.program);
+    // What is known to stop the game in Wine before it starts (a prefix Wine cannot use, a 32-bit game on a Wine
+    // without its 32-bit part) is said before anything is written into a prefix the game cannot run in. Without
+    // Wine the values still go to the file a player can import once Wine is there.
+    if (const auto refused = starter.cannot_run(command.program); refused && refused->code != platform::ERROR_WINE_MISSING) {
+        window.notice = Notice{Tone::Failed, wine_failure_text(*refused)};
+        return;
+    }
     const bool wine = starter.runs_through_wine(command.program);
     const std::string install_folder = starter.path_for(game, command.program);
 
@@ -221,7 +239,10 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     auto started = starter.start({command.program, command.arguments, command.folder, command.environment});
     if (!started) {
         const auto& error = started.error();
-        window.notice = Notice{Tone::Failed, error.elevated_retry || error.code == 0
+        const bool from_wine = error.code == platform::ERROR_WRONG_MACHINE || error.code == platform::ERROR_WINE_MISSING ||
+                               error.code == platform::ERROR_WINE_PREFIX;
+        window.notice = Notice{Tone::Failed, from_wine ? wine_failure_text(error)
+                                             : error.elevated_retry || error.code == 0
                                                  ? fmt::format("The game did not start (Windows said {}).", error.code)
                                                  : start_failure_text(error.code)};
         return;

@@ -12,6 +12,10 @@ inline constexpr int ERROR_SHARING = 32;         // ERROR_SHARING_VIOLATION
 inline constexpr int ERROR_LOCK = 33;            // ERROR_LOCK_VIOLATION
 inline constexpr int ERROR_NOT_A_PROGRAM = 193;  // ERROR_BAD_EXE_FORMAT
 inline constexpr int ERROR_WRONG_MACHINE = 216;  // ERROR_EXE_MACHINE_TYPE_MISMATCH
+// Where no Windows code says it (the customer bit, which Windows' own codes never carry): a Windows program on a
+// system without Wine, and a Wine prefix that Wine cannot use.
+inline constexpr int ERROR_WINE_MISSING = 0x20000001;
+inline constexpr int ERROR_WINE_PREFIX = 0x20000002;
 
 struct SystemError {
     int code = 0;      // the Windows error code

@@ -13,4 +13,8 @@ bool ProcessStarter::runs_through_wine(const std::filesystem::path& program) con
     return starts_through_wine(program);
 }
 
+std::optional<SystemError> ProcessStarter::cannot_run(const std::filesystem::path& program) const {
+    return program_cannot_run(program);
+}
+
 }  // namespace larkspire::platform

@@ -47,12 +47,20 @@ public:
     virtual std::string path_for(const std::filesystem::path& path, const std::filesystem::path& program) const;
     // Whether the program will run through Wine (starts_through_wine, below, for the system's starter).
     virtual bool runs_through_wine(const std::filesystem::path& program) const;
+    // Why the program cannot run here, known before it is started (program_cannot_run, below).
+    virtual std::optional<SystemError> cannot_run(const std::filesystem::path& program) const;
 };
 
 ProcessStarter& system_process_starter();
 
 // Whether the program starts through Wine: never on Windows; elsewhere, a Windows program where Wine is installed.
 bool starts_through_wine(const std::filesystem::path& program);
+
+// What stops a program that is there from running, known before it starts: never on Windows. Elsewhere, for a
+// Windows program: no Wine (ERROR_WINE_MISSING, its text the Debian packages to install), a WINEPREFIX Wine
+// cannot use (ERROR_WINE_PREFIX, its text the prefix and what is wrong with it), or a 32-bit program and a Wine
+// without its 32-bit part (ERROR_WRONG_MACHINE), since such a Wine runs nothing and still says it succeeded.
+std::optional<SystemError> program_cannot_run(const std::filesystem::path& program);
 
 // The path of the running executable, or nothing when the system cannot say.
 std::optional<std::filesystem::path> running_executable();

@@ -204,6 +204,34 @@ TEST_F(PlayTest, TellsWhyTheGameDidNotStart) {
                                          "it does not know how to start the game."}));
 }
 
+// What Wine lacks, known before the game starts: a prefix it cannot use or a 32-bit part it has not is said
+// before the registry (in that prefix) is touched; without Wine the values still go where a player can import them.
+TEST_F(PlayTest, WhatWineLacksIsSaidBeforeTheGameStarts) {
+    starter.wine = true;
+    const std::pair<platform::SystemError, std::string> refused[] = {
+        {{platform::ERROR_WINE_PREFIX, "/home/ann/pfx is a file, not a folder"},
+         "The game did not start: Wine cannot use the prefix WINEPREFIX names: /home/ann/pfx is a file, not a folder. "
+         "Set WINEPREFIX to a folder of yours, or unset it for ~/.wine, then press Play again."},
+        {{platform::ERROR_WRONG_MACHINE, "Wine here cannot run 32-bit programs."}, wine_failure_text({platform::ERROR_WRONG_MACHINE, ""})},
+    };
+    for (const auto& [error, text] : refused) {
+        starter.refuse = error;
+        EXPECT_EQ(press().notice, (Notice{Tone::Failed, text}));
+        EXPECT_FALSE(value(DIABLO_KEY, "BNETIP")) << text;
+        EXPECT_TRUE(starter.started.empty()) << text;
+    }
+    // No Wine at all: the values are written, and the start says what to install.
+    starter.refuse = platform::SystemError{platform::ERROR_WINE_MISSING, "wine wine32:i386"};
+    starter.fail = platform::StartError{*starter.refuse, false};
+    EXPECT_EQ(press().notice,
+              (Notice{Tone::Failed, "The game did not start: it is a Windows program, and Wine, which runs it here, is not "
+                                    "installed (no wine on PATH). Install Wine (on Debian and Ubuntu, as root: dpkg "
+                                    "--add-architecture i386 && apt-get update && apt-get install wine wine32:i386), then "
+                                    "press Play again."}));
+    EXPECT_TRUE(value(DIABLO_KEY, "BNETIP"));
+    EXPECT_TRUE(watches.empty());
+}
+
 // A folder stored with separators at its end (by an older build) still gives InstallPath one separator.
 TEST_F(PlayTest, InstallPathEndsWithOneSeparator) {
     status->update([&](StatusData& data) { data.state.game_dir = utf8_of(game.path()) + "//"; });

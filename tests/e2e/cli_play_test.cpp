@@ -2,6 +2,8 @@
 // follows when it closes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "core/play.h"
 #include "core/regfile.h"
 #include "realm/server.h"
@@ -53,6 +55,44 @@ TEST(CliPlay, StartsTheGameWithTheRealmsCommandThenChecksWhenItCloses) {
         }
     EXPECT_EQ(gateways, (std::vector<std::string>{"1001", "01", "127.0.0.1", "0", "Live realm"}));
     EXPECT_EQ(address, "127.0.0.1");
+}
+
+// Before a Windows game starts on Linux: Wine missing, or a WINEPREFIX Wine cannot use, is said as what it is,
+// and nothing is asked of Wine (no registry written into a prefix the game cannot run in).
+TEST(CliPlay, AWindowsGameSaysWhatWineLacksBeforeItStarts) {
+    testing::TempFolder folder;
+    testing::publish_winter(folder);
+    realm::RealmServer server(folder / "site", {});
+    ASSERT_TRUE(server.start());
+    const auto game = folder / "Winter";
+    std::filesystem::create_directories(game);
+    const std::string base = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + server.address();
+    auto run = run_command(base + " " + shell_quote(LARKSPIRE_CLI) + " check --game " + shell_quote(game.string()));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    folder.write("Winter/Game.exe", std::string("MZ\x90\0", 4));
+
+    run = run_command(base + " PATH=/nonexistent " + shell_quote(LARKSPIRE_CLI) + " play");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, "The game did not start: it is a Windows program, and Wine, which runs it here, is not installed (no wine on PATH). Install Wine (on Debian and Ubuntu, as root: apt-get install wine), then press Play again.\n");
+
+    // A wine that notes each call, and prefixes it cannot use.
+    const auto calls = folder / "wine-calls.txt";
+    folder.write("bin/wine", "#!/bin/sh\necho \"$*\" >> " + shell_quote(calls.string()) + "\n");
+    ::chmod((folder / "bin/wine").c_str(), 0755);
+    folder.write("a file", "");
+    const std::string f = folder.path().string();
+    const std::pair<std::string, std::string> prefixes[] = {
+        {f + "/missing/prefix", f + "/missing/prefix cannot be made, as " + f + "/missing does not exist"},
+        {f + "/a file", f + "/a file is a file, not a folder"},
+    };
+    for (const auto& [prefix, problem] : prefixes) {
+        run = run_command(base + " PATH=" + shell_quote((folder / "bin").string() + ":/usr/bin:/bin") + " WINEPREFIX=" +
+                          shell_quote(prefix) + " " + shell_quote(LARKSPIRE_CLI) + " play");
+        EXPECT_EQ(run.exit_code, 1) << prefix;
+        EXPECT_EQ(run.output, "The game did not start: Wine cannot use the prefix WINEPREFIX names: " + problem +
+                                  ". Set WINEPREFIX to a folder of yours, or unset it for ~/.wine, then press Play again.\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(calls)) << testing::read_file(calls);
 }
 
 }  // namespace

@@ -94,11 +94,54 @@ TEST(WinePlay, TheGameReadsTheRealmFromThePrefixItRunsInAndASecondPlayWritesNoth
     run = run_command("env PATH=/nonexistent APPDATA=" + shell_quote((folder / "roaming").string()) +
                       " LARKSPIRE_SITE=" + server.address() + " " + shell_quote(LARKSPIRE_CLI) + " play");
     EXPECT_EQ(run.exit_code, 1) << run.output;
-    EXPECT_EQ(run.output, "The game did not start: Windows can't find it (code 2).\n");
+    EXPECT_EQ(run.output, "The game did not start: it is a Windows program, and Wine, which runs it here, is not "
+                          "installed (no wine on PATH). Install Wine (on Debian and Ubuntu, as root: apt-get install "
+                          "wine), then press Play again.\n");
     const auto keys = parse_reg_file(testing::read_file(folder / "roaming/Larkspire 2/registry.reg"));
     EXPECT_EQ(keys.size(), 3u);
 
     run_command("env WINEPREFIX=" + shell_quote(prefix.string()) + " wineserver -k");
+}
+
+// Debian's wine without wine32 runs nothing when given a 32-bit program, and exits 0: the player hears that the
+// game is 32-bit and what to install, and no check runs as if the game had been played.
+TEST(WinePlay, AThirtyTwoBitGameOnAWineWithoutItsThirtyTwoBitPartIsNamedBeforeItStarts) {
+#ifndef LARKSPIRE_GAME_32_BIT
+    GTEST_SKIP() << "no i686-w64-mingw32-gcc for the 32-bit stand-in";
+#else
+    const auto found = run_command("command -v wine");
+    if (found.exit_code != 0) GTEST_SKIP() << "wine is not installed";
+    if (!fs::exists("/usr/lib/wine/wine64") || fs::exists("/usr/lib/wine/wine"))
+        GTEST_SKIP() << "not Debian's wine64 without wine32";
+
+    testing::TempFolder folder;
+    testing::publish_winter(folder);
+    realm::RealmServer server(folder / "site", {});
+    ASSERT_TRUE(server.start());
+    const std::string real_wine(trim(found.output));
+    folder.write("bin/wine", "#!/bin/sh\necho \"$*\" >> " + shell_quote((folder / "wine-calls.txt").string()) +
+                                 "\nexec " + shell_quote(real_wine) + " \"$@\"\n");
+    ::chmod((folder / "bin/wine").c_str(), 0755);
+    const std::string environment =
+        "env PATH=" + shell_quote((folder / "bin").string() + ":" + std::getenv("PATH")) + " WINEPREFIX=" +
+        shell_quote((folder / "prefix").string()) + " WINEDEBUG=-all APPDATA=" + shell_quote((folder / "roaming").string()) +
+        " LARKSPIRE_SITE=" + server.address() + " LARKSPIRE_TEST_GAME_RECORD=" + shell_quote(wine_path(folder / "record.txt")) + " ";
+    const std::string cli = environment + shell_quote(LARKSPIRE_CLI);
+    const auto game = folder / "Winter";
+    fs::create_directories(game);
+    auto run = run_command(cli + " check --game " + shell_quote(game.string()));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    fs::copy_file(LARKSPIRE_GAME_32_BIT, game / "Game.exe");
+
+    run = run_command(cli + " play --wait </dev/null");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_EQ(run.output,
+              "The game did not start: it is a 32-bit program, and Wine here cannot run those. Install Wine's 32-bit "
+              "part (on Debian and Ubuntu, as root: dpkg --add-architecture i386 && apt-get update && apt-get install "
+              "wine32:i386), then press Play again.\n");
+    EXPECT_FALSE(fs::exists(folder / "record.txt"));
+    EXPECT_FALSE(fs::exists(folder / "wine-calls.txt")) << "nothing asked of a Wine that cannot run the game";
+#endif
 }
 
 }  // namespace

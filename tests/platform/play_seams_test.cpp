@@ -5,6 +5,7 @@
 
 #include "core/regfile.h"
 #include "core/utf16.h"
+#include "platform/posix/wine.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -121,11 +122,118 @@ TEST(ProcessStarter, GoesThroughWineOnlyForAWindowsProgram) {
     folder.write("ended", "");
     EXPECT_TRUE((*lingering)->wait(std::chrono::seconds(10)));
 
-    // A missing program is also a Windows program where there is no wine to run it.
+    // A Windows program where there is no wine to run it: Wine is what is missing, not the program.
     environment.set("PATH", "/nonexistent");
     const auto no_wine = system_process_starter().start({folder / "GAME.EXE", {}, {}, {}});
     ASSERT_FALSE(no_wine);
-    EXPECT_EQ(no_wine.error().code, ERROR_FILE_MISSING);
+    EXPECT_EQ(no_wine.error().code, ERROR_WINE_MISSING);
+    EXPECT_EQ(no_wine.error().text, "wine");
+}
+
+// A Windows program's start: "MZ", and at 0x40 a PE header naming the machine.
+std::string windows_program(std::uint16_t machine) {
+    std::string bytes(0x80, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3c] = 0x40;
+    bytes.replace(0x40, 4, std::string("PE\0\0", 4));
+    bytes[0x44] = static_cast<char>(machine & 0xff);
+    bytes[0x45] = static_cast<char>(machine >> 8);
+    return bytes;
+}
+
+// An ELF program's first bytes, of the given word size.
+std::string elf(int bits) { return std::string("\x7f" "ELF") + static_cast<char>(bits == 32 ? 1 : 2) + std::string(11, '\0'); }
+
+// Whether Wine can run a 32-bit game is told from how the Wine on PATH is laid out, before the game starts:
+// Debian's wine without wine32 runs nothing and still exits 0.
+TEST(ProcessStarter, ToldBeforeStartingWhetherTheWineHereRunsA32BitGame) {
+    const struct {
+        const char* name;
+        // Under the folder, "bin" on PATH; "@" is the folder, and a text "->X" a link to X.
+        std::vector<std::pair<std::string, std::string>> files;
+        std::optional<bool> runs_32_bit;
+    } cases[] = {
+        {"a 32-bit loader", {{"bin/wine", elf(32)}}, true},
+        {"a 64-bit loader alone", {{"bin/wine", elf(64)}}, false},
+        {"a link to a 64-bit loader with a 32-bit one beside it",
+         {{"lib/wine/wine64", elf(64)}, {"lib/wine/wine", elf(32)}, {"bin/wine", "->@/lib/wine/wine64"}},
+         true},
+        {"a 64-bit loader with the 32-bit Windows side (WoW64)",
+         {{"bin/wine", elf(64)}, {"lib/wine/i386-windows/ntdll.dll", "MZ"}}, true},
+        {"Debian's script, wine32 missing",
+         {{"bin/wine", "#!/bin/sh -e\nwine32=@/lib/wine/wine\nwine64=@/lib/wine/wine64\nexec $wine \"$@\"\n"},
+          {"lib/wine/wine64", elf(64)},
+          {"lib/x86_64-linux-gnu/wine/i386-windows/zlib1.dll", "MZ"}},
+         false},
+        {"Debian's script with wine32",
+         {{"bin/wine", "#!/bin/sh -e\nwine32=@/lib/wine/wine\nwine64=@/lib/wine/wine64\nexec $wine \"$@\"\n"},
+          {"lib/wine/wine64", elf(64)},
+          {"lib/wine/wine", elf(32)}},
+         true},
+        {"a script that names no loader", {{"bin/wine", "#!/bin/sh\nexit 0\n"}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        testing::ScopedEnvironment environment;
+        environment.set("PATH", (folder / "bin").string() + ":/usr/bin:/bin");
+        environment.set("WINEPREFIX", "");
+        for (const auto& [path, text] : c.files) {
+            std::string body = text;
+            for (std::size_t at; (at = body.find('@')) != std::string::npos;) body.replace(at, 1, folder.path().string());
+            if (body.starts_with("->")) {
+                std::filesystem::create_directories((folder / path).parent_path());
+                std::filesystem::create_symlink(body.substr(2), folder / path);
+                continue;
+            }
+            folder.write(path, body);
+            ::chmod((folder / path).c_str(), 0755);
+        }
+        const std::optional<bool> expected = c.runs_32_bit;
+        EXPECT_EQ(posix::wine_runs_32_bit(), expected) << c.name;
+
+        // Only a 32-bit game on a Wine known not to run one is refused, and before it starts.
+        folder.write("Game.exe", windows_program(0x14c));
+        folder.write("Game64.exe", windows_program(0x8664));
+        const auto refused = program_cannot_run(folder / "Game.exe");
+        EXPECT_EQ(refused.has_value(), expected == false) << c.name;
+        if (refused) {
+            EXPECT_EQ(refused->code, ERROR_WRONG_MACHINE) << c.name;
+        }
+        EXPECT_FALSE(program_cannot_run(folder / "Game64.exe")) << c.name;
+    }
+}
+
+// A WINEPREFIX Wine would refuse is named before the game starts, with what is wrong with it.
+TEST(ProcessStarter, NamesAWinePrefixWineCannotUse) {
+    TempFolder folder;
+    folder.write("bin/wine", "#!/bin/sh\nexit 0\n");
+    ::chmod((folder / "bin/wine").c_str(), 0755);
+    folder.write("a file", "");
+    std::filesystem::create_directories(folder / "prefix");
+    folder.write("Game.exe", windows_program(0x8664));
+    const std::string f = folder.path().string();
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"", std::nullopt},
+        {f + "/prefix", std::nullopt},
+        {f + "/new prefix/", std::nullopt},  // Wine makes it
+        {"prefix", "prefix is not an absolute path"},
+        {f + "/a file", f + "/a file is a file, not a folder"},
+        {f + "/missing/prefix", f + "/missing/prefix cannot be made, as " + f + "/missing does not exist"},
+        {f + "/a file/prefix", f + "/a file/prefix cannot be made, as " + f + "/a file is a file, not a folder"},
+    };
+    for (const auto& [prefix, problem] : cases) {
+        testing::ScopedEnvironment environment;
+        environment.set("PATH", (folder / "bin").string() + ":/usr/bin:/bin");
+        environment.set("WINEPREFIX", prefix);
+        EXPECT_EQ(posix::wine_prefix_problem(), problem) << prefix;
+        const auto refused = program_cannot_run(folder / "Game.exe");
+        EXPECT_EQ(refused.has_value(), problem.has_value()) << prefix;
+        if (refused && problem) {
+            EXPECT_EQ(refused->code, ERROR_WINE_PREFIX) << prefix;
+            EXPECT_EQ(refused->text, *problem) << prefix;
+        }
+    }
 }
 
 // Wine that gives up at once has not started the game: what it said tells why, once it has ended.

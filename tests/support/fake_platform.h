@@ -84,6 +84,7 @@ public:
     std::vector<platform::ProcessStart> started;
     std::optional<platform::StartError> fail;
     bool wine = false;  // the game runs through Wine
+    std::optional<platform::SystemError> refuse;  // what stops the game before it starts
     std::shared_ptr<std::atomic<bool>> game_ended = std::make_shared<std::atomic<bool>>(false);
 
     std::expected<std::unique_ptr<platform::RunningProcess>, platform::StartError> start(
@@ -93,6 +94,7 @@ public:
         return std::make_unique<FakeGame>(game_ended);
     }
     bool runs_through_wine(const std::filesystem::path&) const override { return wine; }
+    std::optional<platform::SystemError> cannot_run(const std::filesystem::path&) const override { return refuse; }
 };
 
 // Read what it recorded once the watcher is done; while it runs, only through the counts, which lock.

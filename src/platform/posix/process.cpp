@@ -120,11 +120,9 @@ public:
             const SystemError described = system_error_from(ENOENT);
             return std::unexpected(StartError{described, false});
         }
-        // A Windows program runs through Wine when Wine is here; without it, what would run it is missing.
-        // Anything else is started as it is.
+        // A Windows program runs through Wine, when Wine is here and can run it; anything else is started as it is.
+        if (auto refused = program_cannot_run(request.program)) return std::unexpected(StartError{std::move(*refused), false});
         const bool through_wine = starts_through_wine(request.program);
-        if (!through_wine && posix::is_windows_program(request.program))
-            return std::unexpected(StartError{system_error_from(ENOENT), false});
         if (through_wine) words.emplace_back("wine");
         words.push_back(program);
         words.insert(words.end(), request.arguments.begin(), request.arguments.end());
@@ -180,6 +178,16 @@ ProcessStarter& system_process_starter() {
 
 bool starts_through_wine(const std::filesystem::path& program) {
     return posix::is_windows_program(program) && posix::program_on_path("wine");
+}
+
+std::optional<SystemError> program_cannot_run(const std::filesystem::path& program) {
+    if (!posix::is_windows_program(program)) return std::nullopt;
+    const bool is_32_bit = posix::is_32_bit_windows_program(program);
+    if (!posix::program_on_path("wine")) return SystemError{ERROR_WINE_MISSING, is_32_bit ? "wine wine32:i386" : "wine"};
+    if (auto problem = posix::wine_prefix_problem()) return SystemError{ERROR_WINE_PREFIX, std::move(*problem)};
+    if (is_32_bit && posix::wine_runs_32_bit() == false)
+        return SystemError{ERROR_WRONG_MACHINE, "Wine here cannot run 32-bit programs."};
+    return std::nullopt;
 }
 
 

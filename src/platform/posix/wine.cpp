@@ -1,6 +1,7 @@
 #include "platform/posix/wine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,19 +17,115 @@ extern char** environ;
 
 namespace larkspire::platform::posix {
 
-bool program_on_path(const char* name) {
+std::optional<std::filesystem::path> find_on_path(const char* name) {
     const char* path = std::getenv("PATH");
-    if (!path) return false;
+    if (!path) return std::nullopt;
     std::string_view rest = path;
     while (!rest.empty()) {
         const std::size_t colon = rest.find(':');
         const std::string_view folder = rest.substr(0, colon);
         const std::string candidate = std::string(folder.empty() ? "." : folder) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         if (colon == std::string_view::npos) break;
         rest.remove_prefix(colon + 1);
     }
+    return std::nullopt;
+}
+
+namespace {
+
+// The start of a file, up to `size` bytes.
+std::string head_of(const std::filesystem::path& file, std::size_t size) {
+    std::string text(size, '\0');
+    std::FILE* opened = std::fopen(file.c_str(), "rb");
+    if (!opened) return {};
+    text.resize(std::fread(text.data(), 1, size, opened));
+    std::fclose(opened);
+    return text;
+}
+
+// An ELF program's word size: 32 or 64; 0 for anything else.
+int elf_bits(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return 0;
+    const std::string head = head_of(file, 5);
+    if (head.size() < 5 || !head.starts_with("\x7f" "ELF")) return 0;
+    return head[4] == 1 ? 32 : head[4] == 2 ? 64 : 0;
+}
+
+// A 64-bit Wine loader's install has a 32-bit part: a 32-bit loader beside it, or the 32-bit Windows side that
+// WoW64 runs 32-bit programs with (i386-windows/ntdll.dll in one of the places Wine's packages put it).
+bool has_32_bit_part(const std::filesystem::path& loader) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = loader.parent_path(), above = folder.parent_path();
+    if (elf_bits(folder / "wine") == 32) return true;
+    for (const fs::path& base : {folder, above, above / "lib", above / "lib64", above / "lib32"}) {
+        std::vector<fs::path> places{base / "i386-windows", base / "wine/i386-windows"};
+        for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().ends_with("-linux-gnu")) places.push_back(it->path() / "wine/i386-windows");
+        for (const fs::path& place : places)
+            if (fs::is_regular_file(place / "ntdll.dll", ec)) return true;
+    }
     return false;
+}
+
+// What a wine program runs 32-bit programs with: a loader, or a script (a wrapper, Debian's own) naming loaders
+// or further scripts; the first 32-bit loader, or 64-bit one with a 32-bit part, says yes.
+std::optional<bool> runs_32_bit(const std::filesystem::path& program, int depth) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path wine = fs::canonical(program, ec);
+    if (ec) return std::nullopt;
+    switch (elf_bits(wine)) {
+        case 32: return true;
+        case 64: return has_32_bit_part(wine);
+        default: break;
+    }
+    const std::string script = head_of(wine, 64 << 10);
+    if (depth >= 4 || !script.starts_with("#!")) return std::nullopt;
+    std::optional<bool> verdict;
+    for (std::size_t at = script.find('\n'); at != std::string::npos && (at = script.find('/', at)) != std::string::npos;) {
+        const std::size_t end = std::min(script.find_first_of(" \t\r\n\"'`;|&()=$<>", at), script.size());
+        const fs::path named(script.substr(at, end - at));
+        at = end;
+        if (!named.filename().string().starts_with("wine")) continue;
+        const std::optional<bool> found = runs_32_bit(named, depth + 1);
+        if (found == true) return true;
+        if (found) verdict = false;
+    }
+    return verdict;
+}
+
+}  // namespace
+
+std::optional<bool> wine_runs_32_bit() {
+    const auto found = find_on_path("wine");
+    if (!found) return std::nullopt;
+    return runs_32_bit(*found, 0);
+}
+
+std::optional<std::string> wine_prefix_problem() {
+    namespace fs = std::filesystem;
+    const char* set = std::getenv("WINEPREFIX");
+    if (!set || !*set) return std::nullopt;
+    const fs::path prefix(set);
+    if (!prefix.is_absolute()) return std::string(set) + " is not an absolute path";
+    struct stat seen {};
+    if (::stat(set, &seen) == 0) {
+        if (!S_ISDIR(seen.st_mode)) return std::string(set) + " is a file, not a folder";
+        if (seen.st_uid != ::getuid()) return std::string(set) + " belongs to another user";
+        return std::nullopt;
+    }
+    // Wine makes the prefix's own folder, and only that one.
+    fs::path whole = prefix.lexically_normal();
+    if (!whole.has_filename()) whole = whole.parent_path();
+    const fs::path parent = whole.parent_path();
+    const std::string named = parent.string();
+    if (::stat(named.c_str(), &seen) != 0) return std::string(set) + " cannot be made, as " + named + " does not exist";
+    if (!S_ISDIR(seen.st_mode)) return std::string(set) + " cannot be made, as " + named + " is a file, not a folder";
+    if (::access(named.c_str(), W_OK | X_OK) != 0) return std::string(set) + " cannot be made in " + named + ", which is not yours to write";
+    return std::nullopt;
 }
 
 bool is_windows_program(const std::filesystem::path& program) {

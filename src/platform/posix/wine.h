@@ -9,8 +9,18 @@
 
 namespace larkspire::platform::posix {
 
-// Whether a program is on PATH, as posix_spawnp would find it.
-bool program_on_path(const char* name);
+// Where a program on PATH is, as posix_spawnp would find it.
+std::optional<std::filesystem::path> find_on_path(const char* name);
+inline bool program_on_path(const char* name) { return find_on_path(name).has_value(); }
+
+// Whether the Wine on PATH can run 32-bit programs: its loader is a 32-bit one, or has one beside it, or it is a
+// 64-bit Wine with the 32-bit Windows side (WoW64). Debian's `wine` is a script naming its loaders. Nothing when
+// that cannot be told (no Wine, or one laid out in a way not known here).
+std::optional<bool> wine_runs_32_bit();
+
+// What is wrong with the prefix WINEPREFIX names, as Wine would refuse it: "PATH is a file, not a folder" and the
+// like; nothing when it is unset or usable.
+std::optional<std::string> wine_prefix_problem();
 
 // Whether the file is a Windows program: its name ends in .exe (in any case) and it begins with "MZ".
 bool is_windows_program(const std::filesystem::path& program);

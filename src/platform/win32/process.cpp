@@ -115,6 +115,8 @@ public:
 
 bool starts_through_wine(const std::filesystem::path&) { return false; }
 
+std::optional<SystemError> program_cannot_run(const std::filesystem::path&) { return std::nullopt; }
+
 ProcessStarter& system_process_starter() {
     static CreateProcessStarter starter;
     return starter;
