@@ -19,6 +19,7 @@
 #include "support/temp_folder.h"
 #include "support/ui_map.h"
 #include "support/virtual_display.h"
+#include "support/winter_realm.h"
 
 namespace larkspire {
 namespace {
@@ -317,8 +318,8 @@ TEST(Screens, APreviousLaunchersGameIsOfferedToCopyOrToPlayInPlace) {
     testing::VirtualDisplay display(380);
     ASSERT_TRUE(display.ready());
     testing::TempFolder folder;
-    folder.write("site/placeholder", "");
-    realm::RealmServer server(folder / "site", {});  // answers nothing useful: the page needs no realm
+    testing::publish_winter(folder);  // INSTALL waits for a site that answers
+    realm::RealmServer server(folder / "site", {});
     ASSERT_TRUE(server.start());
     const auto previous = folder / "Old Realm Game";
     ASSERT_TRUE(realm::make_fake_game(previous));
@@ -425,8 +426,12 @@ TEST(Screens, OnAFirstStartInstallWaitsForTheSite) {
     EXPECT_FALSE(map.controls.at("play").enabled) << "INSTALL needs the site";
     player.screenshot("screens-first-start-site-down.png");
 
+    // The site answers: INSTALL is back, and the check that follows clears the old failure.
     ASSERT_TRUE(live.start());
-    map = player.wait_for([](const UiMap& m) { return m.controls.contains("play") && m.controls.at("play").enabled; }, 30s);
+    map = player.wait_for([](const UiMap& m) {
+        return m.controls.contains("play") && m.controls.at("play").enabled && m.values.contains("status-hint") &&
+               m.values.at("status-hint").empty();
+    }, 30s);
     ASSERT_TRUE(map.controls.contains("play"));
     EXPECT_TRUE(map.controls.at("play").enabled) << "the site answered";
     EXPECT_EQ(map.values["status-hint"], "");

@@ -31,6 +31,18 @@ std::size_t count_of(const std::string& text, const std::string& part) {
     return count;
 }
 
+// The `env …` start of a command run as the player: Wine as the player has it, behind a stand-in on PATH that
+// notes each call in wine-calls.txt, with its prefix in the folder; the stand-in game records into record.txt.
+std::string player_with_wine(const testing::TempFolder& folder, std::string_view real_wine, const std::string& site) {
+    folder.write("bin/wine", "#!/bin/sh\necho \"$*\" >> " + shell_quote((folder / "wine-calls.txt").string()) +
+                                 "\nexec " + shell_quote(std::string(real_wine)) + " \"$@\"\n");
+    ::chmod((folder / "bin/wine").c_str(), 0755);
+    return "env PATH=" + shell_quote((folder / "bin").string() + ":" + std::getenv("PATH")) + " WINEPREFIX=" +
+           shell_quote((folder / "prefix").string()) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' APPDATA=" +
+           shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + site +
+           " LARKSPIRE_TEST_GAME_RECORD=" + shell_quote(wine_path(folder / "record.txt")) + " ";
+}
+
 TEST(WinePlay, TheGameReadsTheRealmFromThePrefixItRunsInAndASecondPlayWritesNothing) {
     const auto found = run_command("command -v wine");
     if (found.exit_code != 0) GTEST_SKIP() << "wine is not installed";
@@ -42,17 +54,8 @@ TEST(WinePlay, TheGameReadsTheRealmFromThePrefixItRunsInAndASecondPlayWritesNoth
     realm::RealmServer server(folder / "site", {});
     ASSERT_TRUE(server.start());
 
-    // Wine as the player has it, behind a stand-in on PATH that notes each call.
-    const std::string real_wine(trim(found.output));
-    folder.write("bin/wine", "#!/bin/sh\necho \"$*\" >> " + shell_quote((folder / "wine-calls.txt").string()) +
-                                 "\nexec " + shell_quote(real_wine) + " \"$@\"\n");
-    ::chmod((folder / "bin/wine").c_str(), 0755);
     const fs::path prefix = folder / "prefix";
-    const std::string environment =
-        "env PATH=" + shell_quote((folder / "bin").string() + ":" + std::getenv("PATH")) + " WINEPREFIX=" +
-        shell_quote(prefix.string()) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' APPDATA=" +
-        shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + server.address() +
-        " LARKSPIRE_TEST_GAME_RECORD=" + shell_quote(wine_path(folder / "record.txt")) + " ";
+    const std::string environment = player_with_wine(folder, trim(found.output), server.address());
 
     // The prefix, made here, with a gateway list of the player's own that must keep its entry.
     auto run = run_command(environment + "timeout 300 wine reg add 'HKCU\\Software\\Battle.net\\Configuration' /v " +
@@ -118,14 +121,7 @@ TEST(WinePlay, AThirtyTwoBitGameOnAWineWithoutItsThirtyTwoBitPartIsNamedBeforeIt
     testing::publish_winter(folder);
     realm::RealmServer server(folder / "site", {});
     ASSERT_TRUE(server.start());
-    const std::string real_wine(trim(found.output));
-    folder.write("bin/wine", "#!/bin/sh\necho \"$*\" >> " + shell_quote((folder / "wine-calls.txt").string()) +
-                                 "\nexec " + shell_quote(real_wine) + " \"$@\"\n");
-    ::chmod((folder / "bin/wine").c_str(), 0755);
-    const std::string environment =
-        "env PATH=" + shell_quote((folder / "bin").string() + ":" + std::getenv("PATH")) + " WINEPREFIX=" +
-        shell_quote((folder / "prefix").string()) + " WINEDEBUG=-all APPDATA=" + shell_quote((folder / "roaming").string()) +
-        " LARKSPIRE_SITE=" + server.address() + " LARKSPIRE_TEST_GAME_RECORD=" + shell_quote(wine_path(folder / "record.txt")) + " ";
+    const std::string environment = player_with_wine(folder, trim(found.output), server.address());
     const std::string cli = environment + shell_quote(LARKSPIRE_CLI);
     const auto game = folder / "Winter";
     fs::create_directories(game);
