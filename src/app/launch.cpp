@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "app/startup.h"
+#include "app/jobs/saved_state.h"
+#include "app/files/startup.h"
 #include "app/files/state_files.h"
 #include "core/base.h"
 #include "core/names.h"
@@ -18,15 +19,6 @@ namespace {
 
 using platform::Hive;
 using platform::RegistryData;
-
-std::uint32_t dword_of(const RegistryData& data, bool big_endian) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        const auto byte = static_cast<unsigned char>(data.bytes[static_cast<std::size_t>(big_endian ? i : 3 - i)]);
-        value = value << 8 | byte;
-    }
-    return value;
-}
 
 bool render_is_3(const std::expected<std::optional<RegistryData>, platform::SystemError>& value) {
     if (!value || !*value || (*value)->bytes.size() != 4) return false;
@@ -112,33 +104,6 @@ std::string wine_failure_text(const platform::SystemError& error) {
                            "a folder of yours, or unset it for ~/.wine, then press Play again.",
                            error.text);
     return fmt::format("The game did not start: Wine could not run it ({}).", error.text);
-}
-
-bool has_renderer_wrapper(const std::filesystem::path& game_folder) {
-    return find_in_folder(game_folder, "glide3x.dll") || find_in_folder(game_folder, "ddraw.dll");
-}
-
-std::vector<std::string> compatibility_settings(platform::Registry& registry, const std::filesystem::path& game_folder,
-                                                const std::vector<std::string>& programs) {
-    std::vector<std::string> found;
-    for (const auto& program : programs) {
-        // Windows keeps these names with backslashes; ours may mix in "/" (a program in a subfolder, or a folder
-        // given with forward slashes). The same file, whatever its separators and ASCII case.
-        const std::string path = path_key(utf8_of(game_folder / path_from_utf8(program)));
-        for (const Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
-            const auto values = registry.values(hive, LAYERS_KEY);
-            if (!values) continue;
-            for (const auto& [name, data] : *values) {
-                if (path_key(name) != path) continue;
-                std::string text;
-                if (data.type == REG_SZ_TYPE || data.type == REG_EXPAND_SZ_TYPE) text = reg_string_text(data.bytes);
-                else if (data.type == REG_DWORD_TYPE && data.bytes.size() == 4) text = std::to_string(dword_of(data, false));
-                else continue;
-                for (auto& description : compatibility_descriptions(text)) found.push_back(std::move(description));
-            }
-        }
-    }
-    return found;
 }
 
 namespace {

@@ -11,21 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/status.h"
+#include "app/jobs/game_setup.h"
+#include "app/jobs/status.h"
 #include "app/tray.h"
-#include "app/jobs/worker.h"
 #include "core/build_slots.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/tray.h"
 
 namespace larkspire {
-
-struct Notice {
-    Tone tone = Tone::Plain;
-    std::string text;
-    bool operator==(const Notice&) const = default;
-};
 
 // What Play reads and changes on the window.
 struct PlayWindow {
@@ -59,20 +53,5 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams = {
 
 // The sentence for a game Wine could not run (known once wine has given up).
 std::string wine_failure_text(const platform::SystemError& error);
-
-// Whether the game folder has a renderer wrapper (glide3x.dll or ddraw.dll), which draws the window itself.
-bool has_renderer_wrapper(const std::filesystem::path& game_folder);
-
-// The compatibility settings Windows applies to these programs of the game folder, in the words of the
-// Compatibility tab; both hives, duplicates kept.
-std::vector<std::string> compatibility_settings(platform::Registry& registry, const std::filesystem::path& game_folder,
-                                                const std::vector<std::string>& programs);
-
-// Registry keys Play writes, for the tests and the log report.
-inline constexpr std::string_view DIABLO_KEY = "Software\\Blizzard Entertainment\\Diablo II";
-inline constexpr std::string_view VIDEO_KEY = "Software\\Blizzard Entertainment\\Diablo II\\VideoConfig";
-inline constexpr std::string_view GATEWAY_KEY = "Software\\Battle.net\\Configuration";
-inline constexpr std::string_view GATEWAY_VALUE = "Diablo II Battle.net Gateways";
-inline constexpr std::string_view LAYERS_KEY = "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
 
 }  // namespace larkspire

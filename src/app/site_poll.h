@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/status.h"
+#include "app/jobs/status.h"
 #include "net/site_client.h"
 
 namespace larkspire {

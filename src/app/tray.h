@@ -9,7 +9,7 @@
 #include <stop_token>
 #include <string>
 
-#include "app/status.h"
+#include "app/jobs/status.h"
 #include "net/site_client.h"
 #include "platform/process.h"
 #include "platform/tray.h"

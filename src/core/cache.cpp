@@ -7,6 +7,7 @@
 
 #include "core/manifest.h"
 #include "core/names.h"
+#include "core/text.h"
 
 namespace larkspire {
 

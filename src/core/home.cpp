@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/manifest.h"
+#include "core/text.h"
 #include "core/text.h"
 
 namespace larkspire {

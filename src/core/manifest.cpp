@@ -392,16 +392,6 @@ std::string_view file_group_name(FileGroup group) {
     return "realm";
 }
 
-bool is_sha256_text(std::string_view text) {
-    if (text.size() != 64) return false;
-    // Digits and letters come in random order, so a test per character that branches mispredicts half the time.
-    bool valid = true;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        valid &= (static_cast<unsigned char>(b - '0') < 10) | (static_cast<unsigned char>(b - 'a') < 6);
-    }
-    return valid;
-}
 
 std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     RawManifest raw;

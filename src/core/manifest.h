@@ -80,7 +80,4 @@ struct Manifest {
 // The validated manifest, or the one sentence for the player.
 std::expected<Manifest, std::string> parse_manifest(std::string_view text);
 
-// 64 lowercase hexadecimal digits.
-bool is_sha256_text(std::string_view text);
-
 }  // namespace larkspire

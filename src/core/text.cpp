@@ -85,4 +85,15 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+bool is_sha256_text(std::string_view text) {
+    if (text.size() != 64) return false;
+    // Digits and letters come in random order, so a test per character that branches mispredicts half the time.
+    bool valid = true;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        valid &= (static_cast<unsigned char>(b - '0') < 10) | (static_cast<unsigned char>(b - 'a') < 6);
+    }
+    return valid;
+}
+
 }  // namespace larkspire

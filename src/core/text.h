@@ -22,4 +22,7 @@ std::vector<std::string_view> split_words(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 
+// 64 lowercase hexadecimal digits.
+bool is_sha256_text(std::string_view text);
+
 }  // namespace larkspire

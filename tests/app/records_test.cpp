@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/jobs/saved_state.h"
 #include "core/names.h"
 #include "support/failing_file_system.h"
 #include "support/temp_folder.h"

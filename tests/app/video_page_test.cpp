@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/files/default_resolution.h"
 #include "core/ini.h"
 #include "support/failing_file_system.h"
 #include "support/temp_folder.h"

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "app/jobs/saved_state.h"
 #include "app/jobs/locks.h"
 #include "app/models/screens.h"
 #include "app/files/state_files.h"

@@ -8,6 +8,7 @@
 #include "core/home.h"
 #include "core/json_reading.h"
 #include "core/manifest.h"
+#include "core/text.h"
 #include "fuzz_check.h"
 
 namespace {

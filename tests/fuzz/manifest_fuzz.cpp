@@ -8,6 +8,7 @@
 
 #include "core/manifest.h"
 #include "core/names.h"
+#include "core/text.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

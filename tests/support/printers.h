@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "app/status.h"
+#include "app/jobs/status.h"
 
 namespace larkspire {
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/jobs/saved_state.h"
 #include "app/files/fsops.h"
 #include "app/jobs/install_job.h"
 #include "app/jobs/logs_job.h"
@@ -13,7 +14,7 @@
 #include "app/files/realm_list.h"
 #include "app/files/state_files.h"
 #include "app/models/screens.h"
-#include "app/startup.h"
+#include "app/files/startup.h"
 #include "app/models/video_page.h"
 #include "app/jobs/worker.h"
 #include "core/art.h"

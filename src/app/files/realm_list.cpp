@@ -2,7 +2,7 @@
 
 #include "app/files/fsops.h"
 #include "app/files/state_files.h"
-#include "app/startup.h"
+#include "app/files/startup.h"
 #include "core/files.h"
 
 namespace larkspire {

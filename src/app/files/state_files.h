@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/status.h"
 #include "core/cache.h"
 #include "core/manifest.h"
 #include "core/records.h"
@@ -25,19 +24,6 @@ LauncherState read_state(const std::filesystem::path& launcher_folder);
 std::expected<void, platform::SystemError> write_state(const std::filesystem::path& launcher_folder,
                                                        const LauncherState& state,
                                                        platform::FileSystem& fs = platform::real_file_system());
-
-// Changes the realm's state: the copy in the status, under its lock, and the file as it is on disk now, read,
-// changed and written again under the state file's own lock, which every launcher window and command line takes
-// for it, so a change another process saved in between is never written over. `change` answers whether it changed
-// anything (it is asked of both copies); nothing is written when it did not. A failed save is ignored: the state in
-// memory stays authoritative for the rest of the run. True when the state changed.
-bool change_saved_state(SharedStatus& status, const std::filesystem::path& launcher_folder,
-                        const std::function<bool(LauncherState&)>& change);
-
-// Takes into the status a state another process saved since the file was last looked at; `seen` remembers the
-// file's size and time. True when the status changed.
-bool pick_up_saved_state(SharedStatus& status, const std::filesystem::path& launcher_folder,
-                         std::optional<FileStamp>& seen);
 
 std::string file_set_fingerprint(const std::vector<ManifestFile>& files);
 

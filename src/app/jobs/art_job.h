@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/jobs/worker.h"
+#include "app/jobs/job_context.h"
 #include "core/manifest.h"
 
 namespace larkspire {

@@ -12,7 +12,7 @@
 #include "app/files/folder_ledger.h"
 #include "app/files/fsops.h"
 #include "app/files/state_files.h"
-#include "app/jobs/worker.h"
+#include "app/jobs/job_context.h"
 #include "core/cache.h"
 #include "core/manifest.h"
 #include "core/records.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/files/folder_ledger.h"
-#include "app/jobs/worker.h"
+#include "app/jobs/job_context.h"
 
 namespace larkspire {
 

@@ -10,12 +10,21 @@
 #include <string>
 
 #include "app/jobs/check.h"
-#include "app/jobs/worker.h"
+#include "app/jobs/job_context.h"
 #include "platform/elevated.h"
 #include "platform/file_system.h"
 
 namespace larkspire {
 
+// Where an install starts from and where the game goes; see the install job.
+struct InstallRequest {
+    std::filesystem::path source;
+    std::filesystem::path target;  // the source itself in place
+    std::uintptr_t window = 0;     // the owner of Windows Security's prompt
+    bool in_place = false;
+    bool from_previous = false;    // never together with in_place
+    bool exclude = false;          // ask Windows Security to leave the game folder alone
+};
 // What the install works through; tests make steps fail, script Windows Security and set the free space.
 struct InstallSeams {
     platform::ElevatedRunner* elevated = nullptr;    // null: the system's

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/jobs/worker.h"
+#include "app/jobs/job_context.h"
 #include "platform/file_lock.h"
 
 namespace larkspire {

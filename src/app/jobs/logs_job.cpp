@@ -8,8 +8,8 @@
 #include <system_error>
 #include <fmt/format.h>
 
-#include "app/launch.h"
-#include "app/jobs/worker.h"
+#include "app/jobs/game_setup.h"
+#include "app/jobs/job_context.h"
 #include "core/base.h"
 #include "core/files.h"
 #include "core/logs.h"

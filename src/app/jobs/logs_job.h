@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/status.h"
+#include "app/jobs/status.h"
 #include "core/redact.h"
 
 namespace larkspire {

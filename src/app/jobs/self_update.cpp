@@ -4,7 +4,7 @@
 #include <chrono>
 #include <fmt/format.h>
 
-#include "app/jobs/worker.h"
+#include "app/jobs/job_context.h"
 #include "core/files.h"
 #include "core/names.h"
 #include "core/text.h"

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <fmt/format.h>
 
+#include "app/jobs/saved_state.h"
 #include "app/jobs/art_job.h"
 #include "app/jobs/check.h"
 #include "app/jobs/install_job.h"

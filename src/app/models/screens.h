@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/launch.h"
-#include "app/status.h"
+#include "app/jobs/status.h"
 #include "core/home.h"
 
 namespace larkspire {

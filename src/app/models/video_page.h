@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/models/resolution_settings.h"
-#include "app/status.h"
+#include "app/jobs/status.h"
 #include "app/models/renderer_settings.h"
 
 namespace larkspire {
@@ -48,8 +48,5 @@ private:
 // state file is written; nothing happens when they already agree. Play reads that setting.
 void remember_window_choice(SharedStatus& status, const std::filesystem::path& launcher_folder, bool windowed);
 
-// After an install: the realm's 1280x720 through whichever mod is in charge, and the window choice in d2gl.ini.
-std::expected<void, std::string> apply_default_resolution(const std::filesystem::path& game_folder, bool windowed,
-                                                          platform::FileSystem& fs = platform::real_file_system());
 
 }  // namespace larkspire

@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "app/files/state_files.h"
-#include "app/startup.h"
+#include "app/files/startup.h"
 #include "app/tray.h"
 #include "core/logs.h"
 #include "core/names.h"

@@ -25,11 +25,12 @@
 #include <vector>
 #include <fmt/format.h>
 
+#include "app/jobs/saved_state.h"
 #include "app/files/realm_list.h"
 #include "app/files/state_files.h"
 #include "app/jobs/self_update.h"
 #include "app/site_poll.h"
-#include "app/startup.h"
+#include "app/files/startup.h"
 #include "app/ui/app.h"
 #include "app/ui/theme.h"
 #include "app/jobs/worker.h"

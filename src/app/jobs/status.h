@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,6 +65,16 @@ struct PollResult {
 };
 
 // The members the window reads; a copy of them is one frame's snapshot.
+// A sentence for the window that is not a job's outcome (Play's, chiefly).
+struct Notice {
+    Tone tone = Tone::Plain;
+    std::string text;
+    bool operator==(const Notice&) const = default;
+};
+
+// Asks the window to draw again; called from any thread.
+using RepaintCallback = std::function<void()>;
+
 // Said after the site's failure while nothing is installed: the window asks the site again by itself.
 inline constexpr std::string_view INSTALL_WAITS_FOR_SITE =
     "Installing needs the realm's site: INSTALL comes back once it answers.";

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "app/files/startup.h"
 
 #include "core/build_slots.h"
 

@@ -1,0 +1,58 @@
+#include "app/files/default_resolution.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "app/files/fsops.h"
+#include "app/files/settings_files.h"
+#include "core/base.h"
+#include "core/files.h"
+#include "core/freeres.h"
+#include "core/ini.h"
+#include "core/resolution.h"
+#include "platform/display.h"
+
+namespace larkspire {
+
+std::expected<void, std::string> apply_default_resolution(const std::filesystem::path& game_folder, bool windowed,
+                                                          platform::FileSystem& fs) {
+    const ResolutionMechanism mechanism = choose_mechanism(game_folder);
+    if (mechanism == ResolutionMechanism::ResolutionDll) {
+        const auto list = resolution_list(read_whole_file(located_in_folder(game_folder, "Resolution.ini")));
+        if (std::find(list.begin(), list.end(), ScreenSize{1280, 720}) != list.end())
+            (void)write_replacing(located_in_folder(game_folder, "ResolutionSaved.txt"), "1280x720\n", fs);
+    }
+    const auto json_path = located_in_folder(game_folder, "SGD2FreeResolution.json");
+    if (const auto bytes = read_whole_file(json_path)) {
+        const DecodedText decoded = ini::decode(*bytes);
+        if (auto set = set_freeres(decoded.text, "1280x720"))
+            (void)write_replacing(json_path, ini::encode(*set, decoded.encoding), fs);
+    }
+    const auto choice = located_in_folder(game_folder, "ResolutionChoice.txt");
+    std::error_code ec;
+    if (std::filesystem::exists(choice, ec)) (void)write_replacing(choice, "1280x720\r\n", fs);
+
+    const auto area = platform::desktop_work_area().value_or(platform::WorkArea{});
+    const auto bytes = read_whole_file(game_folder / "d2gl.ini");
+    if (!bytes) return {};
+    const DecodedText decoded = ini::decode(*bytes);
+    if (is_layered_ini(decoded.text)) {
+        auto layered = load_layered_file(game_folder, "d2gl.ini");
+        if (!layered) return std::unexpected(layered.error());
+        IniDocument wanted = effective_document(*layered);
+        apply_screen_choices(wanted, windowed, "1280x720", area.width, area.height);
+        if (auto saved = save_player_changes(*layered, wanted, fs); !saved)
+            return std::unexpected(saved.error().write_failed
+                                       ? fmt::format("settings/d2gl.ini could not be written ({}).", saved.error().text)
+                                       : saved.error().text);
+        return {};
+    }
+    IniDocument d2gl = ini::parse(decoded.text);
+    apply_screen_choices(d2gl, windowed, "1280x720", area.width, area.height);
+    if (auto written = write_replacing(game_folder / "d2gl.ini", ini::encode(ini::serialize(d2gl), decoded.encoding), fs);
+        !written)
+        return std::unexpected(fmt::format("d2gl.ini could not be written ({}).", written.error().text));
+    return {};
+}
+
+}  // namespace larkspire

@@ -1,0 +1,81 @@
+// What a realm's jobs run with and report through, and how a job fails. Every job includes this; only the worker
+// knows every job.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "app/jobs/logs_job.h"
+#include "app/jobs/self_update.h"
+#include "app/jobs/status.h"
+#include "net/site_client.h"
+#include "platform/file_system.h"
+
+namespace larkspire {
+
+// What a realm's jobs run with, and the one way they report: progress, changes to the shared status, changes to
+// the launcher state, and the manifest. Built with designated initialisers; the worker that runs the jobs keeps it.
+struct JobContext {
+    std::string site{};
+    std::filesystem::path launcher_folder{};
+    std::shared_ptr<SharedStatus> status{};
+    RepaintCallback repaint{};
+    bool chosen_realm = false;
+    SiteTimeouts timeouts{};
+    // How the realm's file list must be signed (no keys: taken unsigned); the launcher's is realm_trust's.
+    ManifestTrust trust{};
+    std::optional<SelfUpdate> self_update{};  // only in the launcher itself
+    // How long a job waits for another job (another launcher, the command line) to let go of a folder it changes.
+    std::chrono::milliseconds lock_wait = std::chrono::minutes(2);
+    LogPackage logs{};  // the last gathered, kept for sending
+    // The file system every job reaches the game folder through; null: the real one. Tests give one that fails.
+    platform::FileSystem* file_system = nullptr;
+
+    platform::FileSystem& files() const { return file_system ? *file_system : platform::real_file_system(); }
+
+    // The realm's site, reached with the timeouts above; made at first use.
+    SiteClient& client();
+
+    // The job's progress; a fraction from 0 to 1 when it knows how far it is.
+    void progress(Phase phase, std::string title, std::string detail = {}, std::optional<float> fraction = std::nullopt);
+    // Changes the shared status under its lock, then (outside it) asks the window to draw again.
+    template <typename Change>
+    auto publish(Change&& change) {
+        using Result = decltype(change(std::declval<StatusData&>()));
+        if constexpr (std::is_void_v<Result>) {
+            status->update(std::forward<Change>(change));
+            repaint_now();
+        } else {
+            auto result = status->update(std::forward<Change>(change));
+            repaint_now();
+            return result;
+        }
+    }
+    void repaint_now() const {
+        if (repaint) repaint();
+    }
+    // A copy of the realm's state, taken under the lock.
+    LauncherState state() const;
+    // Changes the state under the lock, then (outside it) repaints and saves the copy. A failed save is ignored:
+    // the state in memory stays authoritative for the rest of the run.
+    void change_state(const std::function<void(LauncherState&)>& change);
+    // Asks the site what is current; on success the manifest and its text are kept, else the older one is shown.
+    std::expected<std::shared_ptr<const Manifest>, std::string> fetch_manifest();
+
+    std::optional<SiteClient> connection{};  // made by client() at first use
+};
+
+// The one way a job fails: with the sentence the player reads.
+Outcome failed(std::string text);
+
+inline constexpr const char* INTERNAL_FAULT =
+    "Something went wrong inside the launcher. Send logs and tell the realm's admins.";
+
+}  // namespace larkspire
