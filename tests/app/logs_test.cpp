@@ -55,13 +55,19 @@ protected:
     void use_game_folder() {
         status->update([&](StatusData& data) { data.state.game_dir = game.path().string(); });
     }
+    // The package the last gather kept for sending.
+    const LogPackage& package() const {
+        static const LogPackage none;
+        const LogPackage* kept = context->kept.find<LogPackage>();
+        return kept ? *kept : none;
+    }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& entry : context->logs) out.push_back(entry.name);
+        for (const auto& entry : package()) out.push_back(entry.name);
         return out;
     }
     const LogEntry& entry(std::string_view name) const {
-        for (const auto& e : context->logs)
+        for (const auto& e : package())
             if (e.name == name) return e;
         throw std::runtime_error("no entry " + std::string(name));
     }
@@ -152,7 +158,7 @@ TEST_F(LogsTest, TakesWindowsReportsAndDumpsWithTheirLimitsAndKeepsTextsWithinTh
     for (int i = 0; i < 25; ++i) write(game / ("big" + std::to_string(i) + ".log"), std::string((1 << 20) + 10, 'x'), i);
     EXPECT_EQ(gather_logs(*context), Outcome{});
     std::uint64_t texts = 0, bytes = 0;
-    for (const auto& e : context->logs)
+    for (const auto& e : package())
         if (!e.dump && e.name != "launcher.txt") ++texts, bytes += e.content.size();
     EXPECT_LE(bytes, 22u << 20);
     EXPECT_EQ(texts, 22u) << "the game's logs come first and fill the budget; nothing after them fits";
@@ -257,7 +263,7 @@ TEST_F(LogsTest, AnEmptyAccountAndAnEmptyNoteAreSentAsEmptyHeaders) {
                           .status = status,
                           .chosen_realm = true,
                           .timeouts = {.connect_seconds = 5, .body_seconds = 5}};
-        sender.logs = {{"launcher.txt", false, "report\r\n", {}, 0}};
+        sender.kept.put(LogPackage{{"launcher.txt", false, "report\r\n", {}, 0}});
         EXPECT_EQ(send_logs(sender, {"", "", false}).tone, Tone::Success);
     });
     EXPECT_NE(request.find("\r\nX-Account:\r\n"), std::string::npos) << request;
@@ -272,7 +278,7 @@ TEST_F(LogsTest, SendsThePackageAndReadsTheSitesAnswer) {
                       .status = status,
                       .chosen_realm = true,
                       .timeouts = {.connect_seconds = 5, .body_seconds = 5}};
-    sender.logs = {{"launcher.txt", false, "report\r\n", {}, 0}};
+    sender.kept.put(LogPackage{{"launcher.txt", false, "report\r\n", {}, 0}});
     status->update([](StatusData& data) { data.log_summary = {{"launcher.txt", 8, false}}; });
 
     const SendLogsRequest request{"", "It crashed\nin Act II \xC3\xA9", false};
@@ -297,7 +303,7 @@ TEST_F(LogsTest, SendsThePackageAndReadsTheSitesAnswer) {
         upload.body = answer;
         EXPECT_EQ(send_logs(sender, request), (Outcome{Tone::Failed, text})) << answer;
     }
-    EXPECT_FALSE(sender.logs.empty()) << "a failed send keeps the package";
+    EXPECT_FALSE(sender.kept.get<LogPackage>().empty()) << "a failed send keeps the package";
 }
 
 }  // namespace

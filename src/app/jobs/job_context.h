@@ -2,23 +2,48 @@
 // knows every job.
 #pragma once
 
+#include <any>
 #include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <typeindex>
 #include <utility>
 
-#include "app/jobs/logs_job.h"
-#include "app/jobs/self_update.h"
 #include "app/jobs/status.h"
 #include "net/site_client.h"
 #include "platform/file_system.h"
 
 namespace larkspire {
+
+// Values kept by their type, copied with the context like its other members.
+class JobKeep {
+public:
+    template <typename T>
+    void put(T value) {
+        slots_[std::type_index(typeid(T))] = std::move(value);
+    }
+    // The value of that type; a new, empty one when none was put.
+    template <typename T>
+    T& get() {
+        std::any& slot = slots_[std::type_index(typeid(T))];
+        if (!slot.has_value()) slot = T{};
+        return std::any_cast<T&>(slot);
+    }
+    template <typename T>
+    const T* find() const {
+        const auto found = slots_.find(std::type_index(typeid(T)));
+        return found == slots_.end() ? nullptr : std::any_cast<T>(&found->second);
+    }
+
+private:
+    std::map<std::type_index, std::any> slots_;
+};
 
 // What a realm's jobs run with, and the one way they report: progress, changes to the shared status, changes to
 // the launcher state, and the manifest. Built with designated initialisers; the worker that runs the jobs keeps it.
@@ -31,10 +56,11 @@ struct JobContext {
     SiteTimeouts timeouts{};
     // How the realm's file list must be signed (no keys: taken unsigned); the launcher's is realm_trust's.
     ManifestTrust trust{};
-    std::optional<SelfUpdate> self_update{};  // only in the launcher itself
     // How long a job waits for another job (another launcher, the command line) to let go of a folder it changes.
     std::chrono::milliseconds lock_wait = std::chrono::minutes(2);
-    LogPackage logs{};  // the last gathered, kept for sending
+    // What one kind of job keeps for a later one (the logs gathered, for sending) or is given only in the launcher
+    // itself (its way of replacing itself), held by type so the context knows no job.
+    JobKeep kept{};
     // The file system every job reaches the game folder through; null: the real one. Tests give one that fails.
     platform::FileSystem* file_system = nullptr;
 

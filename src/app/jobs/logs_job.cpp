@@ -244,7 +244,7 @@ Outcome gather_logs(JobContext& context) {
     std::vector<LogSummaryItem> summary;
     for (const auto& entry : package)
         summary.push_back({entry.name, entry.dump ? entry.size : entry.content.size(), entry.dump});
-    context.logs = std::move(package);
+    context.kept.put(std::move(package));
     context.status->update([&](StatusData& data) {
         data.log_summary = std::move(summary);
         data.logs_link.clear();
@@ -328,7 +328,7 @@ std::string header_line(std::string_view name, const std::string& value) {
 
 Outcome send_logs(JobContext& context, const SendLogsRequest& request) {
     context.progress(Phase::Working, "Packing the logs");
-    const auto archive = pack_logs(context.logs, request.include_dumps);
+    const auto archive = pack_logs(context.kept.get<LogPackage>(), request.include_dumps);
     if (!archive) return {Tone::Failed, fmt::format("The logs could not be packed ({}).", archive.error())};
 
     context.progress(Phase::Working, "Sending the logs", format_size(archive->size()));

@@ -8,6 +8,7 @@
 #include "app/jobs/check.h"
 #include "app/jobs/install_job.h"
 #include "app/jobs/locks.h"
+#include "app/jobs/self_update.h"
 #include "app/files/state_files.h"
 #include "app/jobs/take_realm_copy.h"
 #include "core/names.h"
@@ -80,8 +81,8 @@ Outcome full_check(JobContext& context, bool check_files) {
     refresh_art(context, **manifest);
 
     std::optional<std::string> update_problem;
-    if (context.chosen_realm && context.self_update) {
-        const auto updated = update_launcher(context, **manifest, *context.self_update);
+    if (const SelfUpdate* self = context.kept.find<SelfUpdate>(); context.chosen_realm && self) {
+        const auto updated = update_launcher(context, **manifest, *self);
         if (updated && *updated == SelfUpdateResult::Updated) return {};  // the new build takes over
         if (!updated) update_problem = updated.error();
     }

@@ -77,7 +77,7 @@ std::unique_ptr<RealmContext> start_context(const KnownRealm& entry, const std::
                     .repaint = [] { glfwPostEmptyEvent(); },
                     .chosen_realm = chosen,
                     .trust = realm_trust(*folder)};
-    if (chosen) jobs.self_update = SelfUpdate{platform::running_executable(), started_by_update, nullptr};
+    if (chosen) jobs.kept.put(SelfUpdate{platform::running_executable(), started_by_update, nullptr});
     context->worker.emplace(start_worker(std::move(jobs), context->queue));
     return context;
 }
