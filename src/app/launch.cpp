@@ -204,8 +204,9 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     auto started = starter.start({command.program, command.arguments, command.folder, command.environment});
     if (!started) {
         const auto& error = started.error();
-        const bool from_wine = error.code == platform::ERROR_WRONG_MACHINE || error.code == platform::ERROR_WINE_MISSING ||
-                               error.code == platform::ERROR_WINE_PREFIX;
+        // 216 is Windows' own word too (a 64-bit game on a 32-bit Windows): Wine's only where Wine runs the game.
+        const bool from_wine =
+            platform::is_wine_code(error.code) || (wine && error.code == platform::ERROR_WRONG_MACHINE);
         window.notice = Notice{Tone::Failed, from_wine ? wine_failure_text(error)
                                              : error.elevated_retry || error.code == 0
                                                  ? fmt::format("The game did not start (Windows said {}).", error.code)

@@ -16,6 +16,8 @@ inline constexpr int ERROR_WRONG_MACHINE = 216;  // ERROR_EXE_MACHINE_TYPE_MISMA
 // system without Wine, and a Wine prefix that Wine cannot use.
 inline constexpr int ERROR_WINE_MISSING = 0x20000001;
 inline constexpr int ERROR_WINE_PREFIX = 0x20000002;
+// One of the two above.
+constexpr bool is_wine_code(int code) { return code == ERROR_WINE_MISSING || code == ERROR_WINE_PREFIX; }
 
 struct SystemError {
     int code = 0;      // the Windows error code

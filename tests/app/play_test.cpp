@@ -188,6 +188,7 @@ TEST_F(PlayTest, AddsTheRealmAsAFourthGatewayKeepingTheOthersAsTheyWere) {
 TEST_F(PlayTest, TellsWhyTheGameDidNotStart) {
     const std::pair<platform::StartError, std::string> cases[] = {
         {{{193, {}}, false}, "The game did not start: it isn't a program this Windows can run (code 193)."},
+        {{{216, {}}, false}, "The game did not start: it isn't a program this Windows can run (code 216)."},
         {{{87, {}}, false}, "The game did not start (Windows said 87)."},
         {{{1223, {}}, true}, "The game did not start (Windows said 1223)."},
         {{{0, {}}, false}, "The game did not start (Windows said 0)."},

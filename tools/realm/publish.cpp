@@ -2,12 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#ifdef __linux__
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 #include <system_error>
 #include <fmt/format.h>
 
@@ -15,6 +9,7 @@
 #include "core/manifest.h"
 #include "core/names.h"
 #include "net/sha256.h"
+#include "platform/file_system.h"
 #include "realm/signing.h"
 
 namespace larkspire::realm {
@@ -35,41 +30,20 @@ bool matches_pattern(std::string_view pattern, std::string_view path) {
 
 namespace {
 
-// A reflink shares the blocks until either side is written, so it costs nothing and still never changes with the
-// admin's file; where the file system has none, a plain copy.
-std::expected<void, std::string> copy_or_clone(const std::filesystem::path& from, const std::filesystem::path& to) {
-#ifdef __linux__
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in >= 0) {
-        const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const bool cloned = out >= 0 && ::ioctl(out, FICLONE, in) == 0;
-        if (out >= 0) ::close(out);
-        ::close(in);
-        if (cloned) return {};
-    }
-#endif
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return std::unexpected(ec.message());
-    return {};
-}
-
-// A copy beside the target first, moved into place whole, so a half-copied file never stands under a hash.
+// A copy beside the target first (the system's copy, which shares the blocks where the file system can, and still
+// never changes with the admin's file), moved into place whole, so a half-copied file never stands under a hash.
 std::expected<void, std::string> place_by_hash(const std::filesystem::path& file, const std::filesystem::path& target) {
     std::error_code ec;
     // A target that is the admin's own file (a hard link an older publish made) would change with it.
     if (std::filesystem::exists(target, ec) && !std::filesystem::equivalent(file, target, ec)) return {};
     auto temporary = target;
     temporary += ".tmp";
-    if (auto copied = copy_or_clone(file, temporary); !copied) {
-        std::filesystem::remove(temporary, ec);
-        return std::unexpected(fmt::format("{} could not be written ({}).", utf8_of(target), copied.error()));
-    }
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return std::unexpected(fmt::format("{} could not be written ({}).", utf8_of(target), ec.message()));
+    platform::FileSystem& fs = platform::real_file_system();
+    auto placed = fs.copy(file, temporary);
+    if (placed) placed = fs.replace(temporary, target);
+    if (!placed) {
+        (void)fs.remove(temporary);
+        return std::unexpected(fmt::format("{} could not be written ({}).", utf8_of(target), placed.error().text));
     }
     return {};
 }

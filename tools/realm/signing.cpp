@@ -1,6 +1,5 @@
 #include "realm/signing.h"
 
-#include <fstream>
 #include <system_error>
 #include <fmt/format.h>
 
@@ -9,6 +8,7 @@
 #include "core/names.h"
 #include "core/utc_time.h"
 #include "net/sha256.h"
+#include "platform/file_system.h"
 
 namespace larkspire::realm {
 
@@ -33,18 +33,8 @@ std::uint64_t current_serial(const std::filesystem::path& site) {
 }  // namespace
 
 std::expected<void, std::string> write_whole(const std::filesystem::path& file, std::string_view text) {
-    const auto temporary = with_suffix(file, ".tmp");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out.flush()) return std::unexpected(fmt::format("{} could not be written.", utf8_of(file)));
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return std::unexpected(fmt::format("{} could not be written ({}).", utf8_of(file), ec.message()));
-    }
+    if (auto written = platform::write_replacing(file, text); !written)
+        return std::unexpected(fmt::format("{} could not be written ({}).", utf8_of(file), written.error().text));
     return {};
 }
 

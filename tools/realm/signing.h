@@ -44,7 +44,7 @@ std::expected<SignedList, std::string> publish_signed(const std::filesystem::pat
 std::expected<SignedList, std::string> sign_again(const std::filesystem::path& site, const SecretKey& key,
                                                   std::int64_t valid_for);
 
-// Writes the text to the file through a temporary beside it and a rename, so a reader never sees half of it.
+// Writes the text to the file as write_replacing does, so a reader never sees half of it; the sentence when not.
 std::expected<void, std::string> write_whole(const std::filesystem::path& file, std::string_view text);
 
 }  // namespace larkspire::realm

@@ -328,7 +328,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     const float pad = 8 * s;
     draw->AddRectFilled(at(place.x - pad, place.y - pad / 2), at(place.x + extent.x + pad, place.y + extent.y + pad / 2),
                         rgb(0, 0, 0, FOOTER_SHADE), 4 * s);
-    fonts.draw(draw, Face::Text, 14, place, rgb(FOOTER_LABEL.r, FOOTER_LABEL.g, FOOTER_LABEL.b), version);
+    fonts.draw(draw, Face::Text, 14, place, rgb(FOOTER_LABEL), version);
     return actions;
 }
 

@@ -137,11 +137,11 @@ void draw_button(ImDrawList* draw, const ArtSet& art, const Fonts& fonts, const 
     const bool unselected = state == ButtonState::Unselected || state == ButtonState::UnselectedHovered;
     if (state == ButtonState::Disabled) {
         draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom), rgb(0, 0, 0, DISABLED_SHADE));
-        colour = rgb(DISABLED_LABEL.r, DISABLED_LABEL.g, DISABLED_LABEL.b);
+        colour = rgb(DISABLED_LABEL);
     } else if (unselected) {
         draw->AddRectFilled(at(r.left, r.top), at(r.right, r.bottom),
                             rgb(0, 0, 0, state == ButtonState::UnselectedHovered ? UNSELECTED_HOVER_SHADE : SELECTED_SHADE));
-        colour = rgb(UNSELECTED_LABEL.r, UNSELECTED_LABEL.g, UNSELECTED_LABEL.b);
+        colour = rgb(UNSELECTED_LABEL);
     } else if (state == ButtonState::Selected) {
         const float line = std::max(2.0f, std::round((r.bottom - r.top) / 14));
         draw->AddRect(at(r.left + line / 2, r.top + line / 2), at(r.right - line / 2, r.bottom - line / 2), ACCENT, 0, 0,

@@ -22,6 +22,7 @@ namespace larkspire::ui {
 
 // The palette (RGB; alpha 0 ... 255).
 constexpr ImU32 rgb(int r, int g, int b, int a = 255) { return IM_COL32(r, g, b, a); }
+constexpr ImU32 rgb(Rgb c) { return rgb(c.r, c.g, c.b); }
 inline constexpr ImU32 INK = rgb(0, 0, 0);
 inline constexpr ImU32 PARCHMENT = rgb(194, 181, 156);
 inline constexpr ImU32 BRIGHT = rgb(236, 228, 210);
