@@ -232,10 +232,8 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     watch.process = std::move(*started);
     watch.interval = std::chrono::seconds(poll_interval(platform::environment_variable("LARKSPIRE_TRAY_POLL")));
     watch.game_closed = [status = realm.status, repaint = realm.repaint] {
-        status->update([](StatusData& data) {
-            data.game_running = false;
-            data.check_requested = true;
-        });
+        status->update([](StatusData& data) { data.game_running = false; });
+        status->post(CheckNow{});
         if (repaint) repaint();
     };
     // The game never ran: nothing to check, and the player reads why under the status line.
@@ -248,6 +246,16 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
         if (repaint) repaint();
     };
     if (seams.watch) seams.watch(std::move(watch));
+}
+
+Task play_task(PlayRealm realm, PlaySeams seams) {
+    return {Phase::Starting, "Starting the game", [realm = std::move(realm), seams = std::move(seams)](JobContext&) {
+                PlayWindow said;
+                play(said, realm, seams);
+                realm.status->post(PlayNotice{said.notice, said.gateway_file_link});
+                if (realm.repaint) realm.repaint();
+                return Outcome{};
+            }};
 }
 
 }  // namespace larkspire

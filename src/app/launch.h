@@ -1,5 +1,6 @@
 // The Play button: the registry values the game reads to reach the realm, the command that starts the game,
-// and the watcher that waits for it. Runs on the window thread and never waits for the game.
+// and the watcher that waits for it. Runs on the realm's worker (the registry's work under Wine takes seconds)
+// and never waits for the game.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "app/jobs/game_setup.h"
 #include "app/jobs/status.h"
+#include "app/jobs/worker.h"
 #include "app/tray.h"
 #include "core/build_slots.h"
 #include "platform/process.h"
@@ -44,12 +46,16 @@ struct PlayRealm {
 struct PlaySeams {
     platform::Registry* registry = nullptr;        // null: the system's
     platform::ProcessStarter* starter = nullptr;   // null: the system's
-    // Runs the watcher (watch_game), on a thread its caller joins; empty: nothing waits for the game.
+    // Runs the watcher (watch_game) as a task its caller stops and waits for; empty: nothing waits for the game.
     std::function<void(TrayWatch)> watch;
     std::uintptr_t window = 0;                     // the launcher's window
 };
 
 void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams = {});
+
+// Play as a task for the realm's worker, so it never overlaps a check: the busy caption shows meanwhile, and what
+// Play says reaches the window as a PlayNotice.
+Task play_task(PlayRealm realm, PlaySeams seams);
 
 // The sentence for a game Wine could not run (known once wine has given up).
 std::string wine_failure_text(const platform::SystemError& error);

@@ -5,11 +5,13 @@
 namespace larkspire {
 
 std::optional<PollResult> poll_site(SharedStatus& status, const std::string& site, const ManifestTrust& trust,
-                                   const SiteTimeouts& timeouts) {
+                                   const SiteTimeouts& timeouts, std::stop_token stop) {
     try {
         SiteClient client = make_site_client(site, timeouts, trust);
+        client.stop_when(stop);
         const auto heard = get_manifest(client);
         if (!heard) {
+            if (stop.stop_requested()) return std::nullopt;  // not the site's fault
             status.update([](StatusData& data) { data.site_answered = false; });
             return std::nullopt;
         }

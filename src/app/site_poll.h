@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "app/jobs/status.h"
@@ -11,8 +12,9 @@
 namespace larkspire {
 
 // Asks the site and publishes its answer as the status's `polled`; nothing when it did not answer (a failed
-// poll shows nothing, and the next one comes after the interval). Never throws.
+// poll shows nothing, and the next one comes after the interval). A stop asked ends the question at once, as one
+// the site did not answer. Never throws.
 std::optional<PollResult> poll_site(SharedStatus& status, const std::string& site, const ManifestTrust& trust,
-                                   const SiteTimeouts& timeouts = {});
+                                   const SiteTimeouts& timeouts = {}, std::stop_token stop = {});
 
 }  // namespace larkspire

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <optional>
-#include <thread>
 #include <fmt/format.h>
 
 #include "app/site_poll.h"
@@ -46,9 +45,11 @@ void watch_game(TrayWatch watch, platform::TrayIcon& tray) {
     const bool shown = tray.add(tray_tooltip(watch.realm_name, false));
     if (shown) tray.hide_window(watch.window);
     auto next_poll = clock::now() + watch.interval;
-    // One question at a time, on a thread of its own so the watcher keeps answering the icon (and sees the game
-    // end) while the site is slow; joined when the next one starts, or when the watcher leaves.
-    std::jthread asking;
+    // One question at a time, as a task of its own so the watcher keeps answering the icon (and sees the game
+    // end) while the site is slow; stopped and waited for when the watcher leaves.
+    Runner own;
+    Runner& runner = watch.runner ? *watch.runner : own;
+    std::optional<TaskHandle> asking;
     auto answered = std::make_shared<std::atomic<bool>>(false);
     std::optional<std::string> announced;
     // A stop can only be seen between waits, so they are kept short while one may come.
@@ -58,7 +59,7 @@ void watch_game(TrayWatch watch, platform::TrayIcon& tray) {
     bool ended = false;
     while (!watch.stop.stop_requested()) {
         std::optional<milliseconds> limit;
-        if (asking.joinable()) limit = milliseconds(50);  // look at the answer soon, messages meanwhile
+        if (asking) limit = milliseconds(50);  // look at the answer soon, messages meanwhile
         else if (shown)
             limit = std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(next_poll - clock::now()));
         if (stop_tick) limit = limit ? std::min(*limit, *stop_tick) : *stop_tick;
@@ -71,18 +72,19 @@ void watch_game(TrayWatch watch, platform::TrayIcon& tray) {
             tray.show_window(watch.window);
             continue;
         }
-        if (!asking.joinable()) {
+        if (!asking) {
             if (!shown || clock::now() < next_poll) continue;  // woken early by a message that asked for nothing
             answered->store(false);
-            asking = std::jthread([answered, status = watch.status, site = watch.site, trust = watch.trust,
-                                   timeouts = watch.timeouts] {
-                if (status) (void)poll_site(*status, site, trust, timeouts);
+            asking = runner.start([answered, status = watch.status, site = watch.site, trust = watch.trust,
+                                   timeouts = watch.timeouts](std::stop_token stop) {
+                if (status) (void)poll_site(*status, site, trust, timeouts, stop);
                 answered->store(true);
             });
             continue;
         }
         if (!answered->load()) continue;
-        asking.join();
+        asking->wait();
+        asking.reset();
         next_poll = clock::now() + watch.interval;
         const auto fingerprint = watch.status ? heard_fingerprint(*watch.status, watch.site) : std::nullopt;
         if (!fingerprint || fingerprint->empty() || *fingerprint == watch.start_fingerprint) continue;
@@ -97,6 +99,10 @@ void watch_game(TrayWatch watch, platform::TrayIcon& tray) {
         tray.modify(tray_tooltip(watch.realm_name, true), balloon);
     }
 
+    if (asking) {
+        asking->request_stop();
+        asking->wait();
+    }
     if (!ended) {
         // The launcher is closing: its window stays hidden and nothing more is done.
         watch.process.reset();

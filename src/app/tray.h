@@ -9,6 +9,7 @@
 #include <stop_token>
 #include <string>
 
+#include "app/jobs/runner.h"
 #include "app/jobs/status.h"
 #include "net/site_client.h"
 #include "platform/process.h"
@@ -32,10 +33,12 @@ struct TrayWatch {
     // Asked when the launcher closes while the game runs: the watcher then leaves at once, without the
     // game-closed action.
     std::stop_token stop;
+    // Where its questions to the site run; null: a runner of the watcher's own.
+    Runner* runner = nullptr;
 };
 
 // Runs on the caller's thread until the game ends, then runs the game-closed action. A question to the site
-// still out then is waited for before it returns.
+// still out then is stopped and waited for before it returns.
 void watch_game(TrayWatch watch, platform::TrayIcon& tray);
 
 // "{}: the game is running", or "{}: an update is waiting for the game to close", cut to 120 characters.

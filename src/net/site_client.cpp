@@ -39,6 +39,7 @@ struct SiteClient::Agent {
     CURLM* multi = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     bool busy = false;
+    std::stop_token stop;
 
     Agent(std::string_view address, SiteTimeouts limits, ManifestTrust signing)
         : site(address), timeouts(limits), trust(std::move(signing)) {
@@ -75,6 +76,14 @@ struct SiteClient::Agent {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_BUFFER_SIZE));
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, nullptr);
+        // A stop asked for ends the transfer inside curl too, not only between its waits.
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Agent::on_progress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    }
+
+    static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<Agent*>(user)->stop.stop_requested() ? 1 : 0;
     }
 };
 
@@ -85,6 +94,7 @@ SiteClient::SiteClient(SiteClient&&) noexcept = default;
 SiteClient& SiteClient::operator=(SiteClient&&) noexcept = default;
 const std::string& SiteClient::site() const { return agent_->site; }
 const ManifestTrust& SiteClient::trust() const { return agent_->trust; }
+void SiteClient::stop_when(std::stop_token stop) { agent_->stop = std::move(stop); }
 
 SiteClient make_site_client(std::string_view site, SiteTimeouts timeouts, ManifestTrust trust) {
     return SiteClient(site, timeouts, std::move(trust));
@@ -113,8 +123,15 @@ struct ResponseBody::Transfer {
     std::chrono::steady_clock::time_point last_sent = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::time_point> answer_deadline;
     std::vector<std::pair<std::string, std::string>> headers_seen;  // the last header block's, names lowered
+    // Wakes curl's wait when the client's stop is asked, so the transfer ends at once rather than at the next poll.
+    struct Wake {
+        CURLM* multi;
+        void operator()() const { curl_multi_wakeup(multi); }
+    };
+    std::optional<std::stop_callback<Wake>> wake;
 
     ~Transfer() {
+        wake.reset();
         if (agent) {
             curl_multi_remove_handle(agent->multi, agent->easy);
             agent->busy = false;
@@ -170,6 +187,12 @@ struct ResponseBody::Transfer {
     // Runs curl until there is something to read, the status is known, or the transfer ended.
     void drive(bool until_status) {
         while (!done && (until_status ? !headers_done : unread() == 0)) {
+            if (agent->stop.stop_requested()) {
+                done = true;
+                result = CURLE_ABORTED_BY_CALLBACK;
+                error_text = platform::STOPPED_BY_LAUNCHER;
+                break;
+            }
             if (paused) {
                 paused = false;
                 curl_easy_pause(agent->easy, CURLPAUSE_CONT);
@@ -182,7 +205,9 @@ struct ResponseBody::Transfer {
                 if (message->msg == CURLMSG_DONE) {
                     done = true;
                     result = message->data.result;
-                    error_text = agent->error[0] ? agent->error : curl_easy_strerror(result);
+                    error_text = result == CURLE_ABORTED_BY_CALLBACK ? std::string(platform::STOPPED_BY_LAUNCHER)
+                                 : agent->error[0]                   ? std::string(agent->error)
+                                                                     : std::string(curl_easy_strerror(result));
                 }
             }
             if (!done && upload_size) watch_the_answer();
@@ -270,6 +295,7 @@ std::expected<ResponseBody, std::string> start_get(SiteClient& client, const Req
     SiteClient::Agent& agent = client.agent();
     if (agent.busy) return std::unexpected(std::string("The site could not be reached (a request is still open)."));
     if (!agent.easy || !agent.multi) return std::unexpected(std::string("The site could not be reached (no HTTP agent)."));
+    if (agent.stop.stop_requested()) return std::unexpected(describe_transport_error(CURLE_ABORTED_BY_CALLBACK, platform::STOPPED_BY_LAUNCHER));
 
     auto transfer = std::make_unique<ResponseBody::Transfer>();
     transfer->limit = request.limit;
@@ -304,6 +330,7 @@ std::expected<ResponseBody, std::string> start_get(SiteClient& client, const Req
         return std::unexpected(std::string("The site could not be reached (the HTTP agent refused the request)."));
     agent.busy = true;
     transfer->agent = &agent;
+    if (agent.stop.stop_possible()) transfer->wake.emplace(agent.stop, ResponseBody::Transfer::Wake{agent.multi});
 
     transfer->drive(true);
     if (transfer->status() == 0)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,8 @@ public:
     const std::string& site() const;
     // How the realm's file list must be signed to be taken.
     const ManifestTrust& trust() const;
+    // From now on a transfer ends (as failed) as soon as this is asked to stop, and none starts once it has been.
+    void stop_when(std::stop_token stop);
 
     struct Agent;
     Agent& agent() { return *agent_; }

@@ -1,6 +1,7 @@
 // A command-line program's arguments and console as UTF-8 text, whatever code page the system runs with.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 // Makes the console show the UTF-8 the program prints as the letters it means, where the system needs that set,
 // until the program ends.
 void use_utf8_console();
+
+// From now on the first Ctrl+C (or Ctrl+Break, or the console window closing) runs the action once, on a thread of
+// its own, instead of ending the program, which can then stop its work and say so; a second one ends the program
+// as usual. Call once.
+void on_interrupt(std::function<void()> action);
 
 // Runs main's work with the arguments as UTF-8 text, in the shape main has.
 template <typename Run>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace larkspire::platform {
@@ -12,6 +13,9 @@ inline constexpr int ERROR_SHARING = 32;         // ERROR_SHARING_VIOLATION
 inline constexpr int ERROR_LOCK = 33;            // ERROR_LOCK_VIOLATION
 inline constexpr int ERROR_NOT_A_PROGRAM = 193;  // ERROR_BAD_EXE_FORMAT
 inline constexpr int ERROR_WRONG_MACHINE = 216;  // ERROR_EXE_MACHINE_TYPE_MISMATCH
+inline constexpr int ERROR_STOPPED = 995;        // ERROR_OPERATION_ABORTED: the launcher stopped it
+// What a transfer, a hash or a copy the launcher stopped says.
+inline constexpr std::string_view STOPPED_BY_LAUNCHER = "stopped by the launcher";
 // Where no Windows code says it (the customer bit, which Windows' own codes never carry): a Windows program on a
 // system without Wine, and a Wine prefix that Wine cannot use.
 inline constexpr int ERROR_WINE_MISSING = 0x20000001;

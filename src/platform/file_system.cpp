@@ -55,7 +55,7 @@ std::expected<OutputFile, SystemError> FileSystem::open_output(const std::filesy
 }
 
 std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& from, const std::filesystem::path& to,
-                                                 const std::function<void(std::uint64_t)>& chunk) {
+                                                 const CopyProgress& chunk) {
     // Each error is taken where it happened: anything called after a failure may change the thread's last error.
     auto in = InputFile::open(from);
     if (!in) return std::unexpected(in.error());
@@ -67,7 +67,7 @@ std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& fr
         if (!got) return std::unexpected(got.error());
         if (*got == 0) break;
         if (auto wrote = out->write(buffer.data(), *got); !wrote) return std::unexpected(wrote.error());
-        if (chunk) chunk(*got);
+        if (chunk && !chunk(*got)) return std::unexpected(SystemError{ERROR_STOPPED, std::string(STOPPED_BY_LAUNCHER)});
     }
     if (auto flushed = out->flush_to_disk(); !flushed) return std::unexpected(flushed.error());
     out->close();

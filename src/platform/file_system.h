@@ -14,6 +14,9 @@
 
 namespace larkspire::platform {
 
+// Told each copied chunk's size; false stops the copy there, which then fails with ERROR_STOPPED.
+using CopyProgress = std::function<bool(std::uint64_t)>;
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -30,9 +33,9 @@ public:
     // Moves a file over another, replacing it.
     virtual std::expected<void, SystemError> replace(const std::filesystem::path& from, const std::filesystem::path& to);
     // Copies a file in 1 MiB chunks into `to` (created or truncated), telling `chunk` each chunk's size, and
-    // flushes it to the disk.
+    // flushes it to the disk. A chunk callback that says stop leaves `to` part-written.
     virtual std::expected<void, SystemError> copy(const std::filesystem::path& from, const std::filesystem::path& to,
-                                                  const std::function<void(std::uint64_t)>& chunk = {});
+                                                  const CopyProgress& chunk = {});
     virtual std::expected<void, SystemError> remove(const std::filesystem::path& file);
     // Makes the folder and any missing parents; a folder already there is not an error.
     virtual std::expected<void, SystemError> create_directories(const std::filesystem::path& folder);
@@ -62,7 +65,7 @@ inline constexpr std::size_t COPY_CHUNK = std::size_t{1} << 20;
 
 // FileSystem::copy through a buffer of its own, where the system has no faster way.
 std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& from, const std::filesystem::path& to,
-                                                 const std::function<void(std::uint64_t)>& chunk);
+                                                 const CopyProgress& chunk);
 
 // The entry a relative path (UTF-8, parts between '/') names under a folder, as the system opens it. On Windows
 // names that differ only in letter case are one file; elsewhere each part missing as written is matched to an

@@ -48,7 +48,7 @@ class CountingFileSystem : public testing::FailingFileSystem {
 public:
     std::vector<std::string> copied;
     std::expected<void, platform::SystemError> copy(const fs::path& from, const fs::path& to,
-                                                    const std::function<void(std::uint64_t)>& chunk) override {
+                                                    const platform::CopyProgress& chunk) override {
         copied.push_back(from.filename().string());
         return FailingFileSystem::copy(from, to, chunk);
     }

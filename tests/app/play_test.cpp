@@ -8,6 +8,7 @@
 #include "core/names.h"
 #include "core/play.h"
 #include "core/regfile.h"
+#include "support/events.h"
 #include "support/fake_platform.h"
 #include "support/temp_folder.h"
 
@@ -92,7 +93,7 @@ TEST_F(PlayTest, TheFirstPlayWritesTheFourValuesStartsTheGameAndHandsItToTheWatc
     const int before = repaints;
     watches[0].game_closed();
     EXPECT_FALSE(status->snapshot().game_running);
-    EXPECT_TRUE(status->snapshot().check_requested);
+    EXPECT_EQ(testing::events_of<CheckNow>(*status), 1u);
     EXPECT_GT(repaints, before);
 
     const int writes = registry.writes;
@@ -101,10 +102,10 @@ TEST_F(PlayTest, TheFirstPlayWritesTheFourValuesStartsTheGameAndHandsItToTheWatc
 
     // A game Wine could not run: no check, and the sentence says what to install.
     ASSERT_EQ(watches.size(), 2u);
-    status->update([](StatusData& data) { data.check_requested = false; });
+    (void)status->take_events();
     watches[1].game_failed({platform::ERROR_WRONG_MACHINE, "Wine here cannot run 32-bit programs."});
     EXPECT_FALSE(status->snapshot().game_running);
-    EXPECT_FALSE(status->snapshot().check_requested);
+    EXPECT_EQ(testing::events_of<CheckNow>(*status), 0u);
     EXPECT_EQ(status->snapshot().outcome.tone, Tone::Failed);
     EXPECT_TRUE(status->snapshot().outcome.text.starts_with(
         "The game did not start: it is a 32-bit program, and Wine here cannot run those."))

@@ -7,6 +7,7 @@
 #include "app/jobs/worker.h"
 #include "net/sha256.h"
 #include "support/failing_file_system.h"
+#include "support/events.h"
 #include "support/fake_platform.h"
 #include "support/job_context.h"
 #include "support/realm_site.h"
@@ -86,7 +87,7 @@ TEST_F(SelfUpdateTest, AFailedSetAsideKeepsTheOldBuildAndAnOldAsideCopyIsReplace
                               "administrator may change?"));
     EXPECT_EQ(read_file(exe), "the running build");
     EXPECT_TRUE(starter.started.empty());
-    EXPECT_FALSE(status->snapshot().quit);
+    EXPECT_EQ(testing::events_of<QuitNow>(*status), 0u);
 
     fs.fail_replace.reset();
     EXPECT_EQ(update_launcher(context, manifest(), self), SelfUpdateResult::Updated);
@@ -95,7 +96,7 @@ TEST_F(SelfUpdateTest, AFailedSetAsideKeepsTheOldBuildAndAnOldAsideCopyIsReplace
     ASSERT_EQ(starter.started.size(), 1u);
     EXPECT_EQ(starter.started[0].program, exe);
     EXPECT_EQ(starter.started[0].arguments, std::vector<std::string>{"--updated"});
-    EXPECT_TRUE(status->snapshot().quit);
+    EXPECT_EQ(testing::events_of<QuitNow>(*status), 1u);
 }
 
 TEST_F(SelfUpdateTest, ALauncherThatIsAlreadyTheRealmsBuildDoesNothingQuietly) {

@@ -346,7 +346,10 @@ TEST_F(WorkerTest, TakeRealmCopyPutsOneFileInPlaceAndKeepsThePlayersOriginal) {
     EXPECT_EQ(read_file(game / "realm-backup/plugin/Patch.dll"), "player's own dll");
     EXPECT_EQ(read_file(game / "Game.exe"), "MZ");
     const StatusData data = status->snapshot();
-    EXPECT_EQ(data.changed_files, (std::set<std::string>{"game.exe", "plugin/patch.dll"}));
+    std::set<std::string> changed;
+    for (const auto& event : status->take_events())
+        if (const auto* file = std::get_if<FileChanged>(&event)) changed.insert(file->key);
+    EXPECT_EQ(changed, (std::set<std::string>{"game.exe", "plugin/patch.dll"}));
     EXPECT_EQ(testing::realm_keys(game.path()), (std::set<std::string>{"game.exe", "plugin/patch.dll"}));
     EXPECT_EQ(data.outcome, Outcome{}) << "the last job ended without a text";
 

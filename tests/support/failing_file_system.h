@@ -37,7 +37,7 @@ public:
         return FileSystem::remove(f);
     }
     std::expected<void, platform::SystemError> copy(const std::filesystem::path& a, const std::filesystem::path& b,
-                                                    const std::function<void(std::uint64_t)>& chunk) override {
+                                                    const platform::CopyProgress& chunk) override {
         if (fail_copy) return std::unexpected(*fail_copy);
         return FileSystem::copy(a, b, chunk);
     }

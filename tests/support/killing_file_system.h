@@ -41,7 +41,7 @@ public:
         return FileSystem::remove(f);
     }
     std::expected<void, platform::SystemError> copy(const std::filesystem::path& a, const std::filesystem::path& b,
-                                                    const std::function<void(std::uint64_t)>& chunk) override {
+                                                    const platform::CopyProgress& chunk) override {
         step();
         return FileSystem::copy(a, b, chunk);
     }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <stop_token>
 #include <thread>
 
 #include "app/jobs/saved_state.h"
@@ -55,6 +56,18 @@ constexpr const char* usage =
     "  ini set FILE SECTION KEY VALUE    set a setting, adding it (and its section) when missing\n"
     "  ini remove FILE SECTION KEY       remove every line of a setting in its section\n"
     "  ini sections FILE                 list section, key, value and shared comments, one line each\n";
+
+// Every job and wait of this run is a task on this runner; Ctrl+C stops them, and any question to the site a
+// command asks itself, and the command then exits with this code after its sentence.
+larkspire::Runner& cli_runner() {
+    static larkspire::Runner runner;
+    return runner;
+}
+std::stop_source& cli_stop() {
+    static std::stop_source stop;
+    return stop;
+}
+constexpr int EXIT_INTERRUPTED = 130;
 
 int print_failure(const larkspire::StartupFailure& failure) {
     std::fprintf(stderr, "%s\n%s\n", failure.title.c_str(), failure.line.c_str());
@@ -194,6 +207,7 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
         std::fflush(stdout);
     };
     // The worker makes its connection to the site while the state is read here.
+    const std::string stopped = jobs.empty() ? std::string(larkspire::STOPPED_SHORT) : larkspire::stopped_text(jobs.back());
     larkspire::Worker worker = larkspire::start_worker(
         {.site = site,
          .launcher_folder = folder,
@@ -201,7 +215,7 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
          .repaint = show_progress,
          .chosen_realm = true,
          .trust = larkspire::realm_trust(folder)},
-        queue);
+        queue, &cli_runner());
     const larkspire::LauncherState state = larkspire::read_state(folder);
     // What the launcher last heard from the realm, as the window would be showing it.
     const auto last = larkspire::last_heard_manifest(state);
@@ -222,6 +236,10 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
     if (end.folder_look && !end.folder_look->check.complete)
         print_problems(end.folder_look->check);
     const auto& outcome = end.outcome;
+    if (cli_runner().stopping()) {
+        std::printf("%s\n", outcome.text.empty() ? stopped.c_str() : outcome.text.c_str());
+        return EXIT_INTERRUPTED;
+    }
     if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
     return outcome.tone == larkspire::Tone::Failed ? 1 : 0;
 }
@@ -329,6 +347,7 @@ int command_install(int argc, char** argv) {
         // else the realm list's once the site has been asked.
         larkspire::RealmList list = larkspire::merge_realms(site, larkspire::read_realm_list(folder), std::nullopt, {});
         auto client = larkspire::make_site_client(site, {}, larkspire::realm_trust(folder));
+        client.stop_when(cli_stop().get_token());
         const auto heard = larkspire::get_manifest(client);
         if (heard) list = larkspire::merge_realms(site, list, heard->manifest.realms, larkspire::installed_sites(list));
         const auto last = heard ? nullptr : larkspire::last_heard_manifest(larkspire::read_state(folder));
@@ -364,11 +383,13 @@ int command_play(int argc, char** argv) {
         data.manifest = last;
         if (last) data.verified_fingerprint = larkspire::file_set_fingerprint(last->files);
     });
-    std::optional<std::thread> watcher;
+    std::optional<larkspire::TaskHandle> watcher;
     larkspire::PlaySeams seams;
     seams.watch = [&](larkspire::TrayWatch watch) {
         if (!wait) return;  // the game goes on by itself; nothing here waits for it
-        watcher.emplace([watch = std::move(watch)]() mutable {
+        watcher = cli_runner().start([watch = std::move(watch)](std::stop_token stop) mutable {
+            watch.stop = std::move(stop);
+            watch.runner = &cli_runner();
             auto tray = larkspire::platform::make_tray_icon();
             larkspire::watch_game(std::move(watch), *tray);
         });
@@ -380,14 +401,20 @@ int command_play(int argc, char** argv) {
     std::fflush(stdout);
     if (!watcher) return window.notice && window.notice->tone == larkspire::Tone::Failed ? 1 : 0;
 
-    watcher->join();
+    watcher->wait();
+    if (cli_runner().stopping()) {
+        std::printf("Stopped waiting; the game goes on by itself.\n");
+        return EXIT_INTERRUPTED;
+    }
     const larkspire::StatusData after = status->snapshot();
-    if (!after.check_requested && after.outcome.tone == larkspire::Tone::Failed) {
+    bool check = false;
+    for (const auto& event : status->take_events()) check |= std::holds_alternative<larkspire::CheckNow>(event);
+    if (!check && after.outcome.tone == larkspire::Tone::Failed) {
         std::printf("%s\n", after.outcome.text.c_str());  // the game never ran
         return 1;
     }
     std::printf("The game has closed.\n");
-    if (!after.check_requested) return 0;
+    if (!check) return 0;
     return run_printing(site, folder, {larkspire::FullCheck{}});
 }
 
@@ -487,7 +514,7 @@ int command_art() {
          .status = status,
          .chosen_realm = true,
          .trust = larkspire::realm_trust(folder)},
-        {larkspire::Refresh{}});
+        {larkspire::Refresh{}}, &cli_runner());
     if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
 
     const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -581,7 +608,8 @@ int command_video(int argc, char** argv) {
                                                               .status = status,
                                                               .chosen_realm = true,
                                                               .trust = larkspire::realm_trust(folder)},
-                                                             {larkspire::TakeRealmCopy{"d2gl.ini"}});
+                                                             {larkspire::TakeRealmCopy{std::string(larkspire::RENDERER_FILE)}},
+                                                             &cli_runner());
                 if (outcome.tone == larkspire::Tone::Failed) {
                     std::fprintf(stderr, "%s\n", outcome.text.c_str());
                     failed = true;
@@ -655,6 +683,11 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return larkspire::guarded_main("The launcher",
-                                   [&] { return larkspire::platform::with_utf8_arguments(argc, argv, run); });
+    return larkspire::guarded_main("The launcher", [&] {
+        larkspire::platform::on_interrupt([] {
+            cli_stop().request_stop();
+            cli_runner().stop();
+        });
+        return larkspire::platform::with_utf8_arguments(argc, argv, run);
+    });
 }

@@ -61,7 +61,7 @@ std::expected<void, platform::SystemError> keep_original(const std::filesystem::
 
 std::expected<void, platform::SystemError> copy_into_place(const std::filesystem::path& from,
                                                            const std::filesystem::path& to, platform::FileSystem& fs,
-                                                           const std::function<void(std::uint64_t)>& chunk) {
+                                                           const platform::CopyProgress& chunk) {
     auto part = to;
     part += ".part";
     if (auto copied = fs.copy(from, part, chunk); !copied) {

@@ -34,7 +34,7 @@ std::expected<void, std::string> put_in_place(const std::filesystem::path& part,
 std::expected<void, platform::SystemError> copy_into_place(const std::filesystem::path& from,
                                                            const std::filesystem::path& to,
                                                            platform::FileSystem& fs = platform::real_file_system(),
-                                                           const std::function<void(std::uint64_t)>& chunk = {});
+                                                           const platform::CopyProgress& chunk = {});
 
 // Copies the player's file into realm-backup under the same relative path, unless a copy is already there.
 std::expected<void, platform::SystemError> keep_original(const std::filesystem::path& game_folder,

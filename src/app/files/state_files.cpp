@@ -70,8 +70,8 @@ std::expected<void, platform::SystemError> write_hash_cache(const std::filesyste
     return write_replacing(launcher_folder / HASH_CACHE_FILE, cache.text(), fs);
 }
 
-FileHasher file_hasher() {
-    return [](const std::filesystem::path& file) { return sha256_file(file); };
+FileHasher file_hasher(std::stop_token stop) {
+    return [stop = std::move(stop)](const std::filesystem::path& file) { return sha256_file(file, stop); };
 }
 
 }  // namespace larkspire

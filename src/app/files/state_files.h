@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,6 @@ std::expected<void, platform::SystemError> write_hash_cache(const std::filesyste
                                                             platform::FileSystem& fs = platform::real_file_system());
 
 // The hasher the cache uses for files it has to read.
-FileHasher file_hasher();
+FileHasher file_hasher(std::stop_token stop = {});
 
 }  // namespace larkspire

@@ -86,6 +86,7 @@ void look(Run& run) {
     const std::size_t n = files.size();
     const std::string total = std::to_string(n);
     for (std::size_t i = 0; i < n; ++i) {
+        if (run.context.stopped()) return;
         run.progress(Phase::Checking, "Checking the game's files", fmt::format("{} of {}", i + 1, total),
                      static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n));
         const auto target = run.target_of(files[i]);
@@ -234,7 +235,7 @@ Done keep_yours(Run& run, const ManifestFile& file) {
 // 8. Work through the actions in order; a file in use stops the run.
 void act(Run& run, const std::vector<Action>& actions) {
     for (const Action& action : actions) {
-        if (run.counters.cut_short) break;
+        if (run.counters.cut_short || run.context.stopped()) break;
         Done failure;
         switch (action.kind) {
             case ActionKind::Replace: failure = replace(run, *action.file); break;
@@ -410,7 +411,10 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
             fmt::format("The game folder {} is not there any more. Install again to choose it.", utf8_of(game_folder)));
     }
 
-    const FileHasher hasher = seams.hash ? seams.hash : file_hasher();
+    // The look stops between a file's chunks; the ledger's settling of a step a kill left open never does, so a
+    // stop cannot make it misjudge whose file is there.
+    const FileHasher hasher = seams.hash ? seams.hash : file_hasher(context.stop);
+    const FileHasher settling = seams.hash ? seams.hash : file_hasher();
     Run run{context,
             manifest,
             game_folder,
@@ -420,10 +424,13 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
             // game folder must never take itself back.
             seams.launcher_exe ? seams.launcher_exe : platform::running_executable(),
             read_hash_cache(context.launcher_folder),
-            open_folder_ledger(context, game_folder, hasher),
+            open_folder_ledger(context, game_folder, settling),
             {},
             {}};
+    // A stop leaves the folder and its ledger as a kill between two steps would; the worker says it stopped.
+    const auto stopped = [&] { return std::unexpected(std::string(STOPPED_SHORT)); };
     look(run);
+    if (context.stopped()) return stopped();
     forget_files_gone(run);
     if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);
     const std::vector<Action> actions = classify(run);
@@ -439,6 +446,10 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
     }
 
     act(run, actions);
+    if (context.stopped()) {
+        if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);
+        return stopped();
+    }
     const std::string summary = take_back(run);
     write_records(run);
     const bool clean = run.counters.failures.empty() && !run.counters.cut_short;

@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <utility>
@@ -66,7 +68,13 @@ struct JobContext {
 
     platform::FileSystem& files() const { return file_system ? *file_system : platform::real_file_system(); }
 
-    // The realm's site, reached with the timeouts above; made at first use.
+    // Asked when the player cancels or the launcher closes: the job stops at its next safe point (between files,
+    // between a download's pieces), leaving what a kill there would leave, so the next run goes on from it.
+    std::stop_token stop{};
+    bool stopped() const { return stop.stop_requested(); }
+
+    // The realm's site, reached with the timeouts above; made at first use. Its transfers end when the job is
+    // asked to stop.
     SiteClient& client();
 
     // The job's progress; a fraction from 0 to 1 when it knows how far it is.
@@ -100,6 +108,9 @@ struct JobContext {
 
 // The one way a job fails: with the sentence the player reads.
 Outcome failed(std::string text);
+
+// What a job says on its way out when it was asked to stop; the worker gives the player the job's own sentence.
+inline constexpr std::string_view STOPPED_SHORT = "Stopped.";
 
 inline constexpr const char* INTERNAL_FAULT =
     "Something went wrong inside the launcher. Send logs and tell the realm's admins.";

@@ -99,7 +99,7 @@ std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context
         return std::unexpected(
             fmt::format("The updated launcher did not start ({}). Start it again.", started.error().text));
     started->reset();  // its handles released; nobody waits for it
-    context.status->update([](StatusData& data) { data.quit = true; });
+    context.status->post(QuitNow{});
     context.repaint_now();
     return SelfUpdateResult::Updated;
 }

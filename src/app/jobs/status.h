@@ -6,9 +6,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/base.h"
@@ -29,7 +30,7 @@ struct Outcome {
 };
 
 // What kind of work a job is doing, for the busy button's caption.
-enum class Phase : std::uint8_t { Working, Checking, Updating, Installing };
+enum class Phase : std::uint8_t { Working, Checking, Updating, Installing, Starting };
 
 struct Progress {
     std::string title;
@@ -79,17 +80,26 @@ using RepaintCallback = std::function<void()>;
 inline constexpr std::string_view INSTALL_WAITS_FOR_SITE =
     "Installing needs the realm's site: INSTALL comes back once it answers.";
 
+// What the window is told, as against the state it reads: each is handled once, at the start of the next frame.
+struct QuitNow {};  // the launcher's new build has taken over
+struct CheckNow {};  // the game closed, or a site that had not answered does now
+struct FileChanged {  // a file of the game folder came down that a page may be showing
+    std::string key;  // its path key
+};
+struct PlayNotice {  // Play's word for the home page, in place of the last
+    std::optional<Notice> notice;
+    std::optional<std::string> gateway_file_link;
+};
+using WindowEvent = std::variant<QuitNow, CheckNow, FileChanged, PlayNotice>;
+
 struct StatusData {
     bool busy = false;
-    bool quit = false;
     bool up_to_date = false;
     bool game_running = false;
-    bool check_requested = false;
     Progress progress;
     Outcome outcome;
     std::shared_ptr<const Manifest> manifest;  // shared read-only, so a snapshot is cheap
     LauncherState state;
-    std::set<std::string> changed_files;  // path keys
     std::string verified_fingerprint;
     std::vector<std::string> kept_notes;
     std::string settings_note;
@@ -117,9 +127,21 @@ public:
         return change(data_);
     }
 
+    // Tells the window; the caller then asks for a repaint so the frame that handles it comes.
+    void post(WindowEvent event) {
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+    }
+    // What was posted since the last call, oldest first.
+    std::vector<WindowEvent> take_events() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(events_, {});
+    }
+
 private:
     mutable std::mutex mutex_;
     StatusData data_;
+    std::vector<WindowEvent> events_;
 };
 
 }  // namespace larkspire

@@ -30,7 +30,8 @@ Outcome take_realm_copy(JobContext& context, const TakeRealmCopy& job) {
     FolderLedger ledger = open_folder_ledger(context, game, file_hasher());
     if (auto brought = bring_realm_file(context, ledger, *file, fmt::format("{} (1 of 1)", file->path)); !brought)
         return failed(brought.error().text);
-    context.status->update([&](StatusData& data) { data.changed_files.insert(file->key); });
+    context.status->post(FileChanged{file->key});
+    context.repaint_now();
     return {};
 }
 

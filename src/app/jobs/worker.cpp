@@ -42,13 +42,37 @@ void JobQueue::close() {
     ready_.notify_all();
 }
 
+// What the worker knows of the job it runs now, for Cancel.
+struct Worker::Current {
+    std::mutex mutex;
+    std::optional<std::stop_source> job;
+    void cancel() {
+        std::lock_guard lock(mutex);
+        if (job) job->request_stop();
+    }
+};
+
 namespace {
 
-void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner) {
+void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner, Worker::Current& current,
+                const std::stop_token& stop) {
+    // A runner that stops wakes the wait for the next job and lets go of the ones queued.
+    const std::stop_callback wake(stop, [&queue] { queue.close(); });
     while (auto job = queue.pop()) {
-        context.publish([](StatusData& data) {
+        if (stop.stop_requested()) break;
+        std::stop_source source;
+        {
+            std::lock_guard lock(current.mutex);
+            current.job = source;
+        }
+        const std::stop_callback pass_on(stop, [&source] { source.request_stop(); });
+        context.stop = source.get_token();
+
+        const Task* task = std::get_if<Task>(&*job);
+        context.publish([&](StatusData& data) {
             data.busy = true;
-            data.outcome.text.clear();
+            if (task) data.progress = Progress{task->title, {}, 0, false, task->phase};
+            else data.outcome.text.clear();
         });
 
         Outcome outcome;
@@ -58,11 +82,18 @@ void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner) {
             // The last guard: a fault inside one job never ends the worker.
             outcome = {Tone::Failed, INTERNAL_FAULT};
         }
+        // Whatever a job that was asked to stop said on its way out, the player reads that it stopped.
+        if (source.stop_requested()) outcome = failed(stopped_text(*job));
+        {
+            std::lock_guard lock(current.mutex);
+            current.job.reset();
+        }
+        context.stop = {};
 
         context.publish([&](StatusData& data) {
             data.busy = false;
             data.progress = Progress{};
-            data.outcome = outcome.text.empty() ? Outcome{} : outcome;
+            if (!task || !outcome.text.empty()) data.outcome = outcome.text.empty() ? Outcome{} : outcome;
         });
     }
 }
@@ -104,6 +135,7 @@ Outcome failed(std::string text) { return {Tone::Failed, std::move(text)}; }
 
 SiteClient& JobContext::client() {
     if (!connection) connection.emplace(make_site_client(site, timeouts, trust));
+    connection->stop_when(stop);
     return *connection;
 }
 
@@ -125,37 +157,49 @@ void JobContext::progress(Phase phase, std::string title, std::string detail, st
     });
 }
 
-Worker::Worker(JobContext context, std::shared_ptr<JobQueue> queue, JobRunner runner)
-    : queue_(queue),
-      thread_([context = std::move(context), queue = std::move(queue), runner = std::move(runner)]() mutable {
-          try {
-              run_worker(context, *queue, runner);
-          } catch (...) {
-              // Making the client or waiting on the queue failed: nothing is left to report to.
-          }
-      }) {}
+Worker::Worker(JobContext context, std::shared_ptr<JobQueue> queue, JobRunner runner, Runner* on)
+    : queue_(queue), current_(std::make_shared<Current>()) {
+    if (!on) {
+        own_ = std::make_unique<Runner>();
+        on = own_.get();
+    }
+    task_ = on->start([context = std::move(context), queue = std::move(queue), runner = std::move(runner),
+                       current = current_](std::stop_token stop) mutable {
+        run_worker(context, *queue, runner, *current, stop);
+    });
+}
 
 Worker::~Worker() {
     if (queue_) queue_->close();
     join();
 }
 
-void Worker::join() {
-    if (thread_.joinable()) thread_.join();
+void Worker::cancel() {
+    if (current_) current_->cancel();
 }
 
-Worker start_worker(JobContext context, std::shared_ptr<JobQueue> queue) {
-    return Worker(std::move(context), std::move(queue), run_job);
+void Worker::join() { task_.wait(); }
+
+Worker start_worker(JobContext context, std::shared_ptr<JobQueue> queue, Runner* on) {
+    return Worker(std::move(context), std::move(queue), run_job, on);
 }
 
-Outcome run_jobs_now(JobContext context, std::vector<Job> jobs) {
+Outcome run_jobs_now(JobContext context, std::vector<Job> jobs, Runner* on) {
     auto queue = std::make_shared<JobQueue>();
     for (auto& job : jobs) queue->push(std::move(job));
     queue->close();
     const auto status = context.status;
-    Worker worker = start_worker(std::move(context), queue);
+    Worker worker = start_worker(std::move(context), queue, on);
     worker.join();
     return status->snapshot().outcome;
+}
+
+std::string stopped_text(const Job& job) {
+    if (std::holds_alternative<Install>(job)) return "Stopped. INSTALL goes on from where this one stopped.";
+    if (std::holds_alternative<FullCheck>(job) || std::holds_alternative<Refresh>(job) ||
+        std::holds_alternative<TakeRealmCopy>(job))
+        return "Stopped. The next check goes on from where this one stopped.";
+    return "Stopped.";
 }
 
 namespace {
@@ -199,6 +243,7 @@ Outcome run_job(JobContext& context, const Job& job) {
         Outcome operator()(const Install& job) const { return run_install(context, job.request); }
         Outcome operator()(const GatherLogs&) const { return gather_logs(context); }
         Outcome operator()(const SendLogs& job) const { return send_logs(context, job.request); }
+        Outcome operator()(const Task& job) const { return job.run ? job.run(context) : Outcome{}; }
     };
     return std::visit(Handlers{context}, job);
 }

@@ -21,6 +21,7 @@
 #include "app/jobs/install_job.h"
 #include "app/jobs/job_context.h"
 #include "app/jobs/logs_job.h"
+#include "app/jobs/runner.h"
 #include "app/jobs/take_realm_copy.h"
 
 namespace larkspire {
@@ -37,7 +38,14 @@ struct GatherLogs {};
 struct SendLogs {
     SendLogsRequest request;
 };
-using Job = std::variant<FullCheck, Refresh, TakeRealmCopy, LookAtFolder, Install, GatherLogs, SendLogs>;
+// Work of a layer above the jobs (Play) that must not overlap the realm's jobs: it runs in their order, with the
+// busy caption of its phase, and leaves the last job's closing line as it was unless it gives one of its own.
+struct Task {
+    Phase phase = Phase::Working;
+    std::string title;
+    std::function<Outcome(JobContext&)> run;
+};
+using Job = std::variant<FullCheck, Refresh, TakeRealmCopy, LookAtFolder, Install, GatherLogs, SendLogs, Task>;
 
 // First in, first out, unbounded, for any number of senders. Closing it lets the worker finish what is queued.
 class JobQueue {
@@ -55,26 +63,39 @@ private:
 
 using JobRunner = std::function<Outcome(JobContext&, const Job&)>;
 
-// The worker thread; joining waits for the queue to be closed and emptied. Ending the worker closes its queue
-// first, so a caller that leaves early (an exception on its way out) never waits for a queue nobody closes.
+// The realm's worker: a task on a runner that runs the queue's jobs one at a time. Joining waits for the queue to
+// be closed and emptied. Ending the worker closes its queue first, so a caller that leaves early (an exception on
+// its way out) never waits for a queue nobody closes. When its runner stops, the job running stops at its next
+// safe point and the jobs still queued are let go.
 class Worker {
 public:
-    Worker(JobContext context, std::shared_ptr<JobQueue> queue, JobRunner runner);
+    // On the given runner, which must outlive the worker; without one, on a runner of the worker's own.
+    Worker(JobContext context, std::shared_ptr<JobQueue> queue, JobRunner runner, Runner* on = nullptr);
     ~Worker();
     Worker(Worker&&) noexcept = default;
     Worker& operator=(Worker&&) noexcept = default;
+    // The job running now stops at its next safe point, as after a kill; the queued ones still run.
+    void cancel();
     void join();
+
+    struct Current;
 
 private:
     std::shared_ptr<JobQueue> queue_;
-    std::jthread thread_;
+    std::unique_ptr<Runner> own_;
+    std::shared_ptr<Current> current_;
+    TaskHandle task_;
 };
 
 // Starts the realm's worker on its queue, running the jobs as the launcher runs them.
-Worker start_worker(JobContext context, std::shared_ptr<JobQueue> queue);
+Worker start_worker(JobContext context, std::shared_ptr<JobQueue> queue, Runner* on = nullptr);
 
-// Runs the jobs in order on a worker of their own and waits for them; the last one's outcome.
-Outcome run_jobs_now(JobContext context, std::vector<Job> jobs);
+// Runs the jobs in order on a worker of their own and waits for them; the last one's outcome. Stopping the runner
+// (Ctrl+C) stops them.
+Outcome run_jobs_now(JobContext context, std::vector<Job> jobs, Runner* on = nullptr);
+
+// The closing line of a job that was asked to stop.
+std::string stopped_text(const Job& job);
 
 // The jobs as the launcher runs them.
 Outcome run_job(JobContext& context, const Job& job);

@@ -11,7 +11,7 @@ namespace larkspire {
 RendererSettings RendererSettings::load(const std::filesystem::path& game_folder) {
     RendererSettings settings;
     settings.game_folder_ = game_folder;
-    const DecodedText decoded = ini::decode(read_whole_file(game_folder / "d2gl.ini").value_or(""));
+    const DecodedText decoded = ini::decode(read_whole_file(game_folder / RENDERER_FILE).value_or(""));
     settings.encoding_ = decoded.encoding;
     if (decoded.text.empty()) {
         settings.message_ = {std::string(NO_D2GL_TEXT), false};

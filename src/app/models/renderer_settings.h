@@ -13,6 +13,9 @@
 
 namespace larkspire {
 
+// The renderer's settings file, in the game folder.
+inline constexpr std::string_view RENDERER_FILE = "d2gl.ini";
+
 struct StatusLine {
     std::string text;
     bool error = false;

@@ -39,6 +39,7 @@ std::string_view busy_caption(Phase phase) {
     case Phase::Checking: return "CHECKING";
     case Phase::Updating: return "UPDATING";
     case Phase::Installing: return "INSTALLING";
+    case Phase::Starting: return "STARTING";
     case Phase::Working: break;
     }
     return "WORKING";
@@ -52,6 +53,11 @@ std::string main_button_caption(const StatusData& snapshot) {
         return fmt::format("{} {}%", caption, static_cast<int>(fraction * 100));
     }
     return snapshot.state.installed ? "PLAY" : "INSTALL";
+}
+
+bool can_cancel(const StatusData& snapshot) {
+    const Phase phase = snapshot.progress.phase;
+    return snapshot.busy && (phase == Phase::Checking || phase == Phase::Updating || phase == Phase::Installing);
 }
 
 bool install_waits_for_site(const StatusData& snapshot) {

@@ -36,6 +36,10 @@ std::string_view busy_caption(Phase phase);
 // The main button's words: the busy caption (with the whole percent when the job gives one), else PLAY or INSTALL.
 std::string main_button_caption(const StatusData& snapshot);
 
+// A check, an update or an install can be stopped: the busy button offers it.
+bool can_cancel(const StatusData& snapshot);
+inline constexpr std::string_view CANCEL_CAPTION = "CANCEL";
+
 // Nothing installed and the site not heard from: INSTALL waits (disabled) until the site answers.
 bool install_waits_for_site(const StatusData& snapshot);
 
@@ -55,7 +59,7 @@ std::string realm_display_name(const KnownRealm& entry, const Manifest* manifest
 
 // A home-page action the player triggered, carried out after the page is drawn.
 struct HomeAction {
-    enum class Kind : std::uint8_t { Play, Install, CheckForUpdates, VideoOptions, SendLogs, OpenGameFolder, OpenLink, ChooseRealm };
+    enum class Kind : std::uint8_t { Play, Install, CheckForUpdates, VideoOptions, SendLogs, OpenGameFolder, OpenLink, ChooseRealm, Cancel };
     Kind kind = Kind::Play;
     std::string link;        // OpenLink
     std::size_t realm = 0;   // ChooseRealm

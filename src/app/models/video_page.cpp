@@ -1,5 +1,7 @@
 #include "app/models/video_page.h"
 
+#include "core/names.h"
+
 #include <algorithm>
 #include <fmt/format.h>
 
@@ -48,6 +50,10 @@ void VideoPage::choose_resolution(std::string_view resolution) {
         return;
     }
     apply_screen_choices_to_renderer();
+}
+
+void VideoPage::file_changed(const std::filesystem::path& game_folder, std::string_view key) {
+    if (key == path_key(RENDERER_FILE)) reload_renderer(game_folder);
 }
 
 void VideoPage::reload_renderer(const std::filesystem::path& game_folder) {

@@ -32,6 +32,8 @@ public:
     // d2gl.ini read again (the realm's copy came down), the page's window choices laid over it; the resolution
     // part keeps what the player chose.
     void reload_renderer(const std::filesystem::path& game_folder);
+    // A file of the game folder came down (its path key): the page reads it again when it is the one it shows.
+    void file_changed(const std::filesystem::path& game_folder, std::string_view key);
 
     // d2gl.ini (or the player's own file), then the resolution files; true when everything was written.
     bool save(platform::FileSystem& fs = platform::real_file_system());

@@ -2,14 +2,12 @@
 // window thread; workers reach it only through each context's shared status and job queue.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/launch.h"
@@ -56,6 +54,9 @@ struct LogsPage {
 };
 
 struct LauncherApp {
+    // Every piece of background work (the realms' workers, the quiet poll, the games' watchers) is a task on this
+    // runner; closing the window stops them all, and it outlives the contexts whose workers run on it.
+    Runner runner;
     GLFWwindow* window = nullptr;
     Fonts fonts;
     ImTextureID stone{};
@@ -75,17 +76,9 @@ struct LauncherApp {
     std::vector<KnownRealm> taken_from_manifest;
     bool started_by_update = false;
 
-    // The quiet poll: one thread at a time, which publishes its answer in the realm's status like every job and
-    // is joined before the window closes.
-    std::atomic<bool> poll_busy{false};
-    std::jthread poll_thread;
-    // The tray watchers of games started from this window, each with the flag it sets when it is done. Asked to
-    // stop and joined when the window closes, so none outlives it.
-    struct Watcher {
-        std::shared_ptr<std::atomic<bool>> done;
-        std::jthread thread;
-    };
-    std::vector<Watcher> watchers;
+    // The quiet poll: one at a time, a task on the runner that publishes its answer in the realm's status like
+    // every job.
+    TaskHandle poll;
     // Realm contexts dropped from the list: their queues are closed and their workers end after the job they run;
     // kept here so the window never waits for that.
     std::vector<std::unique_ptr<RealmContext>> retired;

@@ -219,9 +219,16 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         const Rect r{inner_left, top, inner_right, top + play_height};
         const std::string caption = main_button_caption(snapshot);
         if (snapshot.busy) {
-            // While a job runs the button is a gauge: its caption at full strength over the job's progress.
+            // While a job runs the button is a gauge: its caption at full strength over the job's progress. A job
+            // that can stop says CANCEL under the pointer, and a press stops it.
             note_control("play", r, false);
-            draw_button(draw, art, fonts, r, caption, 20, ButtonState::Normal);
+            const bool cancellable = can_cancel(snapshot);
+            if (cancellable) note_control("cancel", r, true);
+            const bool pointed = cancellable && pointer_in(r);
+            draw_button(draw, art, fonts, r, pointed ? std::string(CANCEL_CAPTION) : caption, 20,
+                        pointed ? ButtonState::Hovered : ButtonState::Normal);
+            if (pointed) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            if (cancellable && clicked_in(r)) actions.push_back({HomeAction::Kind::Cancel, {}, 0});
             const float inset = std::max(4.0f, 8 * s), thickness = std::max(3.0f, 5 * s);
             draw_progress(draw, {r.left + inset, r.bottom - inset - thickness, r.right - inset, r.bottom - inset},
                           snapshot.progress.has_fraction ? std::optional<float>(snapshot.progress.fraction) : std::nullopt);
@@ -334,21 +341,14 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
 
 namespace {
 
-// The game's watcher on a thread the window joins; finished ones are let go as the next starts.
-void start_watcher(LauncherApp& app, TrayWatch watch) {
-    std::erase_if(app.watchers, [](const LauncherApp::Watcher& w) { return w.done->load(); });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    app.watchers.push_back({done, std::jthread([watch = std::move(watch), done](std::stop_token stop) mutable {
-                                try {
-                                    watch.stop = std::move(stop);
-                                    auto tray = platform::make_tray_icon();
-                                    watch_game(std::move(watch), *tray);
-                                } catch (...) {
-                                    // The watcher's own fault must not end the launcher; the check after the game
-                                    // is then skipped.
-                                }
-                                done->store(true);
-                            })});
+// The game's watcher, a task on the window's runner: stopped and waited for when the window closes.
+void start_watcher(Runner& runner, TrayWatch watch) {
+    runner.start([watch = std::move(watch), &runner](std::stop_token stop) mutable {
+        watch.stop = std::move(stop);
+        watch.runner = &runner;
+        auto tray = platform::make_tray_icon();
+        watch_game(std::move(watch), *tray);
+    });
 }
 
 }  // namespace
@@ -356,13 +356,19 @@ void start_watcher(LauncherApp& app, TrayWatch watch) {
 void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const HomeAction& action) {
     switch (action.kind) {
     case HomeAction::Kind::Play: {
+        // On the realm's worker: Wine's regedit takes seconds, and the frame never waits for it.
         PlaySeams seams;
         seams.window = native_window(app.window);
-        seams.watch = [&app](TrayWatch watch) { start_watcher(app, std::move(watch)); };
-        play(app.play, {realm.status, realm.folder, [] { glfwPostEmptyEvent(); }, realm.entry.name, realm.test(), realm.entry.site},
-             seams);
+        seams.watch = [&runner = app.runner](TrayWatch watch) { start_watcher(runner, std::move(watch)); };
+        app.play = {};
+        realm.queue->push(play_task({realm.status, realm.folder, [] { glfwPostEmptyEvent(); }, realm.entry.name,
+                                     realm.test(), realm.entry.site},
+                                    std::move(seams)));
         break;
     }
+    case HomeAction::Kind::Cancel:
+        if (realm.worker) realm.worker->cancel();
+        break;
     case HomeAction::Kind::Install: {
         app.install = {};
         app.install_scroll = {};

@@ -245,6 +245,10 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
         app.install_started = true;
         realm.queue->push(Install{*request});
     }
+    // The install stops at the next file's edge; INSTALL again goes on from the files already copied.
+    if (installing && can_cancel(snapshot) &&
+        art_button(draw, art, fonts, "cancel", footer.slot("Cancel"), "Cancel", 14, true) && realm.worker)
+        realm.worker->cancel();
     if (art_button(draw, art, fonts, "back", footer.slot("Back"), "Back", 14, true) || frame.home_clicked) {
         app.install = {};
         app.screen = Screen::Home;

@@ -245,7 +245,7 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
         page.preset_lighter();
     if (art_button(draw, art, fonts, "preset-realm", footer.slot("The realm's settings"), "The realm's settings", 14, !snapshot.busy) &&
         !snapshot.busy)
-        if (page.preset_realm() == RendererSettings::RealmPreset::NeedsRealmCopy) realm.queue->push(TakeRealmCopy{"d2gl.ini"});
+        if (page.preset_realm() == RendererSettings::RealmPreset::NeedsRealmCopy) realm.queue->push(TakeRealmCopy{std::string(RENDERER_FILE)});
     const bool back = art_button(draw, art, fonts, "back", footer.slot("Back"), "Back", 14, true);
     note_value("video-message", page.message().text);
     if (snapshot.busy) {

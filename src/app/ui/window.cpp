@@ -15,13 +15,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <atomic>
 #include <mutex>
-#include <thread>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 #include <fmt/format.h>
 
@@ -50,8 +49,8 @@ namespace larkspire::ui {
 
 namespace {
 
-std::unique_ptr<RealmContext> start_context(const KnownRealm& entry, const std::string& gl_version, bool chosen,
-                                            bool started_by_update) {
+std::unique_ptr<RealmContext> start_context(Runner& runner, const KnownRealm& entry, const std::string& gl_version,
+                                            bool chosen, bool started_by_update) {
     const auto folder = launcher_folder(entry.site);
     if (!folder) return nullptr;
     auto context = std::make_unique<RealmContext>();
@@ -78,7 +77,7 @@ std::unique_ptr<RealmContext> start_context(const KnownRealm& entry, const std::
                     .chosen_realm = chosen,
                     .trust = realm_trust(*folder)};
     if (chosen) jobs.kept.put(SelfUpdate{platform::running_executable(), started_by_update, nullptr});
-    context->worker.emplace(start_worker(std::move(jobs), context->queue));
+    context->worker.emplace(start_worker(std::move(jobs), context->queue, &runner));
     return context;
 }
 
@@ -176,7 +175,7 @@ void follow_realm_list(LauncherApp& app) {
                 context->entry = entry;  // the list's name replaces a placeholder at once
             }
         if (!context) {
-            context = start_context(entry, app.gl_version, entry.site == list.active, app.started_by_update);
+            context = start_context(app.runner, entry, app.gl_version, entry.site == list.active, app.started_by_update);
             if (context) context->queue->push(Refresh{});
         }
         if (context) kept.push_back(std::move(context));
@@ -211,19 +210,36 @@ void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& s
     if (!snapshot.state.installed && !waiting) return;
     const std::int64_t interval = waiting ? std::min<std::int64_t>(app.poll_seconds, 60) : app.poll_seconds;
     if (app.last_poll && now_seconds() < *app.last_poll + interval) return;
-    if (app.poll_busy.exchange(true)) return;
+    if (!app.poll.done()) return;
     app.last_poll = now_seconds();
-    if (app.poll_thread.joinable()) app.poll_thread.join();  // the last poll, finished: it cleared the flag
-    app.poll_thread = std::jthread([&busy = app.poll_busy, status = realm.status, site = realm.entry.site,
-                                    trust = realm_trust(realm.folder), waiting] {
-        if (poll_site(*status, site, trust) && waiting)
-            status->update([](StatusData& data) { data.check_requested = true; });
-        busy.store(false);
+    app.poll = app.runner.start([status = realm.status, site = realm.entry.site, trust = realm_trust(realm.folder),
+                                 waiting](std::stop_token stop) {
+        if (poll_site(*status, site, trust, {}, stop) && waiting) status->post(CheckNow{});
         glfwPostEmptyEvent();
     });
 }
 
-// One frame: flags, the realm list, the snapshot, the pages' follow-ups, art and title, then the screen.
+// What the realm's jobs and tasks told the window since the last frame; false when the launcher is to close.
+bool handle_events(LauncherApp& app, std::size_t index) {
+    RealmContext& context = *app.contexts[index];
+    const bool active = index == app.active;
+    for (WindowEvent& event : context.status->take_events()) {
+        if (std::holds_alternative<QuitNow>(event)) return false;
+        if (std::holds_alternative<CheckNow>(event)) {
+            context.queue->push(FullCheck{});
+            if (active) app.play = {};
+        } else if (const auto* changed = std::get_if<FileChanged>(&event)) {
+            if (active && app.video)
+                app.video->file_changed(path_from_utf8(context.status->update([](StatusData& data) { return data.state.game_dir; })),
+                                        changed->key);
+        } else if (auto* notice = std::get_if<PlayNotice>(&event)) {
+            if (active) app.play = {std::move(notice->notice), std::move(notice->gateway_file_link)};
+        }
+    }
+    return true;
+}
+
+// One frame: events, the realm list, the snapshot, the pages' follow-ups, art and title, then the screen.
 void update(LauncherApp& app) {
     fit_to_screen(app);
     ImGuiIO& io = ImGui::GetIO();
@@ -254,18 +270,9 @@ void update(LauncherApp& app) {
         RealmContext& context = *app.contexts[i];
         // The command line or another window may have changed this realm's state: show what is saved.
         if (look_at_states) (void)pick_up_saved_state(*context.status, context.folder, context.state_seen);
-        const auto [quit, check] = context.status->update([](StatusData& data) {
-            const bool requested = data.check_requested;
-            data.check_requested = false;
-            return std::pair{data.quit, requested};
-        });
-        if (quit) {
+        if (!handle_events(app, i)) {
             glfwSetWindowShouldClose(app.window, GLFW_TRUE);
             return;
-        }
-        if (check) {
-            context.queue->push(FullCheck{});
-            if (i == app.active) app.play = {};
         }
     }
 
@@ -284,11 +291,6 @@ void update(LauncherApp& app) {
             app.install = {};
             app.screen = Screen::Home;
         }
-    }
-    // The realm's d2gl.ini came down (the realm's-settings preset): the video page reads it again.
-    if (snapshot.changed_files.contains("d2gl.ini") && app.video) {
-        realm.status->update([](StatusData& data) { data.changed_files.erase("d2gl.ini"); });
-        app.video->reload_renderer(path_from_utf8(snapshot.state.game_dir));
     }
 
     app.loaded_pictures |= !realm.art.loaded || realm.art.generation != snapshot.art_generation;
@@ -437,7 +439,7 @@ int run_launcher(bool started_by_update) {
         app.started_by_update = started_by_update;
         for (const auto& entry : list.realms) {
             const bool chosen = entry.site == list.active;
-            if (auto context = start_context(entry, app.gl_version, chosen, started_by_update)) {
+            if (auto context = start_context(app.runner, entry, app.gl_version, chosen, started_by_update)) {
                 if (chosen) app.active = app.contexts.size();
                 app.contexts.push_back(std::move(context));
             }
@@ -535,12 +537,13 @@ int run_launcher(bool started_by_update) {
         }
     }
 
-    // Gone from the screen at once; then the background threads finish what they are doing and are joined.
+    // Gone from the screen at once; then every job, poll and watcher is asked to stop at its next safe point
+    // (a download keeps its .part for the next run) and waited for.
     glfwHideWindow(window);
-    if (app.poll_thread.joinable()) app.poll_thread.join();
-    app.watchers.clear();  // each is asked to stop, then joined
+    app.runner.stop();
     app.contexts.clear();
     app.retired.clear();
+    app.runner.join();
     renderer.shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();

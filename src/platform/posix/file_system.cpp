@@ -39,7 +39,7 @@ std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path
 // The kernel copies each chunk itself, so the bytes never pass through the launcher; a system or file system
 // that cannot do that gets the plain copy.
 std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to,
-                                                  const std::function<void(std::uint64_t)>& chunk) {
+                                                  const CopyProgress& chunk) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return std::unexpected(last_system_error());
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -69,7 +69,8 @@ std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& f
         }
         first = false;
         if (copied == 0) break;
-        if (chunk) chunk(static_cast<std::uint64_t>(copied));
+        if (chunk && !chunk(static_cast<std::uint64_t>(copied)))
+            return finish(SystemError{ERROR_STOPPED, std::string(STOPPED_BY_LAUNCHER)});
     }
     return finish(std::nullopt);
 }

@@ -37,4 +37,33 @@ struct Utf8Console {
 
 void use_utf8_console() { static Utf8Console console; }
 
+namespace {
+
+std::function<void()>& interrupt_action() {
+    static std::function<void()> action;
+    return action;
+}
+LONG interrupted = 0;
+
+// Windows runs this on a thread of its own. The first Ctrl+C is the program's to handle; a second gets the
+// default, which ends it. A closing console window ends the program when this returns, so it waits a little for
+// the work to stop.
+BOOL WINAPI on_console_event(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    if (InterlockedExchange(&interrupted, 1) != 0) return FALSE;
+    try {
+        interrupt_action()();
+    } catch (...) {
+    }
+    if (event == CTRL_CLOSE_EVENT) Sleep(3000);
+    return TRUE;
+}
+
+}  // namespace
+
+void on_interrupt(std::function<void()> action) {
+    interrupt_action() = std::move(action);
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
 }  // namespace larkspire::platform

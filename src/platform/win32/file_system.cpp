@@ -55,7 +55,7 @@ std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path
 }
 
 std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to,
-                                                  const std::function<void(std::uint64_t)>& chunk) {
+                                                  const CopyProgress& chunk) {
     return copy_by_reading(from, to, chunk);
 }
 
