@@ -214,6 +214,32 @@ TEST_F(InstallTest, AStoppedInstallResumesIntoTheSameFolderSkippingCompleteFiles
     EXPECT_EQ(state().copying_to, "");
 }
 
+// Cancel in the middle of the copy: the install stops inside the file it copies, leaves no .part, keeps the copy
+// under way, and INSTALL again finishes it.
+TEST_F(InstallTest, ACancelledInstallStopsInsideAFileAndInstallAgainFinishesIt) {
+    auto queue = std::make_shared<JobQueue>();
+    std::optional<Worker> worker;
+    JobContext cancelling = testing::job_context(site, launcher.path(), status);
+    cancelling.repaint = [&] {
+        const Progress p = status->snapshot().progress;
+        if (p.title == "Copying the game" && p.fraction > 0 && worker) worker->cancel();
+    };
+    worker.emplace(std::move(cancelling), queue, run_job);
+    queue->push(Install{copy_request()});
+    queue->close();
+    worker->join();
+    EXPECT_EQ(status->snapshot().outcome, (Outcome{Tone::Failed, "Stopped. INSTALL goes on from where this one stopped."}));
+    EXPECT_EQ(state().copying_to, utf8_of(target()));
+    EXPECT_FALSE(state().installed);
+    EXPECT_FALSE(fs::exists(target() / "d2data.mpq")) << "the copy stopped before the largest file was whole";
+    for (const auto& entry : fs::recursive_directory_iterator(target()))
+        EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+
+    EXPECT_EQ(install(copy_request()).tone, Tone::Success);
+    EXPECT_EQ(read_file(target() / "d2data.mpq"), read_file(source() / "d2data.mpq"));
+    EXPECT_TRUE(state().installed);
+}
+
 TEST_F(InstallTest, FromThePreviousGameKeyBindingsComeAlongButNotItsRecords) {
     fs::remove(source() / "Fog.dll");  // no 1.10f check in this mode
     work.write("Diablo II/save/Hero.key", "keys");

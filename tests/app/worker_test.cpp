@@ -5,6 +5,7 @@
 #include <atomic>
 #include <set>
 #include <thread>
+#include <fmt/format.h>
 
 #include "app/jobs/saved_state.h"
 #include "app/jobs/locks.h"
@@ -361,6 +362,70 @@ TEST_F(WorkerTest, TakeRealmCopyPutsOneFileInPlaceAndKeepsThePlayersOriginal) {
     q->close();
     w.join();
     EXPECT_EQ(s->snapshot().outcome, (Outcome{Tone::Failed, "The realm has no missing.txt."}));
+}
+
+// Waits up to 10 s for the .part of a file to hold some bytes.
+bool part_started(const std::filesystem::path& part) {
+    for (int i = 0; i < 200; ++i) {
+        std::error_code ec;
+        if (std::filesystem::file_size(part, ec) > 0 && !ec) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Cancel and closing the window during a slow download: the job ends at once with its sentence, the .part stays,
+// and the next check asks only for the rest. Cancel stops the job running and lets the queued ones run; a runner
+// that stops lets them go.
+TEST_F(WorkerTest, ACancelledOrClosedDownloadEndsAtOnceAndTheNextCheckResumesIt) {
+    const std::string big = testing::pattern_bytes(4u << 20);
+    serve_manifest({{"Game.exe", "MZ"}, {"d2data.mpq", big}});
+    install_into_game_folder();
+    site.server().set_faults({.slow_chunk = std::chrono::milliseconds(300)});
+    const auto part = part_path(game / "d2data.mpq");
+
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "the runner stops" : "Cancel");
+        std::filesystem::remove(part);  // so the download is seen under way
+        Runner runner;
+        auto jobs = std::make_shared<JobQueue>();
+        auto seen = std::make_shared<SharedStatus>();
+        seen->update([&](StatusData& data) { data.state = status->snapshot().state; });
+        std::atomic<int> refreshes{0};
+        Worker running(testing::job_context(site, launcher.path(), seen), jobs,
+                       [&](JobContext& context, const Job& job) {
+                           if (std::holds_alternative<Refresh>(job)) ++refreshes;
+                           return run_job(context, job);
+                       },
+                       &runner);
+        jobs->push(FullCheck{});
+        jobs->push(Refresh{});
+        ASSERT_TRUE(part_started(part));
+        const auto asked = std::chrono::steady_clock::now();
+        if (closing) runner.stop();
+        else running.cancel();
+        jobs->close();
+        running.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+        EXPECT_EQ(refreshes.load(), closing ? 0 : 1) << "a cancel stops one job; closing lets the queue go";
+        if (closing) {
+            EXPECT_EQ(seen->snapshot().outcome, (Outcome{Tone::Failed, stopped_text(FullCheck{})}));
+        }
+        EXPECT_TRUE(std::filesystem::exists(part));
+        EXPECT_FALSE(std::filesystem::exists(game / "d2data.mpq"));
+        EXPECT_FALSE(testing::realm_keys(game.path()).contains("d2data.mpq")) << "nothing claimed for it";
+    }
+    EXPECT_EQ(stopped_text(FullCheck{}), "Stopped. The next check goes on from where this one stopped.");
+
+    const std::uint64_t kept = std::filesystem::file_size(part);
+    site.server().set_faults({});
+    start();
+    queue->push(FullCheck{});
+    stop();
+    EXPECT_EQ(read_file(game / "d2data.mpq"), big);
+    const auto requests = site.server().file_requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().range, fmt::format("bytes={}-", kept)) << "only the rest was asked for";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "realm/fake_game.h"
 #include "realm/publish.h"
 #include "realm/server.h"
+#include "support/realm_site.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 
@@ -42,6 +43,44 @@ TEST(CliCheck, FirstBringsTheFilesThenFindsThemCurrent) {
                                      "with the files it has.\n"))
         << run.output;
 }
+
+#ifndef _WIN32
+// Ctrl+C during a slow download: the command says it stopped and exits 130 within moments, keeping the .part; the
+// next check asks only for the rest.
+TEST(CliCheck, CtrlCStopsTheDownloadAndTheNextCheckGoesOnFromIt) {
+    testing::RealmSite site;
+    ASSERT_TRUE(site.start());
+    const std::string big = testing::pattern_bytes(4u << 20);
+    site.publish({.files = {{"Game.exe", "MZ"}, {"d2data.mpq", big}}});
+    site.server().set_faults({.slow_chunk = std::chrono::milliseconds(300)});
+    testing::TempFolder folder;
+    std::filesystem::create_directories(folder / "game");
+    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) +
+                                " LARKSPIRE_SITE=" + site.address() + " " + shell_quote(LARKSPIRE_CLI) +
+                                " check --game " + shell_quote((folder / "game").string());
+    const std::string part = shell_quote((folder / "game/d2data.mpq.part").string());
+    // The shell starts it in the background, waits for the download to be under way, then sends what Ctrl+C
+    // sends, and times how long the command takes to end.
+    const auto run = run_command("out=" + shell_quote((folder / "out.txt").string()) + "; " + command +
+                                 " >\"$out\" 2>&1 & pid=$!; for i in $(seq 200); do [ -s " + part +
+                                 " ] && break; sleep 0.05; done; start=$(date +%s%N); kill -INT $pid; wait $pid; "
+                                 "code=$?; end=$(date +%s%N); cat \"$out\"; echo \"exit $code after $(( (end - "
+                                 "start) / 1000000 )) ms\"");
+    const std::size_t tail = run.output.rfind("exit 130 after ");
+    ASSERT_NE(tail, std::string::npos) << run.output;
+    EXPECT_LT(std::stoi(run.output.substr(tail + 15)), 3000) << run.output;
+    EXPECT_NE(run.output.find("\nStopped. The next check goes on from where this one stopped.\nexit"), std::string::npos)
+        << run.output;
+    ASSERT_TRUE(std::filesystem::exists(folder / "game/d2data.mpq.part"));
+    const auto kept = std::filesystem::file_size(folder / "game/d2data.mpq.part");
+
+    site.server().set_faults({});
+    const auto again = run_command(command);
+    EXPECT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_EQ(testing::read_file(folder / "game/d2data.mpq"), big);
+    EXPECT_EQ(site.server().file_requests().back().range, "bytes=" + std::to_string(kept) + "-");
+}
+#endif
 
 // A folder whose name is not UTF-8 cannot be written down in the launcher's records: a sentence, never a hang.
 TEST(CliCheck, AFolderWhoseNameIsNotUtf8IsRefusedWithASentence) {

@@ -127,6 +127,30 @@ TEST_F(SiteClientTest, NoStatusInTimeIsATimeOutButASlowBodyIsAStoppedDownload) {
     EXPECT_TRUE(result.error().starts_with("The download stopped (")) << result.error();
 }
 
+// A question the launcher stops ends at once, whether it waits for the status or for the body, and once stopped the
+// client asks nothing more.
+TEST_F(SiteClientTest, AStopEndsAQuestionAtOnceAndNoneStartsAfter) {
+    site.set_manifest("{}");
+    const std::string hash = site.add_file(pattern_bytes(1u << 20));
+    for (const ServerFaults& slow : {ServerFaults{.slow_status = 3s}, ServerFaults{.slow_chunk = 3s}}) {
+        faults(slow);
+        auto c = make_site_client(site.address(), {.connect_seconds = 30, .body_seconds = 30, .stall_seconds = 30});
+        std::stop_source stop;
+        c.stop_when(stop.get_token());
+        std::jthread asker([&] {
+            std::this_thread::sleep_for(300ms);
+            stop.request_stop();
+        });
+        const auto began = std::chrono::steady_clock::now();
+        const auto result = download_verified(c, hash, 1u << 20, game / "x.part", {});
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 1500ms);
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().find("stopped by the launcher"), std::string::npos) << result.error();
+        asker.join();
+        EXPECT_FALSE(get_manifest_text(c)) << "nothing starts once stopped";
+    }
+}
+
 // On Windows the same case runs under wine against a Linux-side server (e2e/wine_test.cpp).
 #ifndef _WIN32
 TEST(SiteClientTls, AnUntrustedCertificateIsATlsFailure) {

@@ -47,6 +47,9 @@ TaskHandle Runner::start(std::move_only_function<void(std::stop_token)> task) {
         } catch (...) {
             // The last guard: a task's fault never ends the launcher.
         }
+        // What the task holds (a job's connection, its context) goes before anyone waiting is told it ended: a
+        // program that ends after the wait must not find it still being torn down.
+        task = nullptr;
         {
             std::lock_guard done_lock(state->mutex);
             state->done = true;
