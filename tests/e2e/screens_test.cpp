@@ -3,6 +3,7 @@
 // The window lists its controls in LARKSPIRE_UI_MAP, so the clicks land where the controls are drawn.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "realm/fake_game.h"
 #include "realm/server.h"
 #include "support/process.h"
+#include "support/realm_site.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 #include "support/ui_map.h"
@@ -74,6 +76,14 @@ public:
         std::this_thread::sleep_for(300ms);
         return run.exit_code == 0;
     }
+    // Rests the pointer on a control once it is there.
+    bool hover(const std::string& id, std::chrono::seconds limit = 60s) {
+        const auto map = wait_for([&](const UiMap& m) { return m.controls.contains(id); }, limit);
+        if (!map.controls.contains(id)) return false;
+        const Control& c = map.controls.at(id);
+        return run_command(x_ + "xdotool mousemove " + std::to_string((c.left + c.right) / 2) + " " +
+                           std::to_string((c.top + c.bottom) / 2)).exit_code == 0;
+    }
     void type(const std::string& text) { run_command(x_ + "xdotool type --delay 40 " + shell_quote(text)); }
     // Resizes the window as a window manager would, and waits until the window has drawn itself at that size.
     bool resize(int width, int height) {
@@ -87,6 +97,19 @@ public:
         return true;
     }
     UiMap map() const { return read_map(map_); }
+    // Whether the launcher's process ended by itself within the time.
+    bool ended_within(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
     // The screen, or its top-left corner of the given size (where the window stands after resize).
     void screenshot(const std::string& name, int width = 0, int height = 0) {
         const auto file = std::filesystem::path(LARKSPIRE_ARTIFACTS) / name;
@@ -248,6 +271,90 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     EXPECT_EQ(stored, 1);
     player.screenshot("screens-7-logs-sent.png");
 
+}
+
+// Play under a Wine whose every regedit takes 8 s: the window shows the busy caption and keeps answering the
+// pointer (the options menu opens) while Play's registry work runs on the realm's worker.
+TEST(Screens, PlayUnderASlowWineLeavesTheWindowAnswering) {
+    testing::VirtualDisplay display(230);
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    ServedDemo demo(folder);
+    ASSERT_TRUE(demo.ready()) << demo.error;
+    const auto installed = demo.install_with_cli(folder);
+    ASSERT_EQ(installed.exit_code, 0) << installed.output;
+    // A stand-in that notes each call and, as Wine does in a new prefix, takes 8 s over its first regedit; its
+    // registry keeps nothing, so Play ends on the gateway file's advice.
+    const auto calls = folder / "wine-calls.txt";
+    folder.write("bin/wine", "#!/bin/sh\necho \"$1 $2\" >> " + shell_quote(calls.string()) +
+                                 "\ncase \"$1\" in regedit) [ -e " + shell_quote((folder / "slept").string()) +
+                                 " ] || { touch " + shell_quote((folder / "slept").string()) + "; sleep 8; };; esac\n");
+    ::chmod((folder / "bin/wine").c_str(), 0755);
+    std::filesystem::create_directories(folder / "prefix");
+    Player player(display, folder, demo.live.address(),
+                  {"PATH=" + (folder / "bin").string() + ":/usr/bin:/bin", "WINEPREFIX=" + (folder / "prefix").string()});
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(player.shows("status", "Up to date", 60s));
+
+    ASSERT_TRUE(player.click("play"));
+    EXPECT_TRUE(player.shows("status", "Starting the game", 5s));
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player.click("options", 5s));
+    const auto menu = player.wait_for([](const UiMap& m) { return m.controls.contains("menu-send-logs"); }, 5s);
+    EXPECT_TRUE(menu.controls.contains("menu-send-logs")) << "the window answered the pointer";
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 7s);
+    EXPECT_EQ(menu.values.at("status"), "Starting the game") << "Play's registry work was still under way";
+    EXPECT_EQ(testing::read_file(calls), "regedit /E\n");
+    player.screenshot("screens-play-under-slow-wine.png");
+
+    // Play's word comes when its work ends, and the page is the home page again.
+    EXPECT_TRUE(player.shows("status", "Up to date", 30s)) << player.map().values["status"] << "\n" << testing::read_file(calls);
+    EXPECT_NE(testing::read_file(calls).find("regedit /S"), std::string::npos);
+}
+
+// A slow update: Cancel on the busy button stops it at once with its sentence; closing the window during the next
+// ends the launcher within moments; the next check asks only for the rest of the file.
+TEST(Screens, CancelAndClosingTheWindowStopASlowUpdate) {
+    testing::VirtualDisplay display(240);
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    testing::RealmSite site;
+    ASSERT_TRUE(site.start());
+    site.publish({.files = {{"Game.exe", "MZ"}}, .realm = "Winterhold"});
+    const std::string cli = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                            site.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
+    std::filesystem::create_directories(folder / "game");
+    ASSERT_EQ(run_command(cli + " --game " + shell_quote((folder / "game").string())).exit_code, 0);
+    const std::string big = testing::pattern_bytes(6u << 20);
+    site.publish({.files = {{"Game.exe", "MZ"}, {"d2data.mpq", big}}, .realm = "Winterhold"});
+    site.server().set_faults({.slow_chunk = 300ms});
+    const auto part = folder / "game/d2data.mpq.part";
+
+    {
+        Player player(display, folder, site.address());
+        ASSERT_TRUE(player.started());
+        // Under the pointer the busy button says what a press does.
+        ASSERT_TRUE(player.hover("cancel", 30s));
+        player.screenshot("screens-update-cancel-offered.png");
+        ASSERT_TRUE(player.click("cancel", 30s));
+        const auto clicked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(player.shows("status-hint", "Stopped. The next check goes on from where this one stopped.", 5s));
+        EXPECT_LT(std::chrono::steady_clock::now() - clicked, 3s);
+        EXPECT_EQ(player.map().values.at("status"), "The last check did not finish");
+        player.screenshot("screens-update-cancelled.png");
+        EXPECT_TRUE(std::filesystem::exists(part));
+
+        ASSERT_TRUE(player.click("check-for-updates"));
+        ASSERT_TRUE(player.wait_for([](const UiMap& m) { return m.controls.contains("cancel"); }, 10s).controls.contains("cancel"));
+        ASSERT_TRUE(player.click("close"));
+        EXPECT_TRUE(player.ended_within(3s)) << "closing the window stops the update";
+    }
+    ASSERT_TRUE(std::filesystem::exists(part));
+    const auto kept = std::filesystem::file_size(part);
+    site.server().set_faults({});
+    ASSERT_EQ(run_command(cli).exit_code, 0);
+    EXPECT_EQ(testing::read_file(folder / "game/d2data.mpq"), big);
+    EXPECT_EQ(site.server().file_requests().back().range, "bytes=" + std::to_string(kept) + "-");
 }
 
 TEST(Screens, ALauncherThatKnowsNoSiteSaysSo) {
