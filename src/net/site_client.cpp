@@ -449,8 +449,12 @@ std::filesystem::path part_path(const std::filesystem::path& target) {
 namespace {
 
 // Feeds an existing .part prefix to the hash; false (and a fresh hash) when it cannot be read whole.
-bool hash_existing_part(const std::filesystem::path& part, std::uint64_t size, Sha256& hash) {
-    const auto read = hash_file_into(part, hash);
+bool hash_existing_part(const std::filesystem::path& part, std::uint64_t size, Sha256& hash,
+                        platform::FileSystem& fs) {
+    const auto read = fs.read_pieces(part, [&](std::string_view piece) {
+        hash.update(piece.data(), piece.size());
+        return true;
+    });
     if (read && *read == size) return true;
     hash.reset();
     return false;
@@ -466,7 +470,7 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
     std::uint64_t offset = 0;
     if (const auto existing = fs.file_size(part)) {
         if (*existing >= size) (void)fs.remove(part);
-        else if (*existing > 0 && hash_existing_part(part, *existing, hash)) offset = *existing;
+        else if (*existing > 0 && hash_existing_part(part, *existing, hash, fs)) offset = *existing;
     }
 
     auto opened = open_download(client, sha256, offset, size);

@@ -1,6 +1,7 @@
 // The parts of the file seam that are the same on every system.
 #include "platform/file_system.h"
 
+#include <string>
 #include <vector>
 
 #include "platform/files.h"
@@ -34,6 +35,16 @@ std::expected<void, SystemError> FileSystem::create_directories(const std::files
     return {};
 }
 
+std::expected<void, SystemError> FileSystem::remove_empty_folder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(folder, ec);
+    if (ec) return std::unexpected(system_error_from(ec));
+    // A link is not followed, and never removed as if it were the folder.
+    if (status.type() != std::filesystem::file_type::directory) return std::unexpected(SystemError{ERROR_DENIED, "not a folder"});
+    if (!std::filesystem::remove(folder, ec) || ec) return std::unexpected(ec ? system_error_from(ec) : SystemError{ERROR_DENIED, "not removed"});
+    return {};
+}
+
 std::expected<bool, SystemError> FileSystem::exists(const std::filesystem::path& path) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);  // links followed, as std::filesystem::exists does
@@ -52,6 +63,65 @@ std::expected<std::uint64_t, SystemError> FileSystem::file_size(const std::files
 std::expected<OutputFile, SystemError> FileSystem::open_output(const std::filesystem::path& file,
                                                                OutputFile::Mode mode) {
     return OutputFile::open(file, mode);
+}
+
+std::expected<std::uint64_t, SystemError> FileSystem::read_pieces(const std::filesystem::path& file,
+                                                                   const ReadPiece& piece) {
+    auto in = InputFile::open(file);
+    if (!in) return std::unexpected(in.error());
+    std::vector<char> buffer(COPY_CHUNK);
+    std::uint64_t total = 0;
+    for (;;) {
+        const auto got = in->read(buffer.data(), buffer.size());
+        if (!got) return std::unexpected(got.error());
+        if (*got == 0) break;
+        total += *got;
+        if (piece && !piece(std::string_view(buffer.data(), *got)))
+            return std::unexpected(SystemError{ERROR_STOPPED, std::string(STOPPED_BY_LAUNCHER)});
+    }
+    return total;
+}
+
+std::expected<std::string, SystemError> FileSystem::read(const std::filesystem::path& file) {
+    std::string bytes;
+    if (const auto size = file_stamp(file)) bytes.reserve(static_cast<std::size_t>(size->size));
+    auto read = read_pieces(file, [&](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
+    if (!read) return std::unexpected(read.error());
+    return bytes;
+}
+
+std::expected<std::vector<FolderEntry>, SystemError> FileSystem::list(const std::filesystem::path& folder) {
+    std::vector<FolderEntry> entries;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (auto info = stat(it->path())) entries.push_back({it->path().filename(), *info});
+    if (ec) return std::unexpected(system_error_from(ec));
+    return entries;
+}
+
+std::optional<PathInfo> FileSystem::stat(const std::filesystem::path& path) {
+    if (const auto stamp = file_stamp(path)) return PathInfo{PathInfo::Kind::File, stamp->size, stamp->modified_ms};
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::directory) return PathInfo{PathInfo::Kind::Folder};
+    if (!ec && status.type() != std::filesystem::file_type::not_found) return PathInfo{PathInfo::Kind::Other};
+    // A link that leads nowhere is still something at the path.
+    const auto link = std::filesystem::symlink_status(path, ec);
+    if (!ec && link.type() == std::filesystem::file_type::symlink) return PathInfo{PathInfo::Kind::Other};
+    return std::nullopt;
+}
+
+std::filesystem::path FileSystem::existing_case(const std::filesystem::path& base, std::string_view relative) {
+    return platform::existing_case(base, relative);
+}
+
+std::expected<std::string, std::string> read_bytes(FileSystem& fs, const std::filesystem::path& file) {
+    auto bytes = fs.read(file);
+    if (!bytes) return std::unexpected(bytes.error().text);
+    return std::move(*bytes);
 }
 
 std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& from, const std::filesystem::path& to,

@@ -7,7 +7,9 @@
 #include <optional>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -16,6 +18,25 @@ namespace larkspire::platform {
 
 // Told each copied chunk's size; false stops the copy there, which then fails with ERROR_STOPPED.
 using CopyProgress = std::function<bool(std::uint64_t)>;
+// Given each piece of a file as it is read; false stops the reading there, which then fails with ERROR_STOPPED.
+using ReadPiece = std::function<bool(std::string_view)>;
+
+// What is at a path: a regular file (with its size and modification time, ms since 1970), a folder, or something
+// else (a link that leads nowhere, a device).
+struct PathInfo {
+    enum class Kind { File, Folder, Other };
+    Kind kind = Kind::File;
+    std::uint64_t size = 0;
+    std::int64_t modified_ms = 0;
+    bool is_file() const { return kind == Kind::File; }
+    bool is_folder() const { return kind == Kind::Folder; }
+};
+
+// One entry of a folder, as listing it gives it.
+struct FolderEntry {
+    std::filesystem::path name;
+    PathInfo info;
+};
 
 class FileSystem {
 public:
@@ -37,6 +58,8 @@ public:
     virtual std::expected<void, SystemError> copy(const std::filesystem::path& from, const std::filesystem::path& to,
                                                   const CopyProgress& chunk = {});
     virtual std::expected<void, SystemError> remove(const std::filesystem::path& file);
+    // Removes a folder that holds nothing; one that holds something is an error, and stays.
+    virtual std::expected<void, SystemError> remove_empty_folder(const std::filesystem::path& folder);
     // Makes the folder and any missing parents; a folder already there is not an error.
     virtual std::expected<void, SystemError> create_directories(const std::filesystem::path& folder);
     // Whether a file or folder is at the path (links followed); the error when the system cannot tell.
@@ -52,9 +75,24 @@ public:
     virtual void remove_zone_identifier(const std::filesystem::path& file);
     // Lets a downloaded program run, where the system keeps that as a mark of the file.
     virtual std::expected<void, SystemError> mark_executable(const std::filesystem::path& file);
+
+    // The file's bytes, read a piece at a time into `piece`; gives how many were read.
+    virtual std::expected<std::uint64_t, SystemError> read_pieces(const std::filesystem::path& file,
+                                                                  const ReadPiece& piece);
+    // The whole file's bytes.
+    virtual std::expected<std::string, SystemError> read(const std::filesystem::path& file);
+    // What the folder holds, one level down, in no particular order.
+    virtual std::expected<std::vector<FolderEntry>, SystemError> list(const std::filesystem::path& folder);
+    // What is at the path (links followed); nothing when nothing is there or it cannot be looked at.
+    virtual std::optional<PathInfo> stat(const std::filesystem::path& path);
+    // As existing_case below does it on the system's disk.
+    virtual std::filesystem::path existing_case(const std::filesystem::path& base, std::string_view relative);
 };
 
 FileSystem& real_file_system();
+
+// The file's bytes through the file system, or the system's text for why they could not be read.
+std::expected<std::string, std::string> read_bytes(FileSystem& fs, const std::filesystem::path& file);
 
 // The target is afterwards either the old file or the new one, never a mix: the bytes go to the target's name
 // with ".launcher-tmp" appended, are flushed to disk, and that file is moved over the target.

@@ -6,11 +6,21 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/errors.h"
 
 namespace larkspire::platform {
+
+// Where an OutputFile's bytes go when it is not one of the system's files (a test's file system in memory).
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    virtual std::expected<void, SystemError> write(const void* data, std::size_t size) = 0;
+    virtual std::expected<void, SystemError> flush_to_disk() = 0;
+    virtual void close() noexcept = 0;
+};
 
 class OutputFile {
 public:
@@ -18,6 +28,7 @@ public:
 
     // The system's error when the file cannot be opened.
     static std::expected<OutputFile, SystemError> open(const std::filesystem::path& file, Mode mode);
+    explicit OutputFile(std::unique_ptr<OutputSink> sink) : sink_(std::move(sink)) {}
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
@@ -29,7 +40,11 @@ public:
 
 private:
     explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
+    std::expected<void, SystemError> write_handle(const void* data, std::size_t size);
+    std::expected<void, SystemError> flush_handle();
+    void close_handle() noexcept;
     std::intptr_t handle_ = -1;
+    std::unique_ptr<OutputSink> sink_;
 };
 
 class InputFile {

@@ -21,7 +21,7 @@ FolderLedger FolderLedger::open(const std::filesystem::path& game_folder, platfo
                                 const FileHasher& hash, Access access) {
     FolderLedger opened(game_folder, fs);
     const auto file = game_folder / path_from_utf8(LEDGER_FILE);
-    if (const auto text = read_whole_file(file)) {
+    if (const auto text = fs.read(file)) {
         opened.ledger_ = Ledger::parse(*text);
         opened.starts_new_line_ = !text->empty() && text->back() != '\n';
         opened.known_there_ = true;
@@ -42,8 +42,8 @@ FolderLedger FolderLedger::open(const std::filesystem::path& game_folder, platfo
 
 void FolderLedger::settle(const std::string& key, const PendingStep& step, const FileHasher& hash) {
     const auto there = [&](const std::filesystem::path& path) { return fs_->exists(path).value_or(true); };
-    const auto in_game = platform::existing_case(game_folder_, key);
-    const auto in_backup = platform::existing_case(game_folder_ / "realm-backup", key);
+    const auto in_game = fs_->existing_case(game_folder_, key);
+    const auto in_backup = fs_->existing_case(game_folder_ / "realm-backup", key);
     std::vector<LedgerChange> changes;
     switch (step.step) {
         case LedgerStep::Place:

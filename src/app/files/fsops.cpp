@@ -49,8 +49,8 @@ std::expected<void, std::string> put_in_place(const std::filesystem::path& part,
 
 std::expected<void, platform::SystemError> keep_original(const std::filesystem::path& game_folder,
                                                          std::string_view relative, platform::FileSystem& fs) {
-    const auto original = platform::existing_case(game_folder, relative);
-    const auto backup = platform::existing_case(game_folder / "realm-backup", relative);
+    const auto original = fs.existing_case(game_folder, relative);
+    const auto backup = fs.existing_case(game_folder / "realm-backup", relative);
     // A first copy is kept for good; one the system cannot look for is never written over blindly.
     const auto kept = fs.exists(backup);
     if (!kept) return std::unexpected(kept.error());
@@ -69,12 +69,6 @@ std::expected<void, platform::SystemError> copy_into_place(const std::filesystem
         return copied;
     }
     return place_file(part, to, fs);
-}
-
-std::optional<FileStamp> platform_stamp(const std::filesystem::path& file) {
-    const auto info = platform::file_stamp(file);
-    if (!info) return std::nullopt;
-    return FileStamp{info->size, info->modified_ms};
 }
 
 }  // namespace larkspire

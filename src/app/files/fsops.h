@@ -54,8 +54,5 @@ struct StepFailure {
 // A short phrase for an error: in use, refused, or the system's own text.
 std::string reason_phrase(const platform::SystemError& error);
 
-// A file's size and time in one system call, for the hash cache. Every look at the cache uses this one reader:
-// the standard library's clock is coarser on Windows, and two readers would never agree that a file is unchanged.
-std::optional<FileStamp> platform_stamp(const std::filesystem::path& file);
 
 }  // namespace larkspire

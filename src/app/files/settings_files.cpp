@@ -26,9 +26,10 @@ struct PlayerFile {
     std::optional<DecodedText> text;  // none when absent
 };
 
-PlayerFile read_player_file(const std::filesystem::path& game_folder, std::string_view relative) {
+PlayerFile read_player_file(const std::filesystem::path& game_folder, std::string_view relative,
+                            platform::FileSystem& fs) {
     PlayerFile player{game_folder / path_from_utf8(player_file_path(relative)), std::nullopt};
-    if (auto bytes = read_file_bytes(player.path)) player.text = ini::decode(*bytes);
+    if (auto bytes = platform::read_bytes(fs, player.path)) player.text = ini::decode(*bytes);
     return player;
 }
 
@@ -46,11 +47,11 @@ std::optional<std::string> player_text_of(const PlayerFile& player) {
 }  // namespace
 
 std::expected<LayeredFile, std::string> load_layered_file(const std::filesystem::path& game_folder,
-                                                          std::string_view relative) {
+                                                          std::string_view relative, platform::FileSystem& fs) {
     const auto realm_path = game_folder / path_from_utf8(relative);
-    const auto bytes = read_file_bytes(realm_path);
+    const auto bytes = platform::read_bytes(fs, realm_path);
     if (!bytes) return std::unexpected(fmt::format("{} could not be read ({}).", std::string(relative), bytes.error()));
-    const PlayerFile player = read_player_file(game_folder, relative);
+    const PlayerFile player = read_player_file(game_folder, relative, fs);
     LayeredFile file;
     file.realm = ini::parse(ini::decode(*bytes).text);
     file.player_text = player_text_of(player);
@@ -79,7 +80,7 @@ std::expected<void, PlayerSaveError> save_player_changes(LayeredFile& file, cons
 std::expected<void, StepFailure> add_new_settings(const std::filesystem::path& game_folder, std::string_view relative,
                                                   std::string_view realm_new, platform::FileSystem& fs) {
     const auto path = game_folder / path_from_utf8(relative);
-    const auto bytes = read_file_bytes(path);
+    const auto bytes = platform::read_bytes(fs, path);
     if (!bytes)
         return std::unexpected(StepFailure{fmt::format("{} could not be read ({}).", std::string(relative), bytes.error())});
     const DecodedText player = ini::decode(*bytes);
@@ -99,13 +100,13 @@ namespace {
 template <typename Merge>
 std::expected<void, StepFailure> layered_update(const std::filesystem::path& game_folder, std::string_view relative,
                                                 std::string_view realm_new, platform::FileSystem& fs, Merge&& merge) {
-    const auto old_bytes = read_file_bytes(game_folder / path_from_utf8(relative));
+    const auto old_bytes = platform::read_bytes(fs, game_folder / path_from_utf8(relative));
     if (!old_bytes)
         return std::unexpected(
             StepFailure{fmt::format("{} could not be read ({}).", std::string(relative), old_bytes.error())});
     const DecodedText old_copy = ini::decode(*old_bytes);
     const DecodedText realm = ini::decode(realm_new);
-    const PlayerFile player = read_player_file(game_folder, relative);
+    const PlayerFile player = read_player_file(game_folder, relative, fs);
     const std::optional<std::string> text = merge(old_copy.text, realm.text, player_text_of(player));
     std::optional<std::string> player_bytes;
     if (text) player_bytes = ini::encode(*text, player_encoding(player, old_copy.encoding, realm.encoding));
@@ -168,7 +169,8 @@ std::expected<void, StepFailure> write_layered_update(const std::filesystem::pat
     return {};
 }
 
-std::string settings_needing_a_look(const std::filesystem::path& game_folder, const std::vector<std::string>& updated) {
+std::string settings_needing_a_look(const std::filesystem::path& game_folder, const std::vector<std::string>& updated,
+                                    platform::FileSystem& fs) {
     int count = 0;
     for (const auto& relative : updated) {
         std::vector<std::string_view> parts;
@@ -180,11 +182,11 @@ std::string settings_needing_a_look(const std::filesystem::path& game_folder, co
         }
         if (!ends_with_ascii_ci(parts.back(), ".ini")) continue;
         if (parts.size() > 2 || (parts.size() == 2 && !iequals_ascii(parts[0], "plugin"))) continue;
-        const auto realm_bytes = read_file_bytes(game_folder / path_from_utf8(relative));
+        const auto realm_bytes = platform::read_bytes(fs, game_folder / path_from_utf8(relative));
         if (!realm_bytes) continue;
         const std::string realm_text = ini::decode(*realm_bytes).text;
         if (!is_layered_ini(realm_text)) continue;
-        const PlayerFile player = read_player_file(game_folder, relative);
+        const PlayerFile player = read_player_file(game_folder, relative, fs);
         if (!player.text) continue;
         const IniDocument player_document = ini::parse(player.text->text);
         for (const auto& note : effective_settings(ini::parse(realm_text), &player_document).notes)

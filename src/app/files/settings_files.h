@@ -26,7 +26,8 @@ struct LayeredFile {
 
 // The realm file and the player's own file of a relative path; the message when the realm file is unreadable.
 std::expected<LayeredFile, std::string> load_layered_file(const std::filesystem::path& game_folder,
-                                                          std::string_view relative);
+                                                          std::string_view relative,
+                                                          platform::FileSystem& fs = platform::real_file_system());
 
 IniDocument effective_document(const LayeredFile& file);
 
@@ -59,6 +60,7 @@ std::expected<void, StepFailure> write_layered_update(const std::filesystem::pat
                                                       platform::FileSystem& fs = platform::real_file_system());
 
 // The home page's line for the player's settings that need a look after the update wrote these paths.
-std::string settings_needing_a_look(const std::filesystem::path& game_folder, const std::vector<std::string>& updated);
+std::string settings_needing_a_look(const std::filesystem::path& game_folder, const std::vector<std::string>& updated,
+                                    platform::FileSystem& fs = platform::real_file_system());
 
 }  // namespace larkspire

@@ -30,7 +30,7 @@ std::string write_realm_files(const std::filesystem::path& game_folder, const st
     const std::string fingerprint = file_set_fingerprint(files);
     const auto target = game_folder / REALM_FILES;
     const std::string text = realm_files_text(fingerprint);
-    if (read_whole_file(target) == text) return fingerprint;  // already says so: nothing to replace
+    if (const auto there = fs.read(target); there && *there == text) return fingerprint;  // already says so: nothing to replace
     // A read-only RealmFiles.txt was marked so by someone on purpose: it stays as it is, as a locked one does.
     if (fs.is_read_only(target)) return fingerprint;
     auto part = target;
@@ -60,8 +60,8 @@ std::expected<void, platform::SystemError> write_written_set(const std::filesyst
     return write_replacing(launcher_folder / WRITTEN_FILE, written_set_text(lines), fs);
 }
 
-HashCache read_hash_cache(const std::filesystem::path& launcher_folder) {
-    const auto text = read_whole_file(launcher_folder / HASH_CACHE_FILE);
+HashCache read_hash_cache(const std::filesystem::path& launcher_folder, platform::FileSystem& fs) {
+    const auto text = fs.read(launcher_folder / HASH_CACHE_FILE);
     return text ? HashCache::parse(*text) : HashCache{};
 }
 
@@ -70,8 +70,24 @@ std::expected<void, platform::SystemError> write_hash_cache(const std::filesyste
     return write_replacing(launcher_folder / HASH_CACHE_FILE, cache.text(), fs);
 }
 
-FileHasher file_hasher(std::stop_token stop) {
-    return [stop = std::move(stop)](const std::filesystem::path& file) { return sha256_file(file, stop); };
+FileHasher file_hasher(platform::FileSystem& fs, std::stop_token stop) {
+    return [&fs, stop = std::move(stop)](const std::filesystem::path& file) -> std::expected<std::string, std::string> {
+        Sha256 hash;
+        const auto read = fs.read_pieces(file, [&](std::string_view piece) {
+            hash.update(piece.data(), piece.size());
+            return !stop.stop_requested();
+        });
+        if (!read) return std::unexpected(read.error().text);
+        return hash.finish();
+    };
+}
+
+StampReader stamp_reader(platform::FileSystem& fs) {
+    return [&fs](const std::filesystem::path& file) -> std::optional<FileStamp> {
+        const auto info = fs.stat(file);
+        if (!info || !info->is_file()) return std::nullopt;
+        return FileStamp{info->size, info->modified_ms};
+    };
 }
 
 }  // namespace larkspire

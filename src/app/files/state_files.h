@@ -40,12 +40,15 @@ std::expected<void, platform::SystemError> write_written_set(const std::filesyst
                                                              const std::filesystem::path& game_folder,
                                                              const WrittenSet& written,
                                                              platform::FileSystem& fs = platform::real_file_system());
-HashCache read_hash_cache(const std::filesystem::path& launcher_folder);
+HashCache read_hash_cache(const std::filesystem::path& launcher_folder,
+                          platform::FileSystem& fs = platform::real_file_system());
 std::expected<void, platform::SystemError> write_hash_cache(const std::filesystem::path& launcher_folder,
                                                             const HashCache& cache,
                                                             platform::FileSystem& fs = platform::real_file_system());
 
-// The hasher the cache uses for files it has to read.
-FileHasher file_hasher(std::stop_token stop = {});
+// The hasher the cache uses for files it has to read, through the file system; a stop ends it between pieces.
+FileHasher file_hasher(platform::FileSystem& fs = platform::real_file_system(), std::stop_token stop = {});
+// What the cache compares a file by (its size and time), through the file system.
+StampReader stamp_reader(platform::FileSystem& fs);
 
 }  // namespace larkspire

@@ -43,6 +43,7 @@ struct Run {
     std::filesystem::path game;
     platform::FileSystem& fs;
     FileHasher hash;
+    StampReader stamp;
     std::optional<std::filesystem::path> launcher_exe;
     HashCache cache;
     FolderLedger ledger;
@@ -90,13 +91,13 @@ void look(Run& run) {
         run.progress(Phase::Checking, "Checking the game's files", fmt::format("{} of {}", i + 1, total),
                      static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n));
         const auto target = run.target_of(files[i]);
-        auto hash = current_hash(run.cache, target, run.hash, platform_stamp);
+        auto hash = current_hash(run.cache, target, run.hash, run.stamp);
         if (!hash) {
             // Not there as listed: the player's copy may differ only in letter case, which is the same file to
             // the game on Windows.
-            auto other = platform::existing_case(run.game, files[i].path);
+            auto other = run.fs.existing_case(run.game, files[i].path);
             if (other != target) {
-                hash = current_hash(run.cache, other, run.hash, platform_stamp);
+                hash = current_hash(run.cache, other, run.hash, run.stamp);
                 run.located.emplace(files[i].key, std::move(other));
             }
         }
@@ -151,7 +152,7 @@ Done replace(Run& run, const ManifestFile& file) {
     const auto target = run.target_of(file);
     if (auto hash = current_hash(run.cache, target, [&](const std::filesystem::path&) {
             return std::expected<std::string, std::string>(file.sha256);  // just verified: no need to read it
-        }, platform_stamp))
+        }, run.stamp))
         run.current[file.key] = *hash;
     ++run.counters.updated;
     run.counters.updated_paths.push_back(file.path);
@@ -280,9 +281,8 @@ std::string take_back(Run& run) {
     for (const auto& [key, hash] : run.current) input.present.insert(game_key + "/" + key);
     // The taken-back files are not listed any more, so the look above never saw them: look for them here.
     for (const RemovedFile& removed : run.manifest.removed) {
-        const auto file = platform::existing_case(run.game, removed.path);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(file, ec)) input.present.insert(path_key(utf8_of(file)));
+        const auto file = run.fs.existing_case(run.game, removed.path);
+        if (const auto info = run.fs.stat(file); info && info->is_file()) input.present.insert(path_key(utf8_of(file)));
     }
     const TakeBackResult result = take_back_files(
         input, run.manifest, run.cache, run.hash, [&](const std::string& title) { run.progress(Phase::Working, title); },
@@ -299,11 +299,7 @@ void forget_files_gone(Run& run) {
     for (const auto& [key, entry] : run.ledger.records().entries()) {
         if (entry.wrote.empty() && entry.left.empty()) continue;
         if (listed.contains(key) && run.current.contains(key)) continue;  // the look just read it
-        std::error_code ec;
-        const auto status = std::filesystem::symlink_status(platform::existing_case(run.game, key), ec);
-        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory ||
-            (!ec && status.type() == std::filesystem::file_type::not_found))
-            gone.push_back({Kind::Forget, key});
+        if (!run.fs.stat(run.fs.existing_case(run.game, key))) gone.push_back({Kind::Forget, key});
     }
     (void)run.ledger.note(gone);
 }
@@ -329,9 +325,9 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
                                                   const std::string& detail) {
     const std::filesystem::path& game_folder = ledger.game_folder();
     // Over the player's copy where its name differs only in letter case, as on Windows, never beside it.
-    const auto target = platform::existing_case(game_folder, file.path);
-    const auto relative = generic_utf8_of(target.lexically_relative(game_folder));
     platform::FileSystem& fs = context.files();
+    const auto target = fs.existing_case(game_folder, file.path);
+    const auto relative = generic_utf8_of(target.lexically_relative(game_folder));
     if (auto made = fs.create_directories(target.parent_path()); !made)
         return std::unexpected(
             StepFailure{fmt::format("{} could not be made ({}).", utf8_of(target.parent_path()), made.error().text)});
@@ -340,7 +336,7 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
     if (!there)
         return std::unexpected(StepFailure{
             fmt::format("{} was not replaced: it could not be looked at ({}).", file.path, there.error().text)});
-    const auto backup = platform::existing_case(game_folder / "realm-backup", relative);
+    const auto backup = fs.existing_case(game_folder / "realm-backup", relative);
     const auto kept_already = *there ? fs.exists(backup) : std::expected<bool, platform::SystemError>(false);
     if (!kept_already)
         return std::unexpected(
@@ -356,7 +352,7 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
                 StepFailure{fmt::format("{} was not replaced: its original could not be kept in realm-backup ({}).",
                                         file.path, kept.error().text)});
         }
-        const auto original = file_hasher()(backup);
+        const auto original = file_hasher(fs)(backup);
         ledger.finish(file.key, {{LedgerChange::Kind::Original, file.key, {}, original ? ascii_lower(*original) : "-"}});
     }
     // Written down before the file arrives: after a kill, the ledger finds whether it did by its hash.
@@ -387,7 +383,7 @@ std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, co
     std::vector<std::string> notes;
     for (const ManifestFile& file : manifest.files) {
         if (!file.owned) continue;
-        const auto beside = platform::existing_case(game_folder, file.path + std::string(BESIDE_SUFFIX));
+        const auto beside = fs.existing_case(game_folder, file.path + std::string(BESIDE_SUFFIX));
         if (!fs.exists(beside).value_or(false)) continue;
         const auto current = current_hashes.find(file.key);
         if (current != current_hashes.end() && same_hash(current->second, file.sha256)) {
@@ -404,8 +400,8 @@ std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, co
 std::expected<std::string, std::string> check_and_update(JobContext& context, const Manifest& manifest,
                                                          const std::filesystem::path& game_folder,
                                                          const CheckSeams& seams) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(game_folder, ec)) {
+    platform::FileSystem& fs = context.files();
+    if (const auto folder = fs.stat(game_folder); !folder || !folder->is_folder()) {
         take_old_records(context);  // what they said went with the folder
         return std::unexpected(
             fmt::format("The game folder {} is not there any more. Install again to choose it.", utf8_of(game_folder)));
@@ -413,17 +409,18 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
 
     // The look stops between a file's chunks; the ledger's settling of a step a kill left open never does, so a
     // stop cannot make it misjudge whose file is there.
-    const FileHasher hasher = seams.hash ? seams.hash : file_hasher(context.stop);
-    const FileHasher settling = seams.hash ? seams.hash : file_hasher();
+    const FileHasher hasher = seams.hash ? seams.hash : file_hasher(fs, context.stop);
+    const FileHasher settling = seams.hash ? seams.hash : file_hasher(fs);
     Run run{context,
             manifest,
             game_folder,
-            context.files(),
+            fs,
             hasher,
+            stamp_reader(fs),
             // The running launcher (and its aside copies) when the caller named none: a launcher that runs from the
             // game folder must never take itself back.
             seams.launcher_exe ? seams.launcher_exe : platform::running_executable(),
-            read_hash_cache(context.launcher_folder),
+            read_hash_cache(context.launcher_folder, fs),
             open_folder_ledger(context, game_folder, settling),
             {},
             {}};
@@ -438,7 +435,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
     if (actions.empty()) {
         const std::string fingerprint = write_realm_files(game_folder, manifest.files, run.fs);
         publish(run, true, fingerprint, kept_notes(game_folder, manifest, run.current, run.fs),
-                settings_needing_a_look(game_folder, {}));
+                settings_needing_a_look(game_folder, {}, run.fs));
         const std::string summary = take_back(run);
         write_records(run);
         return with_summary(fmt::format("Up to date. {} checked against the realm.", file_count(manifest.files.size())),
@@ -456,12 +453,12 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
     const std::string fingerprint = clean ? write_realm_files(game_folder, manifest.files, run.fs) : std::string();
     for (const ManifestFile& file : manifest.files)
         if (file.owned) {
-            if (auto hash = current_hash(run.cache, run.target_of(file), run.hash, platform_stamp)) run.current[file.key] = *hash;
+            if (auto hash = current_hash(run.cache, run.target_of(file), run.hash, run.stamp)) run.current[file.key] = *hash;
             else run.current.erase(file.key);
         }
     if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);
     publish(run, clean, fingerprint, kept_notes(game_folder, manifest, run.current, run.fs),
-            settings_needing_a_look(game_folder, run.counters.updated_paths));
+            settings_needing_a_look(game_folder, run.counters.updated_paths, run.fs));
 
     const std::string text = with_summary(closing_text(run.counters), summary);
     if (!clean) return std::unexpected(text);

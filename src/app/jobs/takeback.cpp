@@ -63,13 +63,10 @@ std::string ledger_reason(const platform::SystemError& error) {
 }
 
 // Deletes the folders of a relative path that are left empty, deepest first; never the game folder.
-void prune_empty_folders(const std::filesystem::path& game_folder, const std::filesystem::path& relative) {
-    std::error_code ec;
-    for (auto folder = relative.parent_path(); !folder.empty(); folder = folder.parent_path()) {
-        const auto full = game_folder / folder;
-        if (!std::filesystem::is_empty(full, ec) || ec) return;
-        if (!std::filesystem::remove(full, ec) || ec) return;
-    }
+void prune_empty_folders(const std::filesystem::path& game_folder, const std::filesystem::path& relative,
+                         platform::FileSystem& fs) {
+    for (auto folder = relative.parent_path(); !folder.empty(); folder = folder.parent_path())
+        if (!fs.remove_empty_folder(game_folder / folder)) return;
 }
 
 }  // namespace
@@ -120,12 +117,12 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
     for (const RemovedFile& entry : manifest.removed) {
         const std::string key = path_key(entry.path);
         // As the system finds them: on Linux a name that differs only in letter case is still this file.
-        const auto file = platform::existing_case(input.game_folder, entry.path);
+        const auto file = fs.existing_case(input.game_folder, entry.path);
         const auto relative = file.lexically_relative(input.game_folder);
         if (is_protected_path(key, launcher) || still_sent.contains(key) || others->contains(key) ||
             !input.present.contains(path_key(utf8_of(file))))
             continue;
-        const auto current = current_hash(cache, file, hash, platform_stamp);
+        const auto current = current_hash(cache, file, hash, stamp_reader(fs));
         if (!current) continue;
         if (!is_realms_copy(entry, ledger.find(key), ascii_lower(*current))) {
             // Changed here: the player's from now on, kept in realm-backup if a realm sends the path again.
@@ -133,9 +130,8 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
             (void)ledger.note({{Kind::Forget, key}});
             continue;
         }
-        const auto original = platform::existing_case(input.game_folder / "realm-backup", entry.path);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(original, ec)) {
+        const auto original = fs.existing_case(input.game_folder / "realm-backup", entry.path);
+        if (const auto there = fs.stat(original); there && there->is_file()) {
             if (auto begun = ledger.begin(key, LedgerStep::Restore, input.realm); !begun) {
                 result.failures.push_back(fmt::format("Your original of {} could not be put back from realm-backup ({}).",
                                                       entry.path, ledger_reason(begun.error())));
@@ -153,7 +149,7 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
             // The original is back: the player's file again, no realm's.
             ledger.finish(key, {{Kind::Forget, key}, {Kind::Original, key}});
             ++result.replaced;
-            prune_empty_folders(input.game_folder, relative);
+            prune_empty_folders(input.game_folder, relative, fs);
         } else {
             if (auto begun = ledger.begin(key, LedgerStep::Remove, input.realm); !begun) {
                 result.failures.push_back(
@@ -170,7 +166,7 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
             }
             ledger.finish(key, {{Kind::Forget, key}});
             ++result.removed;
-            prune_empty_folders(input.game_folder, relative);
+            prune_empty_folders(input.game_folder, relative, fs);
         }
     }
     result.summary = take_back_summary(result);

@@ -19,7 +19,7 @@ std::expected<OutputFile, SystemError> OutputFile::open(const std::filesystem::p
     return OutputFile(fd);
 }
 
-std::expected<void, SystemError> OutputFile::write(const void* data, std::size_t size) {
+std::expected<void, SystemError> OutputFile::write_handle(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t wrote = ::write(static_cast<int>(handle_), bytes, size);
@@ -33,12 +33,12 @@ std::expected<void, SystemError> OutputFile::write(const void* data, std::size_t
     return {};
 }
 
-std::expected<void, SystemError> OutputFile::flush_to_disk() {
+std::expected<void, SystemError> OutputFile::flush_handle() {
     if (::fsync(static_cast<int>(handle_)) != 0) return std::unexpected(last_system_error());
     return {};
 }
 
-void OutputFile::close() noexcept {
+void OutputFile::close_handle() noexcept {
     if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
 }
 

@@ -25,7 +25,7 @@ std::expected<OutputFile, SystemError> OutputFile::open(const std::filesystem::p
     return OutputFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
-std::expected<void, SystemError> OutputFile::write(const void* data, std::size_t size) {
+std::expected<void, SystemError> OutputFile::write_handle(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
@@ -37,12 +37,12 @@ std::expected<void, SystemError> OutputFile::write(const void* data, std::size_t
     return {};
 }
 
-std::expected<void, SystemError> OutputFile::flush_to_disk() {
+std::expected<void, SystemError> OutputFile::flush_handle() {
     if (!FlushFileBuffers(as_handle(handle_))) return std::unexpected(last_system_error());
     return {};
 }
 
-void OutputFile::close() noexcept {
+void OutputFile::close_handle() noexcept {
     if (handle_ != -1) CloseHandle(as_handle(std::exchange(handle_, -1)));
 }
 
