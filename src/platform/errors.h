@@ -8,6 +8,7 @@
 namespace larkspire::platform {
 
 inline constexpr int ERROR_FILE_MISSING = 2;     // ERROR_FILE_NOT_FOUND
+inline constexpr int ERROR_PATH_MISSING = 3;     // ERROR_PATH_NOT_FOUND: a folder on the way is not there
 inline constexpr int ERROR_DENIED = 5;           // ERROR_ACCESS_DENIED
 inline constexpr int ERROR_SHARING = 32;         // ERROR_SHARING_VIOLATION
 inline constexpr int ERROR_LOCK = 33;            // ERROR_LOCK_VIOLATION

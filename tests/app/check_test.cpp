@@ -8,6 +8,7 @@
 #include "net/sha256.h"
 #include "support/failing_file_system.h"
 #include "support/job_context.h"
+#include "support/memory_file_system.h"
 #include "support/ledger.h"
 #include "support/realm_site.h"
 
@@ -41,7 +42,7 @@ protected:
         CheckSeams seams;
         seams.hash = [this](const std::filesystem::path& file) {
             ++reads;
-            return file_hasher()(file);
+            return file_hasher(context->files())(file);
         };
         return check_and_update(*context, manifest, game.path(), seams);
     }
@@ -156,6 +157,111 @@ TEST_F(CheckTest, ANameThatDiffersOnlyInLetterCaseIsTheSameFile) {
     EXPECT_FALSE(std::filesystem::exists(game / "realm-backup/Plugin/X.dll"));
 }
 #endif
+
+// The same letter-case rules on an in-memory folder, under each system's names: Windows opens any case as the one
+// file; on Linux the launcher finds the player's file whose name differs only in case. Either way the realm's
+// copy goes over the player's, never beside it.
+TEST_F(CheckTest, LetterCaseFollowsEitherSystemsRules) {
+    using Names = testing::MemoryFileSystem::Names;
+    for (const Names names : {Names::ExactCase, Names::AnyCase}) {
+        SCOPED_TRACE(names == Names::AnyCase ? "Windows' names" : "Linux's names");
+        testing::MemoryFileSystem fs(names);
+        const std::filesystem::path folder = "/games/Winterhold";
+        ASSERT_TRUE(fs.create_directories(launcher.path()));
+        fs.put(folder / "data/patch_d2.mpq", "player patch");
+        fs.put(folder / "Plugin/X.dll", "player x");
+        fs.put(folder / "BH.cfg", "player bh");
+        publish({{"Data/Patch_D2.mpq", "realm patch"}, {"plugin/x.dll", "realm x"}, {"bh.cfg", "realm bh", true}});
+        context->file_system = &fs;
+        ASSERT_TRUE(check_and_update(*context, manifest, folder));
+        EXPECT_EQ(fs.bytes(folder / "BH.cfg"), "player bh");
+        EXPECT_EQ(fs.bytes(folder / "BH.cfg.realm-new"), "realm bh");
+        EXPECT_EQ(fs.bytes(folder / "data/patch_d2.mpq"), "realm patch");
+        EXPECT_EQ(fs.bytes(folder / "realm-backup/data/patch_d2.mpq"), "player patch");
+        EXPECT_EQ(fs.bytes(folder / "Plugin/X.dll"), "realm x");
+        std::set<std::string> game_files;
+        for (const auto& file : fs.files_below(folder))
+            if (!file.starts_with("realm-backup/")) game_files.insert(ascii_lower(file));
+        EXPECT_EQ(game_files, (std::set<std::string>{"bh.cfg", "bh.cfg.realm-new", "data/patch_d2.mpq", "plugin/x.dll",
+                                                      "realmfiles.txt"}))
+            << "never a second file beside the player's";
+        EXPECT_EQ(check_and_update(*context, manifest, folder), "Up to date. 3 files checked against the realm.");
+
+        publish({{"Data/Patch_D2.mpq", "realm patch"}}, {{"PLUGIN/x.DLL", "realm x"}});
+        ASSERT_TRUE(check_and_update(*context, manifest, folder));
+        EXPECT_EQ(fs.bytes(folder / "Plugin/X.dll"), "player x") << "the player's original is back";
+        EXPECT_FALSE(fs.bytes(folder / "realm-backup/Plugin/X.dll"));
+    }
+}
+
+// A fault at any one file operation of a check, for every one it makes: the player's files stay whole (in place or
+// kept in realm-backup), and the next check brings the folder and its ledger to what a check without the fault
+// leaves.
+TEST_F(CheckTest, AFaultAtAnyFileOperationLosesNothingAndTheNextCheckRepairs) {
+    const std::filesystem::path folder = "/games/Winterhold";
+    testing::MemoryFileSystem start;
+    ASSERT_TRUE(start.create_directories(launcher.path()));
+    start.put(folder / "Patch.dll", "player's own dll");
+    start.put(folder / "save/Hero.d2s", "hero");
+    publish({{"Game.exe", "MZ v1"}, {"Plain.ini", "[Main]\r\nspeed=1\r\n", true}, {"settings.cfg", "a: 1\r\n", true}});
+    context->file_system = &start;
+    ASSERT_TRUE(check_and_update(*context, manifest, folder));
+    // The player changes their settings; the realm's next patch changes everything and sends the player's dll.
+    start.put(folder / "Plain.ini", "[Main]\r\nspeed=9\r\n");
+    start.put(folder / "settings.cfg", "a: 2\r\n");
+    publish({{"Game.exe", "MZ v2"},
+             {"Data/Patch_D2.mpq", testing::pattern_bytes(300'000)},
+             {"Patch.dll", "realm dll"},
+             {"Plain.ini", "[Main]\r\nspeed=2\r\nsound=on\r\n", true},
+             {"settings.cfg", "a: 3\r\n", true}});
+
+    const auto contents = [&](const testing::MemoryFileSystem& fs) {
+        std::map<std::string, std::string> files;
+        for (const auto& file : fs.files_below(folder))
+            if (file != "realm-backup/larkspire-ledger.txt") files[file] = sha256_bytes(*fs.bytes(folder / file)).substr(0, 12);
+        return files;
+    };
+    // The ledger as it would be written whole, so two journals that say the same compare equal. A kept original's
+    // hash is only a note ("-" when it could not be read then), so only that one is kept counts.
+    const auto ledger_entries = [&](const testing::MemoryFileSystem& fs) {
+        Ledger ledger = Ledger::parse(fs.bytes(folder / "realm-backup/larkspire-ledger.txt").value_or(""));
+        const auto entries = ledger.entries();
+        for (const auto& [key, entry] : entries)
+            if (!entry.original.empty()) ledger.apply({LedgerChange::Kind::Original, key, {}, "kept"});
+        return ledger.text();
+    };
+    testing::MemoryFileSystem clean(start);
+    context->file_system = &clean;
+    ASSERT_TRUE(check_and_update(*context, manifest, folder));
+    const std::size_t operations = clean.calls();
+    const auto wanted = contents(clean);
+    const auto wanted_ledger = ledger_entries(clean);
+    ASSERT_GT(operations, 20u);
+
+    for (std::size_t n = 1; n <= operations; ++n) {
+        SCOPED_TRACE("the fault at file operation " + std::to_string(n));
+        testing::MemoryFileSystem fs(start);
+        fs.fail_call = n;
+        context->file_system = &fs;
+        (void)check_and_update(*context, manifest, folder);
+
+        const auto held = [&](const std::string& path, std::string_view text) {
+            const auto bytes = fs.bytes(folder / path);
+            return bytes && bytes->find(text) != std::string::npos;
+        };
+        EXPECT_TRUE(held("Patch.dll", "player's own dll") || held("realm-backup/Patch.dll", "player's own dll"));
+        EXPECT_TRUE(held("Plain.ini", "speed=9"));
+        EXPECT_TRUE(held("settings.cfg", "a: 2"));
+        EXPECT_EQ(fs.bytes(folder / "save/Hero.d2s"), "hero");
+
+        fs.fail_call.reset();
+        const auto repaired = check_and_update(*context, manifest, folder);
+        EXPECT_TRUE(repaired) << repaired.error();
+        EXPECT_EQ(contents(fs), wanted);
+        EXPECT_EQ(ledger_entries(fs), wanted_ledger);
+        if (HasFailure()) break;  // one fault's story is enough to read
+    }
+}
 
 TEST_F(CheckTest, FilesChangedByBothKeepWhatThePlayerChose) {
     const std::string layered_v1 = "[Schema]\r\nVersion=1\r\nPlayer=Screen\r\n[Screen]\r\nwindowed=true\r\n";

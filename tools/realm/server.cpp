@@ -191,6 +191,9 @@ std::expected<int, std::string> RealmServer::start() {
         s.server = std::make_unique<httplib::Server>();
     }
     s.server->set_payload_max_length(256u << 20);
+    // An answer's head and body go out as written: Nagle's wait for the client's delayed acknowledgement would
+    // hold each small answer back by tens of milliseconds.
+    s.server->set_tcp_nodelay(true);
     // The library's default lets a second server share a port that one already listens on (SO_REUSEPORT), and the
     // requests are then split between the two: a taken port must refuse.
     s.server->set_socket_options([](socket_t sock) {

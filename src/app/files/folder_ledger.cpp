@@ -25,6 +25,11 @@ FolderLedger FolderLedger::open(const std::filesystem::path& game_folder, platfo
         opened.ledger_ = Ledger::parse(*text);
         opened.starts_new_line_ = !text->empty() && text->back() != '\n';
         opened.known_there_ = true;
+    } else if (text.error().code != platform::ERROR_FILE_MISSING && text.error().code != platform::ERROR_PATH_MISSING) {
+        // A ledger that is there but cannot be read is not an empty one: the realm's files would all look like the
+        // player's. No step is taken until it reads.
+        opened.held_back_ = text.error();
+        return opened;
     }
     if (access == Access::Unlocked) return opened;
     std::vector<std::pair<std::string, PendingStep>> pending;
@@ -89,6 +94,7 @@ std::string FolderLedger::seen(const std::string& realm, const std::string& key)
 }
 
 std::expected<void, platform::SystemError> FolderLedger::append(const std::vector<LedgerChange>& changes, bool flush) {
+    if (held_back_) return std::unexpected(*held_back_);
     std::string lines;
     if (starts_new_line_) lines += '\n';
     for (const auto& change : changes) {
@@ -123,7 +129,9 @@ std::expected<void, platform::SystemError> FolderLedger::begin(const std::string
 
 void FolderLedger::finish(const std::string& key, std::vector<LedgerChange> changes) {
     changes.push_back({Kind::Done, key});
-    (void)append(changes, false);
+    // The step stays pending on disk for the next open to settle; a later step's line would take its place there
+    // first, and what this one did would be lost, so nothing more is written in this run.
+    if (auto written = append(changes, false); !written) held_back_ = written.error();
 }
 
 std::expected<void, platform::SystemError> FolderLedger::note(const std::vector<LedgerChange>& changes, bool flush) {

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,8 @@ public:
     // Writes a step down, flushed to the disk, before it happens. When this fails the step must not happen.
     std::expected<void, platform::SystemError> begin(const std::string& key, LedgerStep step,
                                                      const std::string& realm = {}, const std::string& hash = {});
-    // What a step did, and its end. When this cannot be written the step stays pending on disk, and the next
-    // open settles it from what the folder holds.
+    // What a step did, and its end. When this cannot be written the step stays pending on disk, the next open
+    // settles it from what the folder holds, and no later step is written down (so none is taken) until then.
     void finish(const std::string& key, std::vector<LedgerChange> changes);
     // Changes that are not a step in the folder (a file adopted, a record of a file that is gone).
     std::expected<void, platform::SystemError> note(const std::vector<LedgerChange>& changes, bool flush = false);
@@ -54,6 +55,8 @@ private:
     Ledger ledger_;
     bool starts_new_line_ = false;  // the journal ends in a line cut off: the next append starts a line of its own
     bool known_there_ = false;      // the journal file is there, with its header
+    // The journal is there but could not be read, or a step's end could not be written: nothing more is written.
+    std::optional<platform::SystemError> held_back_;
 };
 
 // The player's sentence when the ledger could not be written before a step.

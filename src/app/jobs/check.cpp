@@ -1,6 +1,7 @@
 #include "app/jobs/check.h"
 
 #include <limits>
+#include <set>
 #include <system_error>
 #include <fmt/format.h>
 
@@ -48,6 +49,7 @@ struct Run {
     HashCache cache;
     FolderLedger ledger;
     std::map<std::string, std::string> current;  // path key -> current hash
+    std::set<std::string> unread;                 // path keys of files there that could not be read
     Counters counters;
 
     std::string game_prefix = utf8_of(game / std::filesystem::path());  // with its separator at the end
@@ -102,6 +104,9 @@ void look(Run& run) {
             }
         }
         if (hash) run.current[files[i].key] = *hash;
+        // There but not read (a file the system will not open or look at now) is not missing: nothing is done to
+        // it, as its content may be the player's.
+        else if (run.fs.exists(run.target_of(files[i])).value_or(true)) run.unread.insert(files[i].key);
     }
 }
 
@@ -109,6 +114,10 @@ void look(Run& run) {
 std::vector<Action> classify(Run& run) {
     std::vector<Action> actions;
     for (const ManifestFile& file : run.manifest.files) {
+        if (run.unread.contains(file.key)) {
+            run.counters.failures.push_back(fmt::format("{} was left as it is: it could not be read.", file.path));
+            continue;
+        }
         const auto found = run.current.find(file.key);
         const std::optional<std::string> current =
             found == run.current.end() ? std::nullopt : std::optional(found->second);
@@ -422,6 +431,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
             seams.launcher_exe ? seams.launcher_exe : platform::running_executable(),
             read_hash_cache(context.launcher_folder, fs),
             open_folder_ledger(context, game_folder, settling),
+            {},
             {},
             {}};
     // A stop leaves the folder and its ledger as a kill between two steps would; the worker says it stopped.
