@@ -263,6 +263,34 @@ TEST_F(CheckTest, AFaultAtAnyFileOperationLosesNothingAndTheNextCheckRepairs) {
     }
 }
 
+// A file the system will not read is not a missing one, and a ledger it will not read is not an empty one: either
+// way nothing of the player's is touched, and the check says which file.
+TEST_F(CheckTest, WhatCannotBeReadIsLeftAlone) {
+    const std::filesystem::path folder = "/games/Winterhold";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Plain.ini", "Plain.ini was left as it is: it could not be read."},
+        {"larkspire-ledger.txt", "Game.exe was left as it is: the launcher could not write its record of the game "
+                                 "folder (Access is denied.)."},
+    };
+    for (const auto& [unreadable, text] : cases) {
+        SCOPED_TRACE(unreadable);
+        testing::MemoryFileSystem fs;
+        ASSERT_TRUE(fs.create_directories(launcher.path()));
+        ASSERT_TRUE(fs.create_directories(folder));
+        publish({{"Game.exe", "MZ v1"}, {"Plain.ini", "[Main]\r\nspeed=1\r\n", true}});
+        context->file_system = &fs;
+        ASSERT_TRUE(check_and_update(*context, manifest, folder));
+        fs.put(folder / "Plain.ini", "[Main]\r\nspeed=9\r\n");
+        publish({{"Game.exe", "MZ v2"}, {"Plain.ini", "[Main]\r\nspeed=2\r\n", true}});
+        fs.fail_path = unreadable;
+        const auto checked = check_and_update(*context, manifest, folder);
+        ASSERT_FALSE(checked);
+        EXPECT_TRUE(checked.error().starts_with(text)) << checked.error();
+        EXPECT_EQ(fs.bytes(folder / "Plain.ini"), "[Main]\r\nspeed=9\r\n");
+        EXPECT_FALSE(fs.bytes(folder / "realm-backup/Game.exe")) << "the realm's own file is never kept as the player's";
+    }
+}
+
 TEST_F(CheckTest, FilesChangedByBothKeepWhatThePlayerChose) {
     const std::string layered_v1 = "[Schema]\r\nVersion=1\r\nPlayer=Screen\r\n[Screen]\r\nwindowed=true\r\n";
     publish({{"settings.cfg", "a: 1\r\n", true},
