@@ -1,6 +1,8 @@
 // The parts of the file seam that are the same on every system.
 #include "platform/file_system.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,23 @@ std::expected<std::string, SystemError> FileSystem::read(const std::filesystem::
     return bytes;
 }
 
+std::expected<std::string, SystemError> FileSystem::read_part(const std::filesystem::path& file, std::uint64_t offset,
+                                                              std::uint64_t size) {
+    auto in = InputFile::open(file);
+    if (!in) return std::unexpected(in.error());
+    if (offset > 0)
+        if (auto moved = in->seek(offset); !moved) return std::unexpected(moved.error());
+    std::string bytes;
+    std::vector<char> buffer(COPY_CHUNK);
+    while (bytes.size() < size) {
+        const auto got = in->read(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - bytes.size())));
+        if (!got) return std::unexpected(got.error());
+        if (*got == 0) break;
+        bytes.append(buffer.data(), *got);
+    }
+    return bytes;
+}
+
 std::expected<std::vector<FolderEntry>, SystemError> FileSystem::list(const std::filesystem::path& folder) {
     std::vector<FolderEntry> entries;
     std::error_code ec;
@@ -106,7 +125,15 @@ std::optional<PathInfo> FileSystem::stat(const std::filesystem::path& path) {
     if (const auto stamp = file_stamp(path)) return PathInfo{PathInfo::Kind::File, stamp->size, stamp->modified_ms};
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::directory) return PathInfo{PathInfo::Kind::Folder};
+    if (status.type() == std::filesystem::file_type::directory) {
+        const auto written = std::filesystem::last_write_time(path, ec);
+        std::int64_t ms = 0;
+        if (!ec)
+            ms = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::file_clock::to_sys(written).time_since_epoch())
+                                               .count());
+        return PathInfo{PathInfo::Kind::Folder, 0, ms};
+    }
     if (!ec && status.type() != std::filesystem::file_type::not_found) return PathInfo{PathInfo::Kind::Other};
     // A link that leads nowhere is still something at the path.
     const auto link = std::filesystem::symlink_status(path, ec);

@@ -21,8 +21,8 @@ using CopyProgress = std::function<bool(std::uint64_t)>;
 // Given each piece of a file as it is read; false stops the reading there, which then fails with ERROR_STOPPED.
 using ReadPiece = std::function<bool(std::string_view)>;
 
-// What is at a path: a regular file (with its size and modification time, ms since 1970), a folder, or something
-// else (a link that leads nowhere, a device).
+// What is at a path: a regular file (with its size and modification time, ms since 1970), a folder (with its
+// time), or something else (a link that leads nowhere, a device).
 struct PathInfo {
     enum class Kind { File, Folder, Other };
     Kind kind = Kind::File;
@@ -81,6 +81,9 @@ public:
                                                                   const ReadPiece& piece);
     // The whole file's bytes.
     virtual std::expected<std::string, SystemError> read(const std::filesystem::path& file);
+    // Up to `size` bytes from `offset` on (fewer where the file ends first).
+    virtual std::expected<std::string, SystemError> read_part(const std::filesystem::path& file, std::uint64_t offset,
+                                                              std::uint64_t size);
     // What the folder holds, one level down, in no particular order.
     virtual std::expected<std::vector<FolderEntry>, SystemError> list(const std::filesystem::path& folder);
     // What is at the path (links followed); nothing when nothing is there or it cannot be looked at.

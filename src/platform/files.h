@@ -58,6 +58,8 @@ public:
 
     // Up to `size` bytes; 0 at the end of the file.
     std::expected<std::size_t, SystemError> read(void* data, std::size_t size);
+    // The next read starts this many bytes from the file's start.
+    std::expected<void, SystemError> seek(std::uint64_t offset);
     void close() noexcept;
 
 private:

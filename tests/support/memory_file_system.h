@@ -201,6 +201,13 @@ public:
         if (!node || node->folder) return std::unexpected(missing());
         return node->bytes;
     }
+    std::expected<std::string, platform::SystemError> read_part(const std::filesystem::path& file, std::uint64_t offset,
+                                                                std::uint64_t size) override {
+        auto whole = read(file);
+        if (!whole) return whole;
+        if (offset >= whole->size()) return std::string();
+        return whole->substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+    }
     std::expected<std::vector<platform::FolderEntry>, platform::SystemError> list(
         const std::filesystem::path& folder) override {
         std::lock_guard lock(mutex_);

@@ -5,7 +5,6 @@
 
 #include "app/files/fsops.h"
 #include "core/art.h"
-#include "core/files.h"
 #include "net/sha256.h"
 
 namespace larkspire {
@@ -18,25 +17,22 @@ void raise_generation(JobContext& context, std::uint64_t StatusData::*counter, s
     context.repaint_now();
 }
 
-void make_folder(const std::filesystem::path& folder) {
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-}
+// What is there, as the context's file system sees it; a look that fails counts as nothing there.
+bool there(JobContext& context, const std::filesystem::path& path) { return context.files().exists(path).value_or(false); }
 
 // An entry the list names by hash: content that never changes under its name, fetched as a listed file is and
 // kept while the list names the same hash. Gives the number of files written (0 or 1).
 std::uint64_t refresh_listed_entry(JobContext& context, const ArtEntry& entry, const PictureRef& listed,
                                    ArtIndex& index, std::uint64_t now) {
     const auto target = art_path(context.launcher_folder, entry.file);
-    std::error_code ec;
     const auto found = index.find(std::string(entry.id));
-    if (found != index.end() && found->second.sha256 == listed.sha256 && std::filesystem::exists(target, ec)) return 0;
+    if (found != index.end() && found->second.sha256 == listed.sha256 && there(context, target)) return 0;
     const auto bytes = fetch_file_bytes(context.client(), listed.sha256, listed.size);
     if (!bytes || sha256_bytes(std::span<const std::uint8_t>(*bytes)) != listed.sha256) return 0;
     const std::string_view body(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (!content_looks_right(body, entry.font)) return 0;
-    make_folder(target.parent_path());
-    if (!write_replacing(target, body)) return 0;
+    (void)context.files().create_directories(target.parent_path());
+    if (!write_replacing(target, body, context.files())) return 0;
     index[std::string(entry.id)] = ArtRecord{now, cache_lifetime(std::nullopt), listed.sha256};
     return 1;
 }
@@ -44,8 +40,7 @@ std::uint64_t refresh_listed_entry(JobContext& context, const ArtEntry& entry, c
 // One art entry; gives the number of files written or deleted (0 or 1).
 std::uint64_t refresh_entry(JobContext& context, const ArtEntry& entry, ArtIndex& index, std::uint64_t now) {
     const auto target = art_path(context.launcher_folder, entry.file);
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(target, ec);
+    const bool exists = there(context, target);
     const auto found = index.find(std::string(entry.id));
     if (is_art_fresh(found == index.end() ? nullptr : &found->second, exists, now)) return 0;
 
@@ -54,7 +49,7 @@ std::uint64_t refresh_entry(JobContext& context, const ArtEntry& entry, ArtIndex
     const std::uint64_t lifetime = cache_lifetime(answer->cache_control);
     if (answer->status == 404) {
         std::uint64_t changed = 0;
-        if (exists && std::filesystem::remove(target, ec) && !ec) changed = 1;
+        if (exists && context.files().remove(target)) changed = 1;
         index[std::string(entry.id)] = ArtRecord{now, lifetime, std::nullopt};
         return changed;
     }
@@ -65,8 +60,8 @@ std::uint64_t refresh_entry(JobContext& context, const ArtEntry& entry, ArtIndex
         found->second.max_age = lifetime;
         return 0;
     }
-    make_folder(target.parent_path());
-    if (!write_replacing(target, answer->body)) return 0;  // stays stale and is asked for again
+    (void)context.files().create_directories(target.parent_path());
+    if (!write_replacing(target, answer->body, context.files())) return 0;  // stays stale and is asked for again
     index[std::string(entry.id)] = ArtRecord{now, lifetime, hash};
     return 1;
 }
@@ -79,12 +74,12 @@ std::uint64_t store_pictures(JobContext& context, const Manifest& manifest) {
     std::uint64_t stored = 0;
     for (const PictureRef& picture : wanted) {
         const auto target = picture_path(context.launcher_folder, picture.sha256);
-        std::error_code ec;
-        if (std::filesystem::exists(target, ec)) continue;  // stored by hash: never fetched again
+        if (there(context, target)) continue;  // stored by hash: never fetched again
         const auto bytes = fetch_file_bytes(context.client(), picture.sha256, picture.size);
         if (!bytes || sha256_bytes(std::span<const std::uint8_t>(*bytes)) != picture.sha256) continue;
-        make_folder(target.parent_path());
-        if (write_replacing(target, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))
+        (void)context.files().create_directories(target.parent_path());
+        if (write_replacing(target, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                            context.files()))
             ++stored;
     }
     return stored;
@@ -94,7 +89,8 @@ std::uint64_t store_pictures(JobContext& context, const Manifest& manifest) {
 
 void refresh_art_at(JobContext& context, const Manifest& manifest, std::uint64_t now) {
     const auto index_file = art_path(context.launcher_folder, "index.txt");
-    ArtIndex index = parse_art_index(read_whole_file(index_file).value_or(""));
+    auto text = context.files().read(index_file);
+    ArtIndex index = parse_art_index(text ? *text : std::string());
     const ArtIndex before = index;
     std::uint64_t changed = 0;
     for (const ArtEntry& entry : ART_ENTRIES) {
@@ -103,8 +99,8 @@ void refresh_art_at(JobContext& context, const Manifest& manifest, std::uint64_t
                                                 : refresh_entry(context, entry, index, now);
     }
     if (index != before) {
-        make_folder(index_file.parent_path());
-        (void)write_replacing(index_file, art_index_text(index));
+        (void)context.files().create_directories(index_file.parent_path());
+        (void)write_replacing(index_file, art_index_text(index), context.files());
     }
     raise_generation(context, &StatusData::art_generation, changed);
     raise_generation(context, &StatusData::picture_generation, store_pictures(context, manifest));

@@ -3,7 +3,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <system_error>
 #include <fmt/format.h>
@@ -11,7 +10,6 @@
 #include "app/jobs/game_setup.h"
 #include "app/jobs/job_context.h"
 #include "core/base.h"
-#include "core/files.h"
 #include "core/logs.h"
 #include "core/names.h"
 #include "core/play.h"
@@ -43,27 +41,24 @@ struct LogSource {
 struct Found {
     fs::path path;
     std::string name;
-    fs::file_time_type written;
+    std::int64_t written = 0;  // ms since 1970
     std::uint64_t size = 0;
 };
 
 // The regular files (or folders) directly in a folder whose names pass the test, newest first, at most n.
 template <typename Test>
-std::vector<Found> newest(const fs::path& folder, Test test, std::size_t n, bool folders = false) {
+std::vector<Found> newest(platform::FileSystem& files, const fs::path& folder, Test test, std::size_t n,
+                          bool folders = false) {
     std::vector<Found> found;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code entry_ec;
-        const bool wanted_kind = folders ? it->is_directory(entry_ec) : it->is_regular_file(entry_ec);
-        const std::string name = utf8_of(it->path().filename());
+    const auto listed = files.list(folder);
+    if (!listed) return found;
+    for (const auto& entry : *listed) {
+        const bool wanted_kind = folders ? entry.info.is_folder() : entry.info.is_file();
+        const std::string name = utf8_of(entry.name);
         // A name that is not UTF-8 cannot be named in the archive: that one is left out, like a file that cannot
         // be read, and the rest are sent.
-        if (!wanted_kind || entry_ec || !is_valid_utf8(name) || !test(name)) continue;
-        const auto written = it->last_write_time(entry_ec);
-        if (entry_ec) continue;
-        const std::uint64_t size = folders ? 0 : it->file_size(entry_ec);
-        if (entry_ec) continue;
-        found.push_back({it->path(), name, written, size});
+        if (!wanted_kind || !is_valid_utf8(name) || !test(name)) continue;
+        found.push_back({folder / entry.name, name, entry.info.modified_ms, folders ? 0 : entry.info.size});
     }
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.written > b.written; });
     if (found.size() > n) found.resize(n);
@@ -71,18 +66,13 @@ std::vector<Found> newest(const fs::path& folder, Test test, std::size_t n, bool
 }
 
 // The last `limit` bytes of a file, or nothing when it cannot be opened or read.
-std::optional<std::string> read_tail(const fs::path& file, std::uint64_t limit) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    const std::streamoff length = in.tellg();
-    if (length < 0) return std::nullopt;
-    const std::uint64_t start = static_cast<std::uint64_t>(length) > limit ? static_cast<std::uint64_t>(length) - limit : 0;
-    in.seekg(static_cast<std::streamoff>(start));
-    std::string bytes(static_cast<std::size_t>(static_cast<std::uint64_t>(length) - start), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!in && !in.eof()) return std::nullopt;
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+std::optional<std::string> read_tail(platform::FileSystem& files, const fs::path& file, std::uint64_t limit) {
+    const auto info = files.stat(file);
+    if (!info || !info->is_file()) return std::nullopt;
+    const std::uint64_t start = info->size > limit ? info->size - limit : 0;
+    auto bytes = files.read_part(file, start, limit);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 // UTF-16LE to UTF-8; a last odd byte becomes U+FFFD like an unpaired surrogate.
@@ -92,19 +82,19 @@ std::string from_utf16_le(std::string_view bytes) {
     return text;
 }
 
-std::vector<LogSource> game_sources(const fs::path& game) {
+std::vector<LogSource> game_sources(platform::FileSystem& files, const fs::path& game) {
     std::vector<LogSource> sources;
-    const auto add = [&](const std::vector<Found>& files, const std::string& prefix, std::uint64_t limit) {
-        for (const auto& file : files) sources.push_back({prefix + file.name, file.path, limit, false, false});
+    const auto add = [&](const std::vector<Found>& found, const std::string& prefix, std::uint64_t limit) {
+        for (const auto& file : found) sources.push_back({prefix + file.name, file.path, limit, false, false});
     };
-    add(newest(game, is_daily_log, 3), "game/", 2 * MiB);
-    add(newest(game, is_loader_log, 2), "game/", 2 * MiB);
-    add(newest(game, is_other_log, 40), "game/", MiB);
-    add(newest(game / "plugin", is_other_log, 20), "game/plugin/", MiB);
+    add(newest(files, game, is_daily_log, 3), "game/", 2 * MiB);
+    add(newest(files, game, is_loader_log, 2), "game/", 2 * MiB);
+    add(newest(files, game, is_other_log, 40), "game/", MiB);
+    add(newest(files, game / "plugin", is_other_log, 20), "game/plugin/", MiB);
     return sources;
 }
 
-std::vector<LogSource> windows_sources() {
+std::vector<LogSource> windows_sources(platform::FileSystem& files) {
     std::vector<LogSource> sources;
     std::vector<fs::path> places;
     for (const char* variable : {"LOCALAPPDATA", "ProgramData"}) {
@@ -116,36 +106,37 @@ std::vector<LogSource> windows_sources() {
     }
     std::vector<Found> folders;
     for (const auto& place : places)
-        for (auto& folder : newest(place, is_crash_folder, SIZE_MAX, true)) folders.push_back(std::move(folder));
+        for (auto& folder : newest(files, place, is_crash_folder, SIZE_MAX, true)) folders.push_back(std::move(folder));
     std::stable_sort(folders.begin(), folders.end(), [](const Found& a, const Found& b) { return a.written > b.written; });
     if (folders.size() > 3) folders.resize(3);
     for (const auto& folder : folders) {
         const std::string part = safe_entry_part(folder.name);
         // The report first, then its dumps by name: the folder's listing order differs from one system to the next.
-        std::vector<std::pair<std::string, fs::path>> files;
-        std::error_code ec;
-        for (auto it = fs::directory_iterator(folder.path, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            std::error_code entry_ec;
-            std::string name = utf8_of(it->path().filename());
-            if (it->is_regular_file(entry_ec) && is_valid_utf8(name)) files.emplace_back(std::move(name), it->path());
-        }
-        std::sort(files.begin(), files.end(), [](const auto& x, const auto& y) {
-            const bool x_report = iequals_ascii(x.first, "Report.wer"), y_report = iequals_ascii(y.first, "Report.wer");
-            return x_report != y_report ? x_report : x.first < y.first;
-        });
-        for (const auto& [name, path] : files) {
-            if (iequals_ascii(name, "Report.wer")) {
-                sources.push_back({fmt::format("crash/{}/{}.txt", part, name), path, 512 << 10, false, true});
-            } else if (is_report_dump(name)) {
-                std::error_code size_ec;
-                const auto size = fs::file_size(path, size_ec);
-                if (!size_ec && size <= LARGEST_DUMP)
-                    sources.push_back({fmt::format("crash/{}/{}", part, name), path, size, true, false});
+        struct InReport {
+            std::string name;
+            fs::path path;
+            std::uint64_t size = 0;
+        };
+        std::vector<InReport> in_report;
+        if (const auto listed = files.list(folder.path))
+            for (const auto& entry : *listed) {
+                std::string name = utf8_of(entry.name);
+                if (entry.info.is_file() && is_valid_utf8(name))
+                    in_report.push_back({std::move(name), folder.path / entry.name, entry.info.size});
             }
+        std::sort(in_report.begin(), in_report.end(), [](const InReport& x, const InReport& y) {
+            const bool x_report = iequals_ascii(x.name, "Report.wer"), y_report = iequals_ascii(y.name, "Report.wer");
+            return x_report != y_report ? x_report : x.name < y.name;
+        });
+        for (const auto& [name, path, size] : in_report) {
+            if (iequals_ascii(name, "Report.wer"))
+                sources.push_back({fmt::format("crash/{}/{}.txt", part, name), path, 512 << 10, false, true});
+            else if (is_report_dump(name) && size <= LARGEST_DUMP)
+                sources.push_back({fmt::format("crash/{}/{}", part, name), path, size, true, false});
         }
     }
     if (const auto local = platform::environment_variable("LOCALAPPDATA"))
-        for (const auto& dump : newest(path_from_utf8(*local) / "CrashDumps", is_crash_dump, 4))
+        for (const auto& dump : newest(files, path_from_utf8(*local) / "CrashDumps", is_crash_dump, 4))
             if (dump.size <= LARGEST_DUMP) sources.push_back({"crash/" + dump.name, dump.path, dump.size, true, false});
     return sources;
 }
@@ -220,8 +211,9 @@ Outcome gather_logs(JobContext& context) {
     const RedactionNames names = redaction_names();
 
     std::vector<LogSource> sources;
-    if (!copy.state.game_dir.empty()) sources = game_sources(path_from_utf8(copy.state.game_dir));
-    for (auto& source : windows_sources()) sources.push_back(std::move(source));
+    platform::FileSystem& files = context.files();
+    if (!copy.state.game_dir.empty()) sources = game_sources(files, path_from_utf8(copy.state.game_dir));
+    for (auto& source : windows_sources(files)) sources.push_back(std::move(source));
 
     LogPackage package;
     std::set<std::string> taken;
@@ -231,7 +223,7 @@ Outcome gather_logs(JobContext& context) {
             package.push_back({unique_entry_name(source.name, taken), true, {}, source.path, source.limit});
             continue;
         }
-        const auto bytes = read_tail(source.path, source.limit);
+        const auto bytes = read_tail(files, source.path, source.limit);
         if (!bytes) continue;
         if (total + bytes->size() > TEXT_BUDGET) continue;  // a later, smaller file may still fit
         total += bytes->size();
@@ -253,7 +245,8 @@ Outcome gather_logs(JobContext& context) {
     return {};
 }
 
-std::expected<std::string, std::string> pack_logs(const LogPackage& package, bool include_dumps) {
+std::expected<std::string, std::string> pack_logs(const LogPackage& package, bool include_dumps,
+                                                  platform::FileSystem& files) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -282,7 +275,7 @@ std::expected<std::string, std::string> pack_logs(const LogPackage& package, boo
     for (const auto& entry : package) {
         if (entry.dump && !include_dumps) continue;
         if (entry.dump) {
-            auto bytes = read_file_bytes(entry.path);
+            auto bytes = platform::read_bytes(files, entry.path);
             if (!bytes) return fail(fmt::format("{}: {}", entry.name, bytes.error()));
             dumps.push_back(std::move(*bytes));
         }
@@ -328,7 +321,7 @@ std::string header_line(std::string_view name, const std::string& value) {
 
 Outcome send_logs(JobContext& context, const SendLogsRequest& request) {
     context.progress(Phase::Working, "Packing the logs");
-    const auto archive = pack_logs(context.kept.get<LogPackage>(), request.include_dumps);
+    const auto archive = pack_logs(context.kept.get<LogPackage>(), request.include_dumps, context.files());
     if (!archive) return {Tone::Failed, fmt::format("The logs could not be packed ({}).", archive.error())};
 
     context.progress(Phase::Working, "Sending the logs", format_size(archive->size()));

@@ -10,6 +10,7 @@
 
 #include "app/jobs/status.h"
 #include "core/redact.h"
+#include "platform/file_system.h"
 
 namespace larkspire {
 
@@ -37,6 +38,7 @@ Outcome gather_logs(JobContext& context);
 Outcome send_logs(JobContext& context, const SendLogsRequest& request);
 
 // The package as a ZIP archive in memory (texts deflated at level 6, dumps stored), or why not.
-std::expected<std::string, std::string> pack_logs(const LogPackage& package, bool include_dumps);
+std::expected<std::string, std::string> pack_logs(const LogPackage& package, bool include_dumps,
+                                                  platform::FileSystem& files = platform::real_file_system());
 
 }  // namespace larkspire

@@ -58,6 +58,12 @@ std::expected<std::size_t, SystemError> InputFile::read(void* data, std::size_t 
     }
 }
 
+std::expected<void, SystemError> InputFile::seek(std::uint64_t offset) {
+    if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0)
+        return std::unexpected(last_system_error());
+    return {};
+}
+
 void InputFile::close() noexcept {
     if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
 }

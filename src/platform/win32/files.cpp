@@ -60,6 +60,13 @@ std::expected<std::size_t, SystemError> InputFile::read(void* data, std::size_t 
     return got;
 }
 
+std::expected<void, SystemError> InputFile::seek(std::uint64_t offset) {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(as_handle(handle_), to, nullptr, FILE_BEGIN)) return std::unexpected(last_system_error());
+    return {};
+}
+
 void InputFile::close() noexcept {
     if (handle_ != -1) CloseHandle(as_handle(std::exchange(handle_, -1)));
 }
