@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <fmt/format.h>
 
 #include "core/names.h"
@@ -44,42 +43,10 @@ constexpr std::array<std::string_view, 14> extra_files{
 
 constexpr std::size_t max_extras = 12;
 
-struct Entry {
-    std::string name;
-    fs::path path;
-    std::uint64_t size = 0;
-};
-
-// The folder's top level once: every entry that is not a folder (nor a link standing for one); an entry that
-// cannot be read is left out, and a folder that cannot be listed gives nothing.
-std::vector<Entry> top_level(const fs::path& folder) {
-    std::vector<Entry> entries;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code entry_ec;
-        if (it->is_directory(entry_ec) || entry_ec) continue;
-        const auto size = it->file_size(entry_ec);
-        if (entry_ec) continue;
-        entries.push_back({utf8_of(it->path().filename()), it->path(), size});
-    }
-    return entries;
-}
-
-const Entry* find_entry(const std::vector<Entry>& entries, std::string_view name) {
+const FolderTop::File* find_entry(const std::vector<FolderTop::File>& entries, std::string_view name) {
     for (const auto& entry : entries)
         if (iequals_ascii(entry.name, name)) return &entry;
     return nullptr;
-}
-
-// Up to 4096 bytes from the start of a file; nothing when it cannot be opened or read.
-std::optional<std::vector<unsigned char>> read_head(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<unsigned char> head(4096);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    if (in.bad()) return std::nullopt;
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return head;
 }
 
 std::uint32_t little_endian_32(std::span<const unsigned char> bytes, std::size_t at) {
@@ -124,14 +91,23 @@ std::optional<std::uint32_t> read_build_stamp(std::span<const unsigned char> hea
     return little_endian_32(head, at + 8);
 }
 
-BaseCheck check(const fs::path& folder) {
-    const std::vector<Entry> entries = top_level(folder);
+std::vector<std::string_view> stamped_names() {
+    std::vector<std::string_view> names;
+    for (const auto& row : stamped_files) names.emplace_back(row.name);
+    return names;
+}
+
+BaseCheck check(const FolderTop& top) {
+    const std::vector<FolderTop::File>& entries = top.files;
     BaseCheck result;
     if (!find_entry(entries, "Game.exe")) result.problems.push_back({BaseProblem::Kind::NoGameExe, "Game.exe"});
 
     for (const auto& row : stamped_files) {
-        const Entry* entry = find_entry(entries, row.name);
-        const auto head = entry ? read_head(entry->path) : std::nullopt;
+        const FolderTop::File* entry = find_entry(entries, row.name);
+        const std::vector<unsigned char>* head = nullptr;
+        if (entry)
+            for (const auto& [name, bytes] : top.heads)
+                if (name == entry->name) head = &bytes;
         const auto stamp = head ? read_build_stamp(*head) : std::nullopt;
         if (!stamp) result.problems.push_back({BaseProblem::Kind::Unreadable, row.name, 0, row.stamp});
         else if (*stamp != row.stamp)
@@ -139,7 +115,7 @@ BaseCheck check(const fs::path& folder) {
     }
 
     for (const auto& row : archives) {
-        const Entry* entry = find_entry(entries, row.name);
+        const FolderTop::File* entry = find_entry(entries, row.name);
         if (!entry) result.problems.push_back({BaseProblem::Kind::Missing, row.name, 0, 0, row.hint});
         else if (entry->size == 0) result.problems.push_back({BaseProblem::Kind::Empty, row.name});
     }
@@ -197,45 +173,6 @@ std::string build_date(std::uint32_t stamp) {
 }
 
 }  // namespace base
-
-std::optional<fs::path> find_in_folder(const fs::path& folder, std::string_view name) {
-    std::error_code ec;
-    fs::path joined = folder / path_from_utf8(name);
-    // Where names are case-sensitive, a file there under this exact name is the answer without a listing. On
-    // Windows it may be there under another spelling, which only the listing tells.
-#ifndef _WIN32
-    if (fs::exists(joined, ec)) return joined;
-#endif
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (iequals_ascii(utf8_of(it->path().filename()), name)) return it->path();
-    return std::nullopt;
-}
-
-fs::path located_in_folder(const fs::path& folder, std::string_view name) {
-    return find_in_folder(folder, name).value_or(folder / path_from_utf8(name));
-}
-
-std::expected<std::vector<ListedFile>, std::string> list_files_below(const fs::path& folder) {
-    std::vector<ListedFile> files;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code entry_ec;
-        if (it->is_directory(entry_ec)) {
-            // A link that stands for a folder is listed as neither and not entered.
-            if (it->is_symlink(entry_ec)) it.disable_recursion_pending();
-            continue;
-        }
-        const auto size = it->file_size(entry_ec);
-        if (entry_ec) continue;  // a dangling link or something else that is not a file
-        files.push_back({generic_utf8_of(it->path().lexically_relative(folder)), size});
-    }
-    if (ec) return std::unexpected(ec.message());
-    std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
-        return a.path != b.path ? a.path < b.path : a.size < b.size;
-    });
-    return files;
-}
 
 std::vector<std::string> base_extras(const std::vector<ListedFile>& listing) {
     std::vector<std::string> extras;

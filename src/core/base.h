@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace larkspire {
@@ -33,10 +34,25 @@ struct BaseCheck {
     bool operator==(const BaseCheck&) const = default;
 };
 
+// A folder's top level as the check reads it: its files (not folders) with their sizes, and the first bytes
+// (up to HEAD_SIZE) of those named in stamped_names() that could be read. A folder that cannot be listed has none.
+struct FolderTop {
+    struct File {
+        std::string name;
+        std::uint64_t size = 0;
+    };
+    std::vector<File> files;
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> heads;  // by the name as listed
+};
+
 namespace base {
 
+inline constexpr std::size_t HEAD_SIZE = 4096;
+// The files whose build stamp the check reads from their first bytes.
+std::vector<std::string_view> stamped_names();
+
 // The look at the folder's top level; every trouble (even a folder that cannot be listed) is a problem.
-BaseCheck check(const std::filesystem::path& folder);
+BaseCheck check(const FolderTop& top);
 
 // One sentence per problem, in order.
 std::vector<std::string> problem_lines(const std::vector<BaseProblem>& problems);
@@ -49,10 +65,6 @@ std::optional<std::uint32_t> read_build_stamp(std::span<const unsigned char> hea
 
 }  // namespace base
 
-// The path of the entry called `name` in the folder, letters compared without regard to ASCII case.
-std::optional<std::filesystem::path> find_in_folder(const std::filesystem::path& folder, std::string_view name);
-// The entry as found, else where a file of that name would be created.
-std::filesystem::path located_in_folder(const std::filesystem::path& folder, std::string_view name);
 
 // A file somewhere below a folder: its path with "/" between the parts, and its size.
 struct ListedFile {
@@ -61,10 +73,6 @@ struct ListedFile {
 
     bool operator==(const ListedFile&) const = default;
 };
-
-// Every file below the folder, sorted by path (bytes) then size; links to folders are not entered. The
-// system's text when the folder cannot be walked.
-std::expected<std::vector<ListedFile>, std::string> list_files_below(const std::filesystem::path& folder);
 
 // What the folder has that a clean 1.10f does not, as the player would recognise it ("Data\", "PlugY.ini"),
 // at most 12.

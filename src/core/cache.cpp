@@ -88,16 +88,6 @@ std::int64_t modified_ms(const std::filesystem::file_time_type& time) {
     return since_epoch.count() < 0 ? 0 : since_epoch.count();
 }
 
-std::optional<FileStamp> read_file_stamp(const std::filesystem::path& file) {
-    // file_size fails for anything but a regular file (or a link to one), which is what a missing hash means.
-    std::error_code ec;
-    const std::uint64_t size = std::filesystem::file_size(file, ec);
-    if (ec) return std::nullopt;
-    const auto time = std::filesystem::last_write_time(file, ec);
-    if (ec) return std::nullopt;
-    return FileStamp{size, modified_ms(time)};
-}
-
 std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash,
                                         const StampReader& stamp) {
     const auto found = stamp(file);

@@ -46,13 +46,10 @@ struct FileStamp {
 };
 using StampReader = std::function<std::optional<FileStamp>(const std::filesystem::path&)>;
 
-// The portable reader (two look-ups); the platform has a one-call one for the file check's hot loop.
-std::optional<FileStamp> read_file_stamp(const std::filesystem::path& file);
-
 // A file's SHA-256 from the cache when its size and time are unchanged, else read whole and cached anew.
 // Nothing when the file is missing, not a regular file, or cannot be read.
 std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash,
-                                        const StampReader& stamp = read_file_stamp);
+                                        const StampReader& stamp);
 
 std::int64_t modified_ms(const std::filesystem::file_time_type& time);
 

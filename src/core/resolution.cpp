@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "core/base.h"
-#include "core/files.h"
 #include "core/freeres.h"
 #include "core/ini.h"
 #include "core/names.h"
@@ -13,10 +12,10 @@
 
 namespace larkspire {
 
-ResolutionMechanism choose_mechanism(const std::filesystem::path& game_folder) {
+ResolutionMechanism choose_mechanism(const std::optional<std::string>& d2mod_ini, bool resolution_dll_there) {
     bool freeres = false, resolution_dll = false;
-    if (const auto text = read_whole_file(located_in_folder(game_folder, "D2Mod.ini"))) {
-        for (const auto& section : ini::sections(ini::parse(ini::decode(*text).text))) {
+    if (d2mod_ini) {
+        for (const auto& section : ini::sections(ini::parse(ini::decode(*d2mod_ini).text))) {
             if (!iequals_ascii(section.name, "D2MOD")) continue;
             for (const auto& entry : section.entries) {
                 std::string_view value = trim(entry.value);
@@ -30,9 +29,7 @@ ResolutionMechanism choose_mechanism(const std::filesystem::path& game_folder) {
     }
     if (freeres) return ResolutionMechanism::FreeRes;
     if (resolution_dll) return ResolutionMechanism::ResolutionDll;
-    std::error_code ec;
-    return std::filesystem::exists(located_in_folder(game_folder, "Resolution.dll"), ec) ? ResolutionMechanism::ResolutionDll
-                                                                                      : ResolutionMechanism::FreeRes;
+    return resolution_dll_there ? ResolutionMechanism::ResolutionDll : ResolutionMechanism::FreeRes;
 }
 
 namespace {

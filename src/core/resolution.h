@@ -20,7 +20,9 @@ struct ScreenSize {
     bool operator==(const ScreenSize&) const = default;
 };
 
-ResolutionMechanism choose_mechanism(const std::filesystem::path& game_folder);
+// The resolution plugin a game folder uses, from its D2Mod.ini's text (when it has one) and whether a
+// Resolution.dll is there.
+ResolutionMechanism choose_mechanism(const std::optional<std::string>& d2mod_ini, bool resolution_dll_there);
 
 // "1280x720" leniently: leading white space, a sign, digits, "x", digits; anything after is ignored.
 std::optional<ScreenSize> parse_size(std::string_view text);

@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "core/files.h"
 #include "core/names.h"
 #include "core/text.h"
 
@@ -55,15 +54,6 @@ std::string previous_site_key(std::string_view site) {
     return rest.empty() ? std::string("local") : std::string(rest);
 }
 
-std::optional<std::filesystem::path> launcher_folder(std::string_view site,
-                                                     const std::optional<std::filesystem::path>& roaming) {
-    if (!roaming || roaming->empty()) return std::nullopt;
-    const auto folder = *roaming / "Larkspire 2" / path_from_utf8(site_folder_key(site));
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec || !std::filesystem::is_directory(folder, ec)) return std::nullopt;
-    return folder;
-}
 
 namespace {
 
@@ -100,23 +90,12 @@ std::optional<PreviousSettings> previous_settings_of(const PreviousLines& lines)
 
 }  // namespace
 
-std::optional<PreviousSettings> read_previous_settings(std::string_view site,
-                                                       const std::optional<std::filesystem::path>& roaming,
-                                                       const std::optional<std::filesystem::path>& exe_folder) {
-    if (!roaming || roaming->empty()) return std::nullopt;
-    // A missing or unreadable file counts as empty.
-    const std::string text =
-        read_whole_file(*roaming / "Larkspire" / path_from_utf8(previous_site_key(site)) / "settings.txt").value_or("");
-    const PreviousLines lines = previous_lines(text);
+std::optional<PreviousSettings> previous_settings(std::string_view settings_text,
+                                                  const std::optional<std::filesystem::path>& game_beside) {
+    const PreviousLines lines = previous_lines(settings_text);
     if (auto previous = previous_settings_of(lines)) return previous;
-    PreviousSettings previous;
-    previous.windowed = lines.windowed.value_or(false);
-    std::error_code ec;
-    if (exe_folder && std::filesystem::is_regular_file(*exe_folder / "Game.exe", ec)) {
-        previous.game_dir = utf8_of(*exe_folder);
-        return previous;
-    }
-    return std::nullopt;
+    if (!game_beside) return std::nullopt;
+    return PreviousSettings{utf8_of(*game_beside), lines.windowed.value_or(false)};
 }
 
 

@@ -31,10 +31,6 @@ std::string site_folder_key(std::string_view site);
 // The previous launcher's simpler key: the host alone, or "local".
 std::string previous_site_key(std::string_view site);
 
-// "{roaming}/Larkspire 2/{key}", created with its parents, or nothing.
-std::optional<std::filesystem::path> launcher_folder(std::string_view site,
-                                                     const std::optional<std::filesystem::path>& roaming);
-
 struct PreviousSettings {
     std::string game_dir;
     bool windowed = false;
@@ -45,10 +41,10 @@ struct PreviousSettings {
 std::optional<PreviousSettings> parse_previous_settings(std::string_view text);
 bool parse_previous_windowed(std::string_view text);
 
-// What the previous launcher left in "{roaming}/Larkspire/{key}/settings.txt", or a Game.exe beside us.
-std::optional<PreviousSettings> read_previous_settings(std::string_view site,
-                                                       const std::optional<std::filesystem::path>& roaming,
-                                                       const std::optional<std::filesystem::path>& exe_folder);
+// What the previous launcher's settings.txt text says; else the folder this launcher runs from, when the caller
+// found a Game.exe there.
+std::optional<PreviousSettings> previous_settings(std::string_view settings_text,
+                                                  const std::optional<std::filesystem::path>& game_beside);
 
 // The two lines shown on the "LAUNCHER" screen when start-up cannot go on.
 struct StartupFailure {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "core/text.h"
 #include "core/utc_time.h"
 #include "net/signing.h"
@@ -117,7 +117,7 @@ std::expected<void, std::string> check_list_claims(const ManifestTrust& trust, s
 
     const auto record_file = trust.launcher_folder / SERIALS_FILE;
     const auto lock = lock_record(trust.launcher_folder);
-    const std::string record = read_whole_file(record_file).value_or(std::string());
+    const std::string record = platform::read_whole_file(record_file).value_or(std::string());
     const auto seen = seen_serial(record, key.id);
     if (seen && *manifest.serial < seen->serial)
         return refuse(fmt::format(

@@ -151,6 +151,16 @@ std::expected<std::string, std::string> read_bytes(FileSystem& fs, const std::fi
     return std::move(*bytes);
 }
 
+std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& file) {
+    return read_bytes(real_file_system(), file);
+}
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
+    auto bytes = read_file_bytes(file);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+}
+
 std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& from, const std::filesystem::path& to,
                                                  const CopyProgress& chunk) {
     // Each error is taken where it happened: anything called after a failure may change the thread's last error.

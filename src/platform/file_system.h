@@ -96,6 +96,10 @@ FileSystem& real_file_system();
 
 // The file's bytes through the file system, or the system's text for why they could not be read.
 std::expected<std::string, std::string> read_bytes(FileSystem& fs, const std::filesystem::path& file);
+// The same from the system's own disk, for the launcher's own files.
+std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& file);
+// Nothing when the file is missing or cannot be read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& file);
 
 // The target is afterwards either the old file or the new one, never a mix: the bytes go to the target's name
 // with ".launcher-tmp" appended, are flushed to disk, and that file is moved over the target.

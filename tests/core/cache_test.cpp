@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_folder.h"
+#include <map>
 
 namespace larkspire {
 namespace {
@@ -17,35 +17,38 @@ TEST(HashCacheText, RoundTripsSortedAndSkipsBadLines) {
 }
 
 TEST(CurrentHash, UsesTheCacheOnlyWhileSizeAndTimeAreUnchanged) {
-    testing::TempFolder folder;
-    const auto file = folder.write("Game.exe", "one");
+    // The files as their stamps say; what is not here is missing or not a regular file.
+    std::map<std::string, FileStamp> stamps{{"/games/Game.exe", {3, 1'700'000'000'000}}, {"/games/new.txt", {1, 5}}};
+    const StampReader stamp = [&](const std::filesystem::path& path) -> std::optional<FileStamp> {
+        const auto found = stamps.find(path.generic_string());
+        return found == stamps.end() ? std::nullopt : std::optional(found->second);
+    };
+    const std::filesystem::path file = "/games/Game.exe";
     int reads = 0;
-    const FileHasher hasher = [&](const std::filesystem::path& path) -> std::expected<std::string, std::string> {
+    const FileHasher hasher = [&](const std::filesystem::path&) -> std::expected<std::string, std::string> {
         ++reads;
-        (void)path;
         return std::string(64, static_cast<char>('0' + reads));  // a different hash for every read
     };
     HashCache cache;
-    EXPECT_EQ(current_hash(cache, file, hasher), std::string(64, '1'));
+    EXPECT_EQ(current_hash(cache, file, hasher, stamp), std::string(64, '1'));
     EXPECT_TRUE(cache.changed());
-    EXPECT_EQ(current_hash(cache, file, hasher), std::string(64, '1')) << "answered from the cache";
+    EXPECT_EQ(current_hash(cache, file, hasher, stamp), std::string(64, '1')) << "answered from the cache";
     EXPECT_EQ(reads, 1);
 
     // Touched, same content: read again.
-    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(2));
-    EXPECT_EQ(current_hash(cache, file, hasher), std::string(64, '2'));
+    stamps[file.generic_string()].modified_ms += 2000;
+    EXPECT_EQ(current_hash(cache, file, hasher, stamp), std::string(64, '2'));
 
     // A cache from disk answers the same way.
     auto reread = HashCache::parse(cache.text());
-    EXPECT_EQ(current_hash(reread, file, hasher), std::string(64, '2'));
+    EXPECT_EQ(current_hash(reread, file, hasher, stamp), std::string(64, '2'));
     EXPECT_FALSE(reread.changed());
 
-    EXPECT_EQ(current_hash(cache, folder / "missing", hasher), std::nullopt);
-    EXPECT_EQ(current_hash(cache, folder.path(), hasher), std::nullopt) << "a folder is not a file";
+    EXPECT_EQ(current_hash(cache, "/games/missing", hasher, stamp), std::nullopt);
     const FileHasher failing = [](const std::filesystem::path&) -> std::expected<std::string, std::string> {
         return std::unexpected(std::string("Permission denied"));
     };
-    EXPECT_EQ(current_hash(cache, folder.write("new.txt", "x"), failing), std::nullopt);
+    EXPECT_EQ(current_hash(cache, "/games/new.txt", failing, stamp), std::nullopt);
 }
 
 TEST(ModifiedMs, CountsFrom1970AndNotBefore) {

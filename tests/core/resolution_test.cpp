@@ -8,18 +8,6 @@
 namespace larkspire {
 namespace {
 
-TEST(ChooseMechanism, FollowsD2ModThenTheDllsPresent) {
-    testing::TempFolder game;
-    EXPECT_EQ(choose_mechanism(game.path()), ResolutionMechanism::FreeRes) << "neither";
-    game.write("RESOLUTION.DLL", "MZ");
-    EXPECT_EQ(choose_mechanism(game.path()), ResolutionMechanism::ResolutionDll) << "found ignoring case";
-    game.write("d2mod.ini", "[D2MOD]\r\nA=\"plugin\\SGD2FreeRes.dll\"\r\nB=Resolution.dll\r\n");
-    EXPECT_EQ(choose_mechanism(game.path()), ResolutionMechanism::FreeRes) << "FreeRes wins when both are named";
-    game.write("d2mod.ini", "[d2mod]\r\nB=plugin/resolution.DLL\r\n");
-    std::filesystem::remove(game / "RESOLUTION.DLL");
-    EXPECT_EQ(choose_mechanism(game.path()), ResolutionMechanism::ResolutionDll);
-}
-
 TEST(ResolutionList, KeepsSizesInRangeOrUsesTheBuiltInOnes) {
     const auto list = resolution_list("[Resolution]\r\nList=\"1920x1080, 640x480 2560x1440,1280X720,1920x1080\"\r\n");
     EXPECT_EQ(list, (std::vector<ScreenSize>{{800, 600}, {1920, 1080}, {1280, 720}}));

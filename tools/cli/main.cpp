@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/jobs/saved_state.h"
+#include "app/files/game_folder.h"
 #include "app/files/fsops.h"
 #include "app/jobs/install_job.h"
 #include "app/jobs/logs_job.h"
@@ -20,7 +21,7 @@
 #include "app/jobs/worker.h"
 #include "core/art.h"
 #include "core/base.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "core/ini.h"
 #include "core/install.h"
 #include "core/manifest.h"
@@ -122,7 +123,7 @@ int command_ini(int argc, char** argv) {
         return 2;
     }
     const auto file = larkspire::path_from_utf8(argv[3]);
-    const auto bytes = larkspire::read_whole_file(file);
+    const auto bytes = larkspire::platform::read_whole_file(file);
     if (!bytes && verb != "set") {
         std::fprintf(stderr, "%s could not be read.\n", argv[3]);
         return 1;
@@ -288,7 +289,7 @@ int command_folder_check(int argc, char** argv) {
         return 2;
     }
     const auto folder = absolute_path(argv[2]);
-    const larkspire::BaseCheck check = larkspire::base::check(folder);
+    const larkspire::BaseCheck check = larkspire::check_base_folder(folder);
     if (!check.complete) {
         print_problems(check);
         return 1;
@@ -424,7 +425,7 @@ int command_redact(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
-    const auto bytes = larkspire::read_file_bytes(larkspire::path_from_utf8(argv[2]));
+    const auto bytes = larkspire::platform::read_file_bytes(larkspire::path_from_utf8(argv[2]));
     if (!bytes) {
         std::fprintf(stderr, "%s could not be read (%s).\n", argv[2], bytes.error().c_str());
         return 1;
@@ -520,7 +521,7 @@ int command_art() {
     const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                                     std::chrono::system_clock::now().time_since_epoch()).count());
     const auto index = larkspire::parse_art_index(
-        larkspire::read_whole_file(larkspire::art_path(folder, "index.txt")).value_or(""));
+        larkspire::platform::read_whole_file(larkspire::art_path(folder, "index.txt")).value_or(""));
     for (const auto& entry : larkspire::ART_ENTRIES) {
         std::error_code ec;
         const auto file = larkspire::art_path(folder, entry.file);

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/build_slots.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "core/names.h"
 #include "core/site.h"
 
@@ -33,7 +33,7 @@ std::expected<void, std::string> stamp_site(const std::filesystem::path& exe, st
             "ASCII without spaces, and be at most 240 bytes.",
             site));
 
-    auto read = read_file_bytes(exe);
+    auto read = platform::read_file_bytes(exe);
     if (!read) return std::unexpected(fmt::format("{} could not be read ({}).", shown, read.error()));
     std::string bytes = std::move(*read);
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "app/files/game_folder.h"
 #include "app/files/fsops.h"
 #include "app/files/settings_files.h"
 #include "core/base.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "core/freeres.h"
 #include "core/ini.h"
 #include "core/resolution.h"
@@ -16,28 +17,28 @@ namespace larkspire {
 
 std::expected<void, std::string> apply_default_resolution(const std::filesystem::path& game_folder, bool windowed,
                                                           platform::FileSystem& fs) {
-    const ResolutionMechanism mechanism = choose_mechanism(game_folder);
+    const ResolutionMechanism mechanism = choose_mechanism(game_folder, fs);
     if (mechanism == ResolutionMechanism::ResolutionDll) {
-        const auto list = resolution_list(read_whole_file(located_in_folder(game_folder, "Resolution.ini")));
+        const auto ini = fs.read(located_in_folder(game_folder, "Resolution.ini", fs));
+        const auto list = resolution_list(ini ? std::optional<std::string>(*ini) : std::nullopt);
         if (std::find(list.begin(), list.end(), ScreenSize{1280, 720}) != list.end())
-            (void)write_replacing(located_in_folder(game_folder, "ResolutionSaved.txt"), "1280x720\n", fs);
+            (void)write_replacing(located_in_folder(game_folder, "ResolutionSaved.txt", fs), "1280x720\n", fs);
     }
-    const auto json_path = located_in_folder(game_folder, "SGD2FreeResolution.json");
-    if (const auto bytes = read_whole_file(json_path)) {
+    const auto json_path = located_in_folder(game_folder, "SGD2FreeResolution.json", fs);
+    if (const auto bytes = fs.read(json_path)) {
         const DecodedText decoded = ini::decode(*bytes);
         if (auto set = set_freeres(decoded.text, "1280x720"))
             (void)write_replacing(json_path, ini::encode(*set, decoded.encoding), fs);
     }
-    const auto choice = located_in_folder(game_folder, "ResolutionChoice.txt");
-    std::error_code ec;
-    if (std::filesystem::exists(choice, ec)) (void)write_replacing(choice, "1280x720\r\n", fs);
+    const auto choice = located_in_folder(game_folder, "ResolutionChoice.txt", fs);
+    if (fs.exists(choice).value_or(false)) (void)write_replacing(choice, "1280x720\r\n", fs);
 
     const auto area = platform::desktop_work_area().value_or(platform::WorkArea{});
-    const auto bytes = read_whole_file(game_folder / "d2gl.ini");
+    const auto bytes = fs.read(game_folder / "d2gl.ini");
     if (!bytes) return {};
     const DecodedText decoded = ini::decode(*bytes);
     if (is_layered_ini(decoded.text)) {
-        auto layered = load_layered_file(game_folder, "d2gl.ini");
+        auto layered = load_layered_file(game_folder, "d2gl.ini", fs);
         if (!layered) return std::unexpected(layered.error());
         IniDocument wanted = effective_document(*layered);
         apply_screen_choices(wanted, windowed, "1280x720", area.width, area.height);

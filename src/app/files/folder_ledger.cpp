@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "core/names.h"
 #include "core/text.h"
 

@@ -3,18 +3,18 @@
 #include "app/files/fsops.h"
 #include "app/files/state_files.h"
 #include "app/files/startup.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 
 namespace larkspire {
 
 RealmList read_realm_list(const std::filesystem::path& home_launcher_folder) {
-    const auto text = read_whole_file(home_launcher_folder / REALMS_FILE);
+    const auto text = platform::read_whole_file(home_launcher_folder / REALMS_FILE);
     return text ? parse_realms_json(*text) : RealmList{};
 }
 
 void write_realm_list(const std::filesystem::path& home_launcher_folder, const RealmList& list) {
     const std::string text = realms_json_text(list);
-    if (read_whole_file(home_launcher_folder / REALMS_FILE) == text) return;
+    if (platform::read_whole_file(home_launcher_folder / REALMS_FILE) == text) return;
     (void)write_replacing(home_launcher_folder / REALMS_FILE, text);
 }
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/files/fsops.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "core/names.h"
 #include "core/text.h"
 

@@ -14,6 +14,13 @@ namespace larkspire {
 
 std::optional<std::string> resolve_site();
 std::optional<std::filesystem::path> launcher_folder(std::string_view site);
+// "{roaming}/Larkspire 2/{key}", created with its parents, or nothing.
+std::optional<std::filesystem::path> launcher_folder(std::string_view site,
+                                                     const std::optional<std::filesystem::path>& roaming);
+// What the previous launcher left in "{roaming}/Larkspire/{key}/settings.txt", or a Game.exe beside us.
+std::optional<PreviousSettings> read_previous_settings(std::string_view site,
+                                                       const std::optional<std::filesystem::path>& roaming,
+                                                       const std::optional<std::filesystem::path>& exe_folder);
 std::optional<PreviousSettings> read_previous_settings(std::string_view site);
 // How this build takes a realm's file list: signed with the keys stamped into it (none: unsigned, as always),
 // the serials it has seen kept in the realm's launcher folder.

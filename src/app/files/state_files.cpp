@@ -1,14 +1,14 @@
 #include "app/files/state_files.h"
 
 #include "app/files/fsops.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "core/names.h"
 #include "net/sha256.h"
 
 namespace larkspire {
 
 LauncherState read_state(const std::filesystem::path& launcher_folder) {
-    const auto text = read_whole_file(launcher_folder / STATE_FILE);
+    const auto text = platform::read_whole_file(launcher_folder / STATE_FILE);
     return text ? parse_state(*text) : LauncherState{};
 }
 
@@ -43,7 +43,7 @@ std::string write_realm_files(const std::filesystem::path& game_folder, const st
 
 namespace {
 WrittenSet read_written_lines(const std::filesystem::path& launcher_folder) {
-    const auto text = read_whole_file(launcher_folder / WRITTEN_FILE);
+    const auto text = platform::read_whole_file(launcher_folder / WRITTEN_FILE);
     return text ? parse_written_set(*text) : WrittenSet{};
 }
 }  // namespace
@@ -80,6 +80,10 @@ FileHasher file_hasher(platform::FileSystem& fs, std::stop_token stop) {
         if (!read) return std::unexpected(read.error().text);
         return hash.finish();
     };
+}
+
+std::optional<FileStamp> read_file_stamp(const std::filesystem::path& file) {
+    return stamp_reader(platform::real_file_system())(file);
 }
 
 StampReader stamp_reader(platform::FileSystem& fs) {

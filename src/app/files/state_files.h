@@ -50,5 +50,7 @@ std::expected<void, platform::SystemError> write_hash_cache(const std::filesyste
 FileHasher file_hasher(platform::FileSystem& fs = platform::real_file_system(), std::stop_token stop = {});
 // What the cache compares a file by (its size and time), through the file system.
 StampReader stamp_reader(platform::FileSystem& fs);
+// The same of a file on the system's disk (the launcher's own files).
+std::optional<FileStamp> read_file_stamp(const std::filesystem::path& file);
 
 }  // namespace larkspire

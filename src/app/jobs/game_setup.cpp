@@ -1,7 +1,8 @@
 #include "app/jobs/game_setup.h"
 
+#include "app/files/game_folder.h"
 #include "core/base.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "core/names.h"
 #include "core/play.h"
 #include "core/regfile.h"

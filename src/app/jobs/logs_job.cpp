@@ -7,6 +7,7 @@
 #include <system_error>
 #include <fmt/format.h>
 
+#include "app/files/game_folder.h"
 #include "app/jobs/game_setup.h"
 #include "app/jobs/job_context.h"
 #include "core/base.h"
@@ -161,7 +162,7 @@ std::string report(const StatusData& copy, std::uint64_t texts) {
     if (state.game_dir.empty()) {
         facts.base_check = "no game folder yet";
     } else {
-        const BaseCheck check = base::check(game);
+        const BaseCheck check = check_base_folder(game);
         if (check.complete) facts.base_check = "passed";
         for (const auto& line : base::problem_lines(check.problems))
             facts.base_check += (facts.base_check.empty() ? "" : " ") + line;

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "app/files/state_files.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "platform/file_lock.h"
 
 namespace larkspire {
@@ -17,7 +17,7 @@ std::optional<platform::FileLock> lock_state_file(const std::filesystem::path& l
 }
 
 std::optional<LauncherState> saved_state(const std::filesystem::path& launcher_folder) {
-    const auto text = read_whole_file(launcher_folder / STATE_FILE);
+    const auto text = platform::read_whole_file(launcher_folder / STATE_FILE);
     return text ? parse_state_checked(*text) : std::nullopt;
 }
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/jobs/job_context.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "core/names.h"
 #include "core/text.h"
 #include "net/sha256.h"
@@ -69,7 +69,7 @@ std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context
         return std::unexpected(fmt::format("The launcher could not fetch its update. {}", downloaded.error()));
     const BuildSlots running =
         self.running.value_or(BuildSlots{parse_site_field(read_site_slot().data(), SITE_SLOT_SIZE), stamped_keys()});
-    const auto bytes = read_file_bytes(fresh);
+    const auto bytes = platform::read_file_bytes(fresh);
     const auto refused = bytes ? refuse_new_build(*bytes, running)
                                : fmt::format("The launcher could not read its update ({}).", bytes.error());
     if (refused) {

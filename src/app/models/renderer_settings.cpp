@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/files/fsops.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "core/resolution.h"
 
 namespace larkspire {
@@ -11,7 +11,7 @@ namespace larkspire {
 RendererSettings RendererSettings::load(const std::filesystem::path& game_folder) {
     RendererSettings settings;
     settings.game_folder_ = game_folder;
-    const DecodedText decoded = ini::decode(read_whole_file(game_folder / RENDERER_FILE).value_or(""));
+    const DecodedText decoded = ini::decode(platform::read_whole_file(game_folder / RENDERER_FILE).value_or(""));
     settings.encoding_ = decoded.encoding;
     if (decoded.text.empty()) {
         settings.message_ = {std::string(NO_D2GL_TEXT), false};

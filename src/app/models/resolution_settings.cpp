@@ -3,9 +3,10 @@
 #include <system_error>
 #include <fmt/format.h>
 
+#include "app/files/game_folder.h"
 #include "app/files/fsops.h"
 #include "core/base.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "platform/display.h"
 
 namespace larkspire {
@@ -16,7 +17,7 @@ ResolutionSettings ResolutionSettings::load(const std::filesystem::path& game_fo
     s.windowed_ = s.windowed_saved_ = windowed;
 
     s.choice_.path = located_in_folder(game_folder, "ResolutionChoice.txt");
-    s.choice_.loaded = read_whole_file(s.choice_.path);
+    s.choice_.loaded = platform::read_whole_file(s.choice_.path);
     s.choice_.now = s.choice_.loaded.value_or("");
     std::error_code ec;
     s.remembers_choice_ =
@@ -24,7 +25,7 @@ ResolutionSettings ResolutionSettings::load(const std::filesystem::path& game_fo
 
     if (s.mechanism_ == ResolutionMechanism::FreeRes) {
         s.freeres_.path = located_in_folder(game_folder, "SGD2FreeResolution.json");
-        if (const auto bytes = read_whole_file(s.freeres_.path)) {
+        if (const auto bytes = platform::read_whole_file(s.freeres_.path)) {
             const DecodedText decoded = ini::decode(*bytes);
             s.freeres_encoding_ = decoded.encoding;
             s.freeres_.loaded = decoded.text;
@@ -32,9 +33,9 @@ ResolutionSettings ResolutionSettings::load(const std::filesystem::path& game_fo
             if (auto read = read_freeres(decoded.text)) s.freeres_read_ = std::move(*read);
         }
     } else {
-        s.sizes_ = resolution_list(read_whole_file(located_in_folder(game_folder, "Resolution.ini")));
+        s.sizes_ = resolution_list(platform::read_whole_file(located_in_folder(game_folder, "Resolution.ini")));
         s.saved_.path = located_in_folder(game_folder, "ResolutionSaved.txt");
-        s.saved_.loaded = read_whole_file(s.saved_.path);
+        s.saved_.loaded = platform::read_whole_file(s.saved_.path);
         s.saved_.now = s.saved_.loaded.value_or("");
         s.chosen_ = chosen_resolution_entry(s.sizes_, s.saved_.loaded ? s.saved_.loaded : s.choice_.loaded);
     }

@@ -10,7 +10,7 @@
 #include "app/files/state_files.h"
 #include "app/files/settings_files.h"
 #include "core/base.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "platform/display.h"
 
 namespace larkspire {

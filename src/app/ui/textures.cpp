@@ -7,7 +7,7 @@
 
 #include "app/ui/theme.h"
 #include "core/art.h"
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "core/names.h"
 
 namespace larkspire::ui {
@@ -83,7 +83,7 @@ void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std
     art.generation = generation;
     for (const auto& entry : ART_ENTRIES) {
         if (entry.font) continue;
-        const auto bytes = read_file_bytes(art_path(launcher_folder, entry.file));
+        const auto bytes = platform::read_file_bytes(art_path(launcher_folder, entry.file));
         if (!bytes) continue;
         int width = 0, height = 0, channels = 0;
         unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
@@ -99,7 +99,7 @@ void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std
     }
     // The realm's two fonts: used only when they look like fonts; kept as they are when neither is there.
     const auto font = [&](std::string_view file) -> std::optional<std::string> {
-        auto bytes = read_file_bytes(art_path(launcher_folder, file));
+        auto bytes = platform::read_file_bytes(art_path(launcher_folder, file));
         if (!bytes || !content_looks_right(*bytes, true)) return std::nullopt;
         return std::move(*bytes);
     };
@@ -126,7 +126,7 @@ void load_home_pictures(HomePictures& pictures, const std::filesystem::path& lau
     }
     for (const auto& hash : hashes) {
         if (pictures.textures.contains(hash) || pictures.failed.contains(hash)) continue;
-        const auto bytes = read_file_bytes(picture_path(launcher_folder, hash));
+        const auto bytes = platform::read_file_bytes(picture_path(launcher_folder, hash));
         if (!bytes) {
             pictures.failed.insert(hash);
             continue;

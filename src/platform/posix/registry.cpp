@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "core/files.h"
+#include "platform/file_system.h"
 #include "core/regfile.h"
 #include "core/text.h"
 #include "platform/file_system.h"

@@ -1,4 +1,4 @@
-#include "core/base.h"
+#include "app/files/game_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using testing::TempFolder;
 std::string bytes_text(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::vector<std::string> lines_for(const std::filesystem::path& folder) {
-    return base::problem_lines(base::check(folder).problems);
+    return base::problem_lines(check_base_folder(folder).problems);
 }
 
 const std::vector<std::string> empty_folder_lines{
@@ -48,18 +48,18 @@ TEST(BaseCheck, AnEmptyOrUnlistableFolderGivesThirteenLinesInOrder) {
     TempFolder temp;
     EXPECT_EQ(lines_for(temp.path()), empty_folder_lines);
     EXPECT_EQ(lines_for(temp / "not there"), empty_folder_lines);
-    EXPECT_FALSE(base::check(temp.path()).complete);
+    EXPECT_FALSE(check_base_folder(temp.path()).complete);
 }
 
 TEST(BaseCheck, ACleanFolderIsCompleteWithNamesInAnyCase) {
     TempFolder temp;
     ASSERT_TRUE(realm::make_fake_game(temp.path()));
-    EXPECT_EQ(base::check(temp.path()), (BaseCheck{{}, true}));
+    EXPECT_EQ(check_base_folder(temp.path()), (BaseCheck{{}, true}));
 
     std::filesystem::rename(temp / "Game.exe", temp / "GAME.EXE");
     std::filesystem::rename(temp / "Fog.dll", temp / "fog.DLL");
     std::filesystem::rename(temp / "d2data.mpq", temp / "D2DATA.MPQ");
-    EXPECT_TRUE(base::check(temp.path()).complete);
+    EXPECT_TRUE(check_base_folder(temp.path()).complete);
 }
 
 TEST(BaseCheck, ADirectoryNamedGameExeIsNotTheProgram) {
@@ -161,6 +161,18 @@ TEST(BaseExtras, NamesFoldersWithFilesAndKnownTopLevelFilesUpToTwelve) {
     EXPECT_EQ(base_extras(everything),
               (std::vector<std::string>{"plugin\\", "DATA\\", "PlugY\\", "hd\\", "d2mod.dll", "D2Mod.ini", "plugy.dll",
                                         "plugy.ini", "glide3x.dll", "ddraw.dll", "d2gl.ini", "d2gl.mpq"}));
+}
+
+TEST(ChooseMechanism, FollowsD2ModThenTheDllsPresent) {
+    testing::TempFolder game;
+    EXPECT_EQ(choose_mechanism(game.path()), ResolutionMechanism::FreeRes) << "neither";
+    game.write("RESOLUTION.DLL", "MZ");
+    EXPECT_EQ(choose_mechanism(game.path()), ResolutionMechanism::ResolutionDll) << "found ignoring case";
+    game.write("d2mod.ini", "[D2MOD]\r\nA=\"plugin\\SGD2FreeRes.dll\"\r\nB=Resolution.dll\r\n");
+    EXPECT_EQ(choose_mechanism(game.path()), ResolutionMechanism::FreeRes) << "FreeRes wins when both are named";
+    game.write("d2mod.ini", "[d2mod]\r\nB=plugin/resolution.DLL\r\n");
+    std::filesystem::remove(game / "RESOLUTION.DLL");
+    EXPECT_EQ(choose_mechanism(game.path()), ResolutionMechanism::ResolutionDll);
 }
 
 }  // namespace
