@@ -88,6 +88,18 @@ std::int64_t modified_ms(const std::filesystem::file_time_type& time) {
     return since_epoch.count() < 0 ? 0 : since_epoch.count();
 }
 
+namespace {
+
+// One key for one file, whichever separators the caller joined it with ("game\\Data/x" on Windows).
+std::string cache_key(const std::filesystem::path& file) { return utf8_of(std::filesystem::path(file).make_preferred()); }
+
+}  // namespace
+
+void record_hash(HashCache& cache, const std::filesystem::path& file, const std::string& sha256,
+                 const StampReader& stamp) {
+    if (const auto found = stamp(file)) cache.put(cache_key(file), CacheEntry{sha256, found->size, found->modified_ms});
+}
+
 std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash,
                                         const StampReader& stamp) {
     const auto found = stamp(file);
@@ -95,8 +107,7 @@ std::optional<std::string> current_hash(HashCache& cache, const std::filesystem:
     const std::uint64_t size = found->size;
     const std::int64_t ms = found->modified_ms;
 
-    // One key for one file, whichever separators the caller joined it with ("game\\Data/x" on Windows).
-    const std::string key = utf8_of(std::filesystem::path(file).make_preferred());
+    const std::string key = cache_key(file);
     if (const CacheEntry* cached = cache.find(key); cached && cached->size == size && cached->modified_ms == ms)
         return cached->sha256;
     auto fresh = hash(file);

@@ -51,6 +51,12 @@ using StampReader = std::function<std::optional<FileStamp>(const std::filesystem
 std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash,
                                         const StampReader& stamp);
 
+// A file just written whose content is known: its entry is set from its stamp now, whatever the cache held. A
+// file replaced within the same millisecond as it was last hashed, at the same size, would otherwise keep the
+// old hash.
+void record_hash(HashCache& cache, const std::filesystem::path& file, const std::string& sha256,
+                 const StampReader& stamp);
+
 std::int64_t modified_ms(const std::filesystem::file_time_type& time);
 
 }  // namespace larkspire

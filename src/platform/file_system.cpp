@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "platform/files.h"
 
 namespace larkspire::platform {
@@ -159,6 +160,31 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
     auto bytes = read_file_bytes(file);
     if (!bytes) return std::nullopt;
     return std::move(*bytes);
+}
+
+std::filesystem::path existing_case_by(const std::filesystem::path& base, std::string_view relative,
+                                       const std::function<bool(const std::filesystem::path&)>& there,
+                                       const std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)>& names) {
+    std::filesystem::path found = base;
+    bool matching = true;  // once a part has no entry, nothing below it has one either
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        const std::string part(relative.substr(start, end - start));
+        start = end + 1;
+        if (part.empty()) continue;
+        std::filesystem::path next = found / part;
+        if (matching && !there(next)) {
+            // The first match in name order, so that two entries that differ only in case always give the same one.
+            std::optional<std::filesystem::path> match;
+            for (const auto& name : names(found))
+                if (iequals_ascii(name.string(), part) && (!match || name < *match)) match = name;
+            if (match) next = found / *match;
+            else matching = false;
+        }
+        found = std::move(next);
+    }
+    return found;
 }
 
 std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& from, const std::filesystem::path& to,

@@ -90,6 +90,11 @@ public:
     virtual std::optional<PathInfo> stat(const std::filesystem::path& path);
     // As existing_case below does it on the system's disk.
     virtual std::filesystem::path existing_case(const std::filesystem::path& base, std::string_view relative);
+// That matching of each part, over any file system: `there` tells whether a path names an entry, `names` gives the
+// names of a folder's entries.
+std::filesystem::path existing_case_by(const std::filesystem::path& base, std::string_view relative,
+                                       const std::function<bool(const std::filesystem::path&)>& there,
+                                       const std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)>& names);
 };
 
 FileSystem& real_file_system();
@@ -117,6 +122,11 @@ std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& fr
 // existing entry whose name differs from it only in ASCII letter case, as Windows would. Parts with no match stay
 // as written, so the result is also where a new file goes.
 std::filesystem::path existing_case(const std::filesystem::path& base, std::string_view relative);
+// That matching of each part, over any file system: `there` tells whether a path names an entry, `names` gives the
+// names of a folder's entries.
+std::filesystem::path existing_case_by(const std::filesystem::path& base, std::string_view relative,
+                                       const std::function<bool(const std::filesystem::path&)>& there,
+                                       const std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)>& names);
 
 // The path as the system reaches it, links and junctions followed, for the part of it that exists (the rest
 // appended as written); nothing when that cannot be told.

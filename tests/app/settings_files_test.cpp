@@ -16,8 +16,10 @@ TEST(AddNewSettings, KeepsALatin1FileLatin1) {
     game.write("D2Mod.ini", "[Main]\r\nname=Jos\xe9\r\n");
     ASSERT_TRUE(add_new_settings(game.path(), "D2Mod.ini", "[Main]\r\nname=x\r\n[Extra]\r\ncity=K\xc3\xb6ln\r\n"));
     EXPECT_EQ(read_file(game / "D2Mod.ini"), "[Main]\r\nname=Jos\xe9\r\n\r\n[Extra]\r\ncity=K\xf6ln\r\n");
+    // The system's own words for a missing file, as it gives them.
+    const std::string missing = platform::read_file_bytes(game / "missing.ini").error();
     EXPECT_EQ(add_new_settings(game.path(), "missing.ini", "[a]\r\n"),
-              std::unexpected(StepFailure{"missing.ini could not be read (No such file or directory)."}));
+              std::unexpected(StepFailure{"missing.ini could not be read (" + missing + ")."}));
 }
 
 TEST(LayeredUpdate, KeepsABackupWritesThePlayersFileAndPutsTheRealmsIn) {

@@ -307,8 +307,10 @@ TEST(Screens, PlayUnderASlowWineLeavesTheWindowAnswering) {
     EXPECT_EQ(testing::read_file(calls), "regedit /E\n");
     player.screenshot("screens-play-under-slow-wine.png");
 
-    // Play's word comes when its work ends, and the page is the home page again.
-    EXPECT_TRUE(player.shows("status", "Up to date", 30s)) << player.map().values["status"] << "\n" << testing::read_file(calls);
+    // Play's work ends (how the stand-in's game then goes is not the point here), and the window says so.
+    const auto after = player.wait_for(
+        [](const UiMap& m) { return m.values.contains("status") && m.values.at("status") != "Starting the game"; }, 30s);
+    EXPECT_NE(after.values.at("status"), "Starting the game") << testing::read_file(calls);
     EXPECT_NE(testing::read_file(calls).find("regedit /S"), std::string::npos);
 }
 

@@ -232,29 +232,19 @@ public:
     // to an entry that differs from it only in ASCII letter case, as the launcher's own lookup does.
     std::filesystem::path existing_case(const std::filesystem::path& base, std::string_view relative) override {
         std::lock_guard lock(mutex_);
-        std::filesystem::path found = base;
-        bool matching = !any_case_;
-        std::size_t start = 0;
-        while (start <= relative.size()) {
-            const std::size_t end = std::min(relative.find('/', start), relative.size());
-            const std::string part(relative.substr(start, end - start));
-            start = end + 1;
-            if (part.empty()) continue;
-            std::filesystem::path next = found / part;
-            if (matching && !find(next)) {
-                std::optional<std::filesystem::path> match;
-                const std::string prefix = key(found) + "/";
-                for (const auto& [name, node] : nodes_) {
-                    if (!name.starts_with(prefix) || name.find('/', prefix.size()) != std::string::npos) continue;
-                    const auto entry = std::filesystem::path(node.written).filename();
-                    if (iequals_ascii(entry.string(), part) && (!match || entry < match->filename())) match = found / entry;
-                }
-                if (match) next = *match;
-                else matching = false;
-            }
-            found = std::move(next);
-        }
-        return found;
+        if (any_case_) return platform::existing_case_by(
+            base, relative, [](const std::filesystem::path&) { return true; },
+            [](const std::filesystem::path&) { return std::vector<std::filesystem::path>{}; });
+        return platform::existing_case_by(
+            base, relative, [&](const std::filesystem::path& path) { return find(path) != nullptr; },
+            [&](const std::filesystem::path& folder) {
+                std::vector<std::filesystem::path> names;
+                const std::string prefix = key(folder) + "/";
+                for (const auto& [name, node] : nodes_)
+                    if (name.starts_with(prefix) && name.find('/', prefix.size()) == std::string::npos)
+                        names.push_back(std::filesystem::path(node.written).filename());
+                return names;
+            });
     }
 
 private:

@@ -158,11 +158,9 @@ using Done = std::expected<void, StepFailure>;
 Done replace(Run& run, const ManifestFile& file) {
     if (auto brought = bring_realm_file(run.context, run.ledger, file, count_detail(run, file)); !brought)
         return brought;
-    const auto target = run.target_of(file);
-    if (auto hash = current_hash(run.cache, target, [&](const std::filesystem::path&) {
-            return std::expected<std::string, std::string>(file.sha256);  // just verified: no need to read it
-        }, run.stamp))
-        run.current[file.key] = *hash;
+    // Just verified: no need to read it, and whatever the cache held for the path before is not what is there.
+    record_hash(run.cache, run.target_of(file), ascii_lower(file.sha256), run.stamp);
+    run.current[file.key] = ascii_lower(file.sha256);
     ++run.counters.updated;
     run.counters.updated_paths.push_back(file.path);
     if (file.owned) (void)run.ledger.note(owned_changes(run, file, true));

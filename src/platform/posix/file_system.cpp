@@ -111,30 +111,20 @@ FileSystem& real_file_system() {
 }
 
 std::filesystem::path existing_case(const std::filesystem::path& base, std::string_view relative) {
-    std::filesystem::path found = base;
-    bool matching = true;  // once a part has no entry, nothing below it has one either
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        const std::size_t end = std::min(relative.find('/', start), relative.size());
-        const std::string part(relative.substr(start, end - start));
-        start = end + 1;
-        if (part.empty()) continue;
-        std::filesystem::path next = found / part;
-        std::error_code ec;
-        if (matching && !std::filesystem::exists(std::filesystem::symlink_status(next, ec))) {
-            // The first match in name order, so that two entries that differ only in case always give the same one.
-            std::optional<std::filesystem::path> match;
-            for (auto it = std::filesystem::directory_iterator(found, ec); !ec && it != std::filesystem::directory_iterator();
-                 it.increment(ec)) {
-                const auto name = it->path().filename();
-                if (iequals_ascii(name.native(), part) && (!match || name < match->filename())) match = it->path();
-            }
-            if (match) next = *match;
-            else matching = false;
-        }
-        found = std::move(next);
-    }
-    return found;
+    return existing_case_by(
+        base, relative,
+        [](const std::filesystem::path& path) {
+            std::error_code ec;
+            return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+        },
+        [](const std::filesystem::path& folder) {
+            std::vector<std::filesystem::path> names;
+            std::error_code ec;
+            for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+                 it.increment(ec))
+                names.push_back(it->path().filename());
+            return names;
+        });
 }
 
 std::optional<std::filesystem::path> resolved_path(const std::filesystem::path& path) {
