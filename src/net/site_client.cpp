@@ -76,10 +76,13 @@ struct SiteClient::Agent {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_BUFFER_SIZE));
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, nullptr);
-        // A stop asked for ends the transfer inside curl too, not only between its waits.
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Agent::on_progress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        // A stop asked for ends the transfer inside curl too, not only between its waits; a client nothing can
+        // stop is spared curl's progress accounting.
+        if (stop.stop_possible()) {
+            curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Agent::on_progress);
+            curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        }
     }
 
     static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
