@@ -29,6 +29,7 @@ struct RawFile {
     std::string path, sha256, group;
     json size;
     bool owned = false;
+    json chunks;  // null when the entry has none
 };
 
 struct RawManifest {
@@ -130,6 +131,7 @@ void read_raw(RawManifest& raw) {
                 if (!owned->is_boolean()) throw TypeError{where.prefix() + "owned: expected true or false"};
                 file.owned = owned->get<bool>();
             }
+            if (const json* chunks = member(entry, "chunks")) file.chunks = *chunks;
             raw.files.push_back(std::move(file));
         }
     }
@@ -327,6 +329,27 @@ std::vector<Announcement> read_announcements(const json& value) {
     return kept;
 }
 
+// A file's chunk list, [{"size": n, "sha256": "..."}, ...]: kept only when every chunk reads and their sizes add
+// up to the file's, since a list that does not describe the file can only cost a download.
+std::vector<FileChunk> read_chunks(const json& value, std::uint64_t file_size) {
+    std::vector<FileChunk> chunks;
+    if (!value.is_array()) return chunks;
+    std::uint64_t total = 0;
+    chunks.reserve(value.size());
+    for (const json& entry : value) {
+        const json* size = entry.is_object() ? member(entry, "size") : nullptr;
+        const json* sha256 = entry.is_object() ? member(entry, "sha256") : nullptr;
+        const auto bytes = size ? whole_number(*size) : std::nullopt;
+        if (!bytes || *bytes == 0 || !sha256 || !sha256->is_string() ||
+            !is_sha256_text(sha256->get_ref<const std::string&>()) || *bytes > file_size - total)
+            return {};
+        total += *bytes;
+        chunks.push_back({*bytes, sha256->get<std::string>()});
+    }
+    if (total != file_size) return {};
+    return chunks;
+}
+
 // Known entries with a hash and a size within what such a file may be; others are skipped.
 std::map<std::string, PictureRef> read_art(const json& value) {
     std::map<std::string, PictureRef> kept;
@@ -455,7 +478,7 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
         if (!keys.insert(key).second)
             return refuse(fmt::format("The realm's file list names {} twice. {}", file.path, hint));
         manifest.files.push_back(ManifestFile{std::move(file.path), std::move(key), std::move(file.sha256), *size,
-                                              *group, file.owned});
+                                              *group, file.owned, read_chunks(file.chunks, *size)});
     }
 
     manifest.realm = std::string(raw.realm);

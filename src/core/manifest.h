@@ -24,6 +24,13 @@ enum class FileGroup : std::uint8_t { Realm = 0, Plugin = 1, Mod = 2, Install = 
 std::optional<FileGroup> file_group_from_name(std::string_view name);
 std::string_view file_group_name(FileGroup group);
 
+// One content-defined chunk of a listed file (core/chunks.h), in order: its offset follows from the sizes before.
+struct FileChunk {
+    std::uint64_t size = 0;
+    std::string sha256;
+    bool operator==(const FileChunk&) const = default;
+};
+
 struct ManifestFile {
     std::string path;  // as given, "/" between folders
     std::string key;   // path_key of the path, unique within the manifest
@@ -31,6 +38,9 @@ struct ManifestFile {
     std::uint64_t size = 0;
     FileGroup group = FileGroup::Realm;
     bool owned = false;
+    // The file's chunks, when the list gives them and they add up to its size; else none, and the file comes
+    // whole as ever.
+    std::vector<FileChunk> chunks{};
 };
 
 struct RemovedFile {

@@ -255,5 +255,29 @@ TEST(ParseManifest, KeepsHomeRealmsAndNewsForTheirReaders) {
     EXPECT_EQ(manifest->realms.size(), 1u);
 }
 
+// A file's chunk list is kept only when it describes the file; anything else leaves the file to come whole, and
+// the list never stops the manifest from reading.
+TEST(ParseManifest, KeepsAChunkListOnlyWhenItAddsUpToTheFile) {
+    const json two = json::array({{{"size", 4}, {"sha256", hash_b}}, {{"size", 6}, {"sha256", std::string(64, 'c')}}});
+    const auto chunks_of = [&](const json& list) {
+        const auto manifest = parse_manifest(with([&](json& d) { d["files"][0]["chunks"] = list; }));
+        EXPECT_TRUE(manifest) << list.dump();
+        return manifest ? manifest->files[0].chunks : std::vector<FileChunk>{{1, "x"}};
+    };
+    EXPECT_EQ(chunks_of(two), (std::vector<FileChunk>{{4, hash_b}, {6, std::string(64, 'c')}}));
+    const json wrong[] = {
+        json::array({{{"size", 4}, {"sha256", hash_b}}}),                                   // short of the size
+        json::array({{{"size", 4}, {"sha256", hash_b}}, {{"size", 7}, {"sha256", hash_b}}}),  // past it
+        json::array({{{"size", 0}, {"sha256", hash_b}}, {{"size", 10}, {"sha256", hash_b}}}),
+        json::array({{{"size", 10}, {"sha256", "not a hash"}}}),
+        json::array({{{"size", 10}, {"sha256", std::string(64, 'C')}}}),  // as the files' own hashes: lower case
+        json::array({{{"size", -10}, {"sha256", hash_b}}}),
+        json::array({json::array({10, hash_b})}),
+        json("chunks"),
+    };
+    for (const json& list : wrong) EXPECT_TRUE(chunks_of(list).empty()) << list.dump();
+    EXPECT_TRUE(parse_manifest(valid_document().dump())->files[0].chunks.empty());
+}
+
 }  // namespace
 }  // namespace larkspire

@@ -3,7 +3,9 @@
 #include <httplib.h>
 #include <fstream>
 
+#include "core/chunks.h"
 #include "core/manifest.h"
+#include "net/file_chunks.h"
 #include "realm/demo.h"
 #include "realm/publish.h"
 #include "support/realm_site.h"
@@ -50,6 +52,34 @@ TEST(Publish, ListsEveryFileAndFillsTheFolderByHash) {
 
 // The admin edits a file in place after publishing (an editor that writes through the same file): what the site
 // serves under the old hash stays that hash's content, also where an older publish had hard-linked it.
+// A file of 16 MiB or more is listed with its chunks, each a byte range of the file it names by hash; a smaller one
+// is listed as before.
+TEST(Publish, ListsALargeFilesChunks) {
+    TempFolder game, out;
+    const std::string big = testing::pattern_bytes(CHUNKED_FROM + 12345);
+    game.write("d2data.mpq", big);
+    game.write("Game.exe", "MZ game");
+    realm::ManifestOptions options;
+    options.address = "play.example";
+    ASSERT_TRUE(realm::publish_folder(game.path(), out.path(), options));
+    const auto manifest = parse_manifest(read_file(out / "manifest.json"));
+    ASSERT_TRUE(manifest) << manifest.error();
+    for (const auto& file : manifest->files) {
+        if (file.key == "game.exe") {
+            EXPECT_TRUE(file.chunks.empty());
+            continue;
+        }
+        ASSERT_GT(file.chunks.size(), 16u);
+        std::size_t at = 0;
+        for (const FileChunk& chunk : file.chunks) {
+            EXPECT_EQ(chunk.sha256, sha256_bytes(std::string_view(big).substr(at, chunk.size)));
+            at += chunk.size;
+        }
+        EXPECT_EQ(at, big.size());
+        EXPECT_EQ(file.chunks, *file_chunks(game / "d2data.mpq")) << "the launcher cuts a copy the same way";
+    }
+}
+
 TEST(Publish, EditingTheFolderAfterwardsNeverChangesWhatWasServed) {
     TempFolder game, out;
     game.write("Game.exe", "MZ game");

@@ -8,6 +8,8 @@
 #include "core/art.h"
 #include "core/manifest.h"
 #include "core/names.h"
+#include "core/chunks.h"
+#include "net/file_chunks.h"
 #include "net/sha256.h"
 #include "platform/file_system.h"
 #include "realm/signing.h"
@@ -90,6 +92,15 @@ std::expected<Published, std::string> publish_folder(const std::filesystem::path
                                        [&](const std::string& pattern) { return matches_pattern(pattern, path); });
         nlohmann::json entry{{"path", path}, {"sha256", *hash}, {"size", size}, {"group", "realm"}};
         if (owned) entry["owned"] = true;
+        // A large file's chunks, so a launcher that has an older copy brings down only what changed; an older
+        // launcher ignores the key.
+        if (size >= CHUNKED_FROM) {
+            const auto chunks = file_chunks(file);
+            if (!chunks) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), chunks.error()));
+            nlohmann::json list = nlohmann::json::array();
+            for (const FileChunk& chunk : *chunks) list.push_back({{"size", chunk.size}, {"sha256", chunk.sha256}});
+            entry["chunks"] = std::move(list);
+        }
         files.push_back(std::move(entry));
     }
 
