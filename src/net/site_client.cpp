@@ -291,6 +291,7 @@ struct Request {
     std::uint64_t limit = 0;
     const std::string* post = nullptr;  // a POST of these bytes, which outlive the transfer
     std::vector<std::string> headers{};  // "Name: value"
+    std::optional<std::uint64_t> last{};  // a closed range, offset to last
 };
 
 // Starts a GET (or a POST) and waits for its status. A failure before any status gives the transport sentence.
@@ -316,7 +317,10 @@ std::expected<ResponseBody, std::string> start_get(SiteClient& client, const Req
     curl_easy_setopt(agent.easy, CURLOPT_WRITEFUNCTION, &ResponseBody::Transfer::on_body);
     curl_easy_setopt(agent.easy, CURLOPT_WRITEDATA, transfer.get());
     std::vector<std::string> headers = request.headers;
-    if (request.offset > 0) headers.push_back("Range: bytes=" + std::to_string(request.offset) + "-");
+    if (request.last)
+        headers.push_back("Range: bytes=" + std::to_string(request.offset) + "-" + std::to_string(*request.last));
+    else if (request.offset > 0)
+        headers.push_back("Range: bytes=" + std::to_string(request.offset) + "-");
     if (request.post) {
         // A large package on a slow uplink takes longer than any fixed limit: the transfer watches for stalls and
         // for a late answer itself (watch_the_answer).
@@ -395,6 +399,22 @@ std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std
         return OpenedDownload{std::move(*response), true};
     }
     return std::unexpected(fmt::format("The site answered {} for a file it listed.", status));
+}
+
+std::expected<ResponseBody, RangeRefusal> open_range(SiteClient& client, std::string_view sha256, std::uint64_t first,
+                                                     std::uint64_t last, std::uint64_t size) {
+    const std::string path = std::string(FILE_PATH) + std::string(sha256);
+    auto response = start_get(client, {.path = path, .offset = first, .listed_file = true, .limit = size, .last = last});
+    if (!response) return std::unexpected(RangeRefusal{response.error(), false});
+    const long status = response->status();
+    // Only exactly the bytes asked for will do; anything else (the whole file, another range) is not read on.
+    const std::string wanted = fmt::format("bytes {}-{}/{}", first, last, size);
+    const auto range = response->header("content-range");
+    if (status != 206 || !range || trim(*range) != wanted)
+        return std::unexpected(
+            RangeRefusal{fmt::format("The site answered {} to a request for part of a file.", status), true});
+    response->limit_to(last - first + 1);
+    return std::move(*response);
 }
 
 std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::string_view sha256, std::uint64_t size) {

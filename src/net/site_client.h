@@ -101,6 +101,15 @@ std::expected<HeardManifest, std::string> get_manifest(SiteClient& client);
 std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std::string_view sha256,
                                                          std::uint64_t offset, std::uint64_t size);
 
+// Bytes first to last (both counted) of a listed file of that size. A site that answers otherwise than with exactly
+// that range refuses it (`whole_instead`): the file is then fetched whole.
+struct RangeRefusal {
+    std::string text;
+    bool whole_instead = false;
+};
+std::expected<ResponseBody, RangeRefusal> open_range(SiteClient& client, std::string_view sha256, std::uint64_t first,
+                                                     std::uint64_t last, std::uint64_t size);
+
 // A listed file whole, read into memory; more bytes than listed is a mismatch.
 std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::string_view sha256, std::uint64_t size);
 

@@ -38,6 +38,13 @@ std::expected<void, SystemError> FileSystem::create_directories(const std::files
     return {};
 }
 
+std::expected<void, SystemError> FileSystem::truncate(const std::filesystem::path& file, std::uint64_t size) {
+    std::error_code ec;
+    std::filesystem::resize_file(file, size, ec);
+    if (ec) return std::unexpected(system_error_from(ec));
+    return {};
+}
+
 std::expected<void, SystemError> FileSystem::remove_empty_folder(const std::filesystem::path& folder) {
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(folder, ec);

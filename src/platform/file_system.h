@@ -58,6 +58,8 @@ public:
     virtual std::expected<void, SystemError> copy(const std::filesystem::path& from, const std::filesystem::path& to,
                                                   const CopyProgress& chunk = {});
     virtual std::expected<void, SystemError> remove(const std::filesystem::path& file);
+    // Cuts the file to this size.
+    virtual std::expected<void, SystemError> truncate(const std::filesystem::path& file, std::uint64_t size);
     // Removes a folder that holds nothing; one that holds something is an error, and stays.
     virtual std::expected<void, SystemError> remove_empty_folder(const std::filesystem::path& folder);
     // Makes the folder and any missing parents; a folder already there is not an error.

@@ -390,6 +390,56 @@ TEST_F(CheckTest, AStoppedDownloadIsOneFailureAndResumesNextTime) {
     EXPECT_TRUE(std::filesystem::exists(game / "RealmFiles.txt"));
 }
 
+// The bytes the listed file requests asked for since the nth one, by their closed ranges; a request for the whole
+// file counts as the file's size.
+std::uint64_t bytes_asked(const std::vector<realm::FileRequest>& requests, std::size_t from, std::uint64_t whole) {
+    std::uint64_t total = 0;
+    for (std::size_t i = from; i < requests.size(); ++i) {
+        const std::string& range = requests[i].range;
+        if (range.empty()) {
+            total += whole;
+            continue;
+        }
+        const std::size_t dash = range.find('-');
+        total += std::stoull(range.substr(dash + 1)) - std::stoull(range.substr(6, dash - 6)) + 1;
+    }
+    return total;
+}
+
+// A changed large file comes by its chunks: what the realm's older copy holds is taken from it, and only the runs
+// that changed are asked for. A site that will not answer with the range asked gets the file fetched whole.
+TEST_F(CheckTest, AChangedLargeFileBringsDownOnlyWhatChanged) {
+    const std::string v1 = testing::pattern_bytes(20u << 20);
+    publish({{"d2data.mpq", v1}});
+    ASSERT_TRUE(check());
+    const std::size_t first = site.server().file_requests().size();
+
+    // 1 MiB inserted in the middle: every later byte moves.
+    const std::string v2 = v1.substr(0, 9u << 20) + testing::pattern_bytes(1u << 20).substr(0, 1u << 20).replace(0, 8, "inserted") +
+                           v1.substr(9u << 20);
+    publish({{"d2data.mpq", v2}});
+    EXPECT_EQ(check(), "Updated 1 file (21 MB) from the realm.");
+    EXPECT_EQ(read_file(game / "d2data.mpq"), v2);
+    const auto requests = site.server().file_requests();
+    ASSERT_GT(requests.size(), first);
+    for (std::size_t i = first; i < requests.size(); ++i)
+        EXPECT_TRUE(requests[i].range.starts_with("bytes=") && requests[i].range.find('-') != requests[i].range.size() - 1)
+            << requests[i].range;
+    EXPECT_LE(bytes_asked(requests, first, v2.size()), (1u << 20) + (2u << 20));
+
+    // A site that answers the whole file to a range: the file still arrives, fetched whole.
+    std::string v3 = v2;
+    v3.replace(3u << 20, 5, "patch");
+    publish({{"d2data.mpq", v3}});
+    site.server().set_faults({.ignore_range = true});
+    const std::size_t before = site.server().file_requests().size();
+    EXPECT_EQ(check(), "Updated 1 file (21 MB) from the realm.");
+    EXPECT_EQ(read_file(game / "d2data.mpq"), v3);
+    const std::string last = site.server().file_requests().back().range;
+    EXPECT_TRUE(last.empty() || last.ends_with("-")) << "today's download, after the refused range: " << last;
+    EXPECT_GT(site.server().file_requests().size(), before + 1);
+}
+
 TEST_F(CheckTest, AMissingGameFolderChangesNothing) {
     publish({{"Game.exe", "MZ"}});
     const auto gone = game.path() / "gone";

@@ -135,6 +135,15 @@ public:
         nodes_.erase(found);
         return {};
     }
+    std::expected<void, platform::SystemError> truncate(const std::filesystem::path& file, std::uint64_t size) override {
+        std::lock_guard lock(mutex_);
+        if (auto refused = call(file)) return std::unexpected(*refused);
+        Node* node = find(file);
+        if (!node || node->folder) return std::unexpected(missing());
+        node->bytes.resize(static_cast<std::size_t>(size));
+        node->modified_ms = ++clock_;
+        return {};
+    }
     std::expected<void, platform::SystemError> remove_empty_folder(const std::filesystem::path& folder) override {
         std::lock_guard lock(mutex_);
         if (auto refused = call(folder)) return std::unexpected(*refused);

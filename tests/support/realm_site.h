@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chunks.h"
 #include "net/sha256.h"
 #include "realm/server.h"
 #include "support/temp_folder.h"
@@ -33,9 +34,21 @@ struct Publication {
 // The manifest's text for a publication, as the launcher reads it.
 inline std::string manifest_text(const Publication& published) {
     nlohmann::json files = nlohmann::json::array(), removed = nlohmann::json::array();
-    for (const auto& f : published.files)
-        files.push_back({{"path", f.path}, {"sha256", sha256_bytes(f.content)}, {"size", f.content.size()},
-                         {"group", "realm"}, {"owned", f.owned}});
+    for (const auto& f : published.files) {
+        nlohmann::json entry{{"path", f.path}, {"sha256", sha256_bytes(f.content)}, {"size", f.content.size()},
+                             {"group", "realm"}, {"owned", f.owned}};
+        // A large file's chunks, as the realm's tool lists them.
+        if (f.content.size() >= CHUNKED_FROM) {
+            nlohmann::json chunks = nlohmann::json::array();
+            std::size_t at = 0;
+            for (const auto size : chunk_sizes(f.content)) {
+                chunks.push_back({{"size", size}, {"sha256", sha256_bytes(std::string_view(f.content).substr(at, size))}});
+                at += size;
+            }
+            entry["chunks"] = std::move(chunks);
+        }
+        files.push_back(std::move(entry));
+    }
     for (const auto& f : published.taken_back) removed.push_back({{"path", f.path}, {"sha256", {sha256_bytes(f.content)}}});
     nlohmann::json manifest{{"format", 2}, {"address", "127.0.0.1"}, {"start", {{"exe", "Game.exe"}}}, {"files", files}};
     if (!removed.empty()) manifest["removed"] = removed;

@@ -13,6 +13,7 @@
 #include "core/layers.h"
 #include "core/names.h"
 #include "core/text.h"
+#include "net/chunk_download.h"
 #include "net/sha256.h"
 #include "platform/process.h"
 
@@ -371,7 +372,22 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
         const double fraction = file.size == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(file.size);
         context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
     };
-    auto downloaded = download_verified(context.client(), file.sha256, file.size, part, report, fs);
+    // A realm's own copy of a large file is cut into chunks to find what it already holds of the new one; a file
+    // of the player's is never read for that.
+    std::expected<void, std::string> downloaded;
+    bool whole = true;
+    if (!file.chunks.empty() && !file.owned && *there && ledger.is_realms(file.key)) {
+        const auto fetched = download_by_chunks(
+            context.client(), file, target, part,
+            [&](std::uint64_t got, std::uint64_t to_fetch) {
+                const double fraction = to_fetch == 0 ? 1.0 : static_cast<double>(got) / static_cast<double>(to_fetch);
+                context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
+            },
+            fs, context.stop);
+        whole = !fetched && fetched.error().whole_instead;
+        if (!whole && !fetched) downloaded = std::unexpected(fetched.error().text);
+    }
+    if (whole) downloaded = download_verified(context.client(), file.sha256, file.size, part, report, fs);
     if (!downloaded) {
         ledger.finish(file.key, {});
         return std::unexpected(StepFailure{fmt::format("{}: {}", file.path, downloaded.error())});
