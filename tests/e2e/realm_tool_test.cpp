@@ -80,6 +80,32 @@ TEST(Publish, ListsALargeFilesChunks) {
     }
 }
 
+// The admin sees before publishing what each changed file will cost a player on the list they have now.
+TEST(RealmTool, TheDeltaReportSaysWhatComesDownFileByFile) {
+    TempFolder game, out;
+    const std::string big = testing::pattern_bytes(CHUNKED_FROM + 1000);
+    game.write("d2data.mpq", big);
+    game.write("Game.exe", "MZ v1");
+    const std::string tool = shell_quote(LARKSPIRE_REALM) + " manifest " + shell_quote(game.path().string()) + " " +
+                             shell_quote(out.path().string()) + " --address play.example";
+    ASSERT_EQ(run_command(tool).exit_code, 0);
+    std::filesystem::copy_file(out / "manifest.json", game.path().parent_path() / "previous.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string changed = big;
+    changed.replace(5u << 20, 4, "edit");
+    game.write("d2data.mpq", changed);
+    game.write("Game.exe", "MZ v2");
+    const auto run = run_command(tool + " --delta-report " + shell_quote((game.path().parent_path() / "previous.json").string()));
+    std::filesystem::remove(game.path().parent_path() / "previous.json");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("Game.exe: 1 KB of 1 KB comes down\n"), std::string::npos) << run.output;
+    // One 4-byte edit in 16 MiB: the chunk around it, a few hundred KB.
+    const std::size_t line = run.output.find("d2data.mpq: ");
+    ASSERT_NE(line, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" KB of 17 MB comes down\n", line), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("A player on the previous list brings down "), std::string::npos) << run.output;
+}
+
 TEST(Publish, EditingTheFolderAfterwardsNeverChangesWhatWasServed) {
     TempFolder game, out;
     game.write("Game.exe", "MZ game");

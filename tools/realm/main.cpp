@@ -17,8 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/delta.h"
+#include "core/manifest.h"
 #include "core/names.h"
 #include "core/utc_time.h"
+#include "platform/file_system.h"
 #include "guarded_main.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -46,6 +49,7 @@ constexpr const char* usage =
     "      --realm NAME --address HOST[:PORT] --site URL --revision NAME\n"
     "      --exe PATH --args TEXT --owned PATTERN (again for more) --extra FILE.json\n"
     "      --sign FILE --expires DURATION (30d unless given; 12h, 90m, 45s)\n"
+    "      --delta-report PREVIOUS_MANIFEST: what a player on that list brings down, file by file\n"
     "  sign OUT --key FILE [--expires DURATION]\n"
     "                              sign OUT/manifest.json again as it is, with a new serial and expiry\n"
     "\n"
@@ -222,6 +226,15 @@ int command_manifest(const char* folder, const char* out, const Flags& flags) {
         options.sign_with = *key;
         options.valid_for = *seconds;
     }
+    // The list players have now, read before this one may replace it in the same folder.
+    std::optional<larkspire::Manifest> previous;
+    if (const std::string file = flags.get("delta-report"); !file.empty()) {
+        const auto text = larkspire::platform::read_file_bytes(path_from_utf8(file));
+        if (!text) return fail("The previous list " + file + " could not be read (" + text.error() + ").");
+        auto parsed = larkspire::parse_manifest(*text);
+        if (!parsed) return fail("The previous list " + file + " could not be used: " + parsed.error());
+        previous = std::move(*parsed);
+    }
     const auto published = larkspire::realm::publish_folder(path_from_utf8(folder), path_from_utf8(out), options);
     if (!published) return fail(published.error());
     for (const auto& path : published->left_out)
@@ -232,6 +245,20 @@ int command_manifest(const char* folder, const char* out, const Flags& flags) {
     std::printf("%s: %s listed in %s/manifest.json\n", options.realm.c_str(),
                 larkspire::file_count(published->listed).c_str(), out);
     if (published->serial) print_signed(out, *published->serial, published->expires);
+    if (previous) {
+        const auto listed = larkspire::parse_manifest(
+            larkspire::platform::read_file_bytes(path_from_utf8(out) / "manifest.json").value_or(""));
+        if (!listed) return fail("The new list could not be read back: " + listed.error());
+        std::uint64_t down = 0, total = 0;
+        for (const auto& line : larkspire::delta_report(*previous, *listed)) {
+            std::printf("%s: %s of %s comes down\n", line.path.c_str(), larkspire::format_size(line.comes_down).c_str(),
+                        larkspire::format_size(line.size).c_str());
+            down += line.comes_down;
+            total += line.size;
+        }
+        std::printf("A player on the previous list brings down %s for %s of changed files.\n",
+                    larkspire::format_size(down).c_str(), larkspire::format_size(total).c_str());
+    }
     return 0;
 }
 
