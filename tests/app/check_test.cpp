@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "app/files/state_files.h"
+#include "core/chunks.h"
 #include "net/sha256.h"
 #include "support/failing_file_system.h"
 #include "support/job_context.h"
@@ -438,6 +439,32 @@ TEST_F(CheckTest, AChangedLargeFileBringsDownOnlyWhatChanged) {
     const std::string last = site.server().file_requests().back().range;
     EXPECT_TRUE(last.empty() || last.ends_with("-")) << "today's download, after the refused range: " << last;
     EXPECT_GT(site.server().file_requests().size(), before + 1);
+}
+
+// A download by chunks that stops keeps its .part to the last chunk it checked; the next check goes on from there,
+// asking only for what is still missing.
+TEST_F(CheckTest, AStoppedDownloadByChunksGoesOnFromItsPart) {
+    const std::string v1 = testing::pattern_bytes(20u << 20);
+    publish({{"d2data.mpq", v1}});
+    ASSERT_TRUE(check());
+    std::string v2 = v1;
+    v2.replace(2u << 20, 6, "early!");
+    v2.replace(15u << 20, 5, "late!");
+    publish({{"d2data.mpq", v2}});
+    site.server().set_faults({.drop_after = 15u << 20});  // the second run of missing chunks never comes
+    const auto stopped = check();
+    ASSERT_FALSE(stopped);
+    EXPECT_TRUE(stopped.error().starts_with("d2data.mpq: The download stopped (")) << stopped.error();
+    const auto part = game / "d2data.mpq.part";
+    ASSERT_TRUE(std::filesystem::exists(part));
+    EXPECT_GT(std::filesystem::file_size(part), 2u << 20) << "the chunks before the stop are kept";
+    EXPECT_EQ(read_file(game / "d2data.mpq"), v1) << "the old copy stays until the new one is whole";
+
+    site.server().set_faults({});
+    const std::size_t before = site.server().file_requests().size();
+    EXPECT_EQ(check(), "Updated 1 file (20 MB) from the realm.");
+    EXPECT_EQ(read_file(game / "d2data.mpq"), v2);
+    EXPECT_LE(bytes_asked(site.server().file_requests(), before, v2.size()), 2u * CHUNK_MAX);
 }
 
 TEST_F(CheckTest, AMissingGameFolderChangesNothing) {
