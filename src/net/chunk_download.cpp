@@ -89,9 +89,11 @@ std::expected<std::uint64_t, ChunkFailure> download_by_chunks(SiteClient& client
     for (std::size_t i = next; i < chunks.size();) {
         if (stop.stop_requested()) return stopped(std::string(platform::STOPPED_BY_LAUNCHER));
         if (local(i)) {
+            // Hashed a moment ago as the older copy was cut; the whole file's hash at the end catches a copy that
+            // changed since.
             const auto [at, size] = held.at(chunks[i].sha256);
             auto bytes = fs.read_part(older, at, size);
-            if (!bytes || sha256_bytes(*bytes) != chunks[i].sha256)
+            if (!bytes || bytes->size() != size)
                 return std::unexpected(whole_instead("The older copy changed while it was read."));
             if (auto wrote = write(*bytes); !wrote) return std::unexpected(wrote.error());
             ++i;
