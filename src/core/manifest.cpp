@@ -497,4 +497,32 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     return manifest;
 }
 
+std::string chunk_list_text(const std::vector<FileChunk>& chunks) {
+    std::string text;
+    text.reserve(chunks.size() * 80);
+    for (const FileChunk& chunk : chunks) text += fmt::format("{}\t{}\n", chunk.size, chunk.sha256);
+    return text;
+}
+
+std::optional<std::vector<FileChunk>> parse_chunk_list(std::string_view text) {
+    std::vector<FileChunk> chunks;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos || tab == 0) return std::nullopt;
+        std::uint64_t size = 0;
+        for (const char c : line.substr(0, tab)) {
+            if (c < '0' || c > '9' || size > (UINT64_MAX - 9) / 10) return std::nullopt;
+            size = size * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        const std::string_view hash = line.substr(tab + 1);
+        if (size == 0 || !is_sha256_text(hash)) return std::nullopt;
+        chunks.push_back({size, std::string(hash)});
+    }
+    return chunks;
+}
+
 }  // namespace larkspire

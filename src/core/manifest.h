@@ -87,6 +87,11 @@ struct Manifest {
     std::map<std::string, PictureRef> art;
 };
 
+// A chunk list as the launcher keeps one for a file it placed, a line "SIZE<TAB>SHA256" each; reading gives nothing
+// for a list with a line that does not read.
+std::string chunk_list_text(const std::vector<FileChunk>& chunks);
+std::optional<std::vector<FileChunk>> parse_chunk_list(std::string_view text);
+
 // The validated manifest, or the one sentence for the player.
 std::expected<Manifest, std::string> parse_manifest(std::string_view text);
 

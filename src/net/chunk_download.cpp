@@ -17,10 +17,11 @@ ChunkFailure whole_instead(std::string text) { return {std::move(text), true}; }
 }  // namespace
 
 std::expected<std::uint64_t, ChunkFailure> download_by_chunks(SiteClient& client, const ManifestFile& file,
-                                                              const std::filesystem::path& older,
+                                                              const OlderCopy& older_copy,
                                                               const std::filesystem::path& part,
                                                               const ChunkProgress& progress, platform::FileSystem& fs,
                                                               std::stop_token stop) {
+    const std::filesystem::path& older = older_copy.path;
     const std::vector<FileChunk>& chunks = file.chunks;
     if (chunks.empty()) return std::unexpected(whole_instead("The realm lists no chunks for this file."));
     std::vector<std::uint64_t> offsets;
@@ -56,9 +57,16 @@ std::expected<std::uint64_t, ChunkFailure> download_by_chunks(SiteClient& client
                 return std::unexpected(whole_instead(fmt::format("{} could not be cut back ({}).", part.string(), cut.error().text)));
     }
 
-    // The chunks the older copy holds, by hash; a copy that cannot be read holds none.
+    // The chunks the older copy holds, by hash: the list kept for it when it adds up to the copy, else the copy
+    // cut again. A copy that cannot be read holds none.
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> held;  // sha256 -> offset, size
-    if (const auto old = file_chunks(older, fs, stop)) {
+    std::optional<std::vector<FileChunk>> known = older_copy.chunks;
+    if (known) {
+        std::uint64_t total = 0;
+        for (const FileChunk& chunk : *known) total += chunk.size;
+        if (const auto size = fs.file_size(older); !size || *size != total) known.reset();
+    }
+    if (const auto old = known ? std::expected<std::vector<FileChunk>, std::string>(*known) : file_chunks(older, fs, stop)) {
         std::uint64_t at = 0;
         for (const FileChunk& chunk : *old) {
             held.try_emplace(chunk.sha256, at, chunk.size);

@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -30,8 +31,14 @@ struct ChunkFailure {
 
 // Brings the listed file into its .part companion, going on from a .part an earlier attempt left; gives the bytes
 // that came over the network. On success the .part holds exactly the listed content.
+// The older copy's own chunks, when the caller knows them (kept since it was placed): it is then not read to find
+// them. Given the older copy's size, a list that does not add up to it is not used.
+struct OlderCopy {
+    std::filesystem::path path;
+    std::optional<std::vector<FileChunk>> chunks{};
+};
 std::expected<std::uint64_t, ChunkFailure> download_by_chunks(SiteClient& client, const ManifestFile& file,
-                                                              const std::filesystem::path& older,
+                                                              const OlderCopy& older,
                                                               const std::filesystem::path& part,
                                                               const ChunkProgress& progress, platform::FileSystem& fs,
                                                               std::stop_token stop = {});

@@ -427,6 +427,9 @@ TEST_F(CheckTest, AChangedLargeFileBringsDownOnlyWhatChanged) {
         EXPECT_TRUE(requests[i].range.starts_with("bytes=") && requests[i].range.find('-') != requests[i].range.size() - 1)
             << requests[i].range;
     EXPECT_LE(bytes_asked(requests, first, v2.size()), (1u << 20) + (2u << 20));
+    // The new copy's chunks are kept for its next update, the old copy's go.
+    EXPECT_TRUE(std::filesystem::exists(chunk_list_path(launcher.path(), sha256_bytes(v2))));
+    EXPECT_FALSE(std::filesystem::exists(chunk_list_path(launcher.path(), sha256_bytes(v1))));
 
     // A site that answers the whole file to a range: the file still arrives, fetched whole.
     std::string v3 = v2;

@@ -3,6 +3,7 @@
 #include "app/files/fsops.h"
 #include "platform/file_system.h"
 #include "core/names.h"
+#include "core/text.h"
 #include "net/sha256.h"
 
 namespace larkspire {
@@ -80,6 +81,10 @@ FileHasher file_hasher(platform::FileSystem& fs, std::stop_token stop) {
         if (!read) return std::unexpected(read.error().text);
         return hash.finish();
     };
+}
+
+std::filesystem::path chunk_list_path(const std::filesystem::path& launcher_folder, std::string_view sha256) {
+    return launcher_folder / "chunks" / ascii_lower(sha256);
 }
 
 std::optional<FileStamp> read_file_stamp(const std::filesystem::path& file) {

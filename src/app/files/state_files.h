@@ -7,6 +7,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/cache.h"
@@ -45,6 +46,9 @@ HashCache read_hash_cache(const std::filesystem::path& launcher_folder,
 std::expected<void, platform::SystemError> write_hash_cache(const std::filesystem::path& launcher_folder,
                                                             const HashCache& cache,
                                                             platform::FileSystem& fs = platform::real_file_system());
+
+// Where the launcher keeps the chunk list of a large file it placed, by the file's hash.
+std::filesystem::path chunk_list_path(const std::filesystem::path& launcher_folder, std::string_view sha256);
 
 // The hasher the cache uses for files it has to read, through the file system; a stop ends it between pieces.
 FileHasher file_hasher(platform::FileSystem& fs = platform::real_file_system(), std::stop_token stop = {});

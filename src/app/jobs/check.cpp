@@ -376,9 +376,15 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
     // of the player's is never read for that.
     std::expected<void, std::string> downloaded;
     bool whole = true;
+    // The chunk list kept for what the launcher last left there spares reading that copy to cut it again.
+    const std::string left = ledger.left(file.key);
     if (!file.chunks.empty() && !file.owned && *there && ledger.is_realms(file.key)) {
+        OlderCopy older{target};
+        if (!left.empty())
+            if (const auto kept = fs.read(chunk_list_path(context.launcher_folder, left)))
+                older.chunks = parse_chunk_list(*kept);
         const auto fetched = download_by_chunks(
-            context.client(), file, target, part,
+            context.client(), file, older, part,
             [&](std::uint64_t got, std::uint64_t to_fetch) {
                 const double fraction = to_fetch == 0 ? 1.0 : static_cast<double>(got) / static_cast<double>(to_fetch);
                 context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
@@ -397,6 +403,12 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
         return std::unexpected(StepFailure{place_failure_text(placed.error(), file.path), is_in_use(placed.error())});
     }
     ledger.finish(file.key, {{LedgerChange::Kind::Wrote, file.key, context.site, ascii_lower(file.sha256)}});
+    // The new copy's chunks are kept for its next update, and those of the copy it replaced go.
+    if (!file.chunks.empty()) {
+        const auto kept = chunk_list_path(context.launcher_folder, file.sha256);
+        if (fs.create_directories(kept.parent_path())) (void)write_replacing(kept, chunk_list_text(file.chunks), fs);
+    }
+    if (!left.empty() && !iequals_ascii(left, file.sha256)) (void)fs.remove(chunk_list_path(context.launcher_folder, left));
     return {};
 }
 
