@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "support/process.h"
@@ -23,8 +25,22 @@ public:
                 std::this_thread::sleep_for(50ms);
         }
     }
+    // Asked to end, Xvfb removes its socket and lock; killed, it leaves them, and enough runs of the suite would
+    // fill every display number with ones nobody uses.
     ~VirtualDisplay() {
-        if (pid_ > 0) kill_and_reap(pid_);
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 100 && !ended; ++i) {
+            ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) kill_and_reap(pid_);
+        std::error_code ec;
+        const std::string number = name_.substr(1);
+        std::filesystem::remove("/tmp/.X11-unix/X" + number, ec);
+        std::filesystem::remove("/tmp/.X" + number + "-lock", ec);
     }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
