@@ -10,8 +10,6 @@ namespace larkspire {
 
 namespace {
 
-constexpr std::string_view MISMATCH_TEXT = "A file did not match the realm's record of it, so it was not used.";
-
 ChunkFailure whole_instead(std::string text) { return {std::move(text), true}; }
 
 }  // namespace
@@ -88,18 +86,17 @@ std::expected<std::uint64_t, ChunkFailure> download_by_chunks(SiteClient& client
     };
     const auto stopped = [&](std::string why) -> std::unexpected<ChunkFailure> {
         (void)out->flush_to_disk();  // what is written is whole chunks, each checked: the next attempt keeps them
-        return std::unexpected(ChunkFailure{
-            fmt::format("The download stopped ({}). The next check goes on from where it stopped.", why)});
+        return std::unexpected(ChunkFailure{download_stopped_text(why)});
     };
 
     std::uint64_t fetched = 0;
     if (progress) progress(0, to_fetch);
     for (std::size_t i = next; i < chunks.size();) {
         if (stop.stop_requested()) return stopped(std::string(platform::STOPPED_BY_LAUNCHER));
-        if (local(i)) {
+        if (const auto found = held.find(chunks[i].sha256); found != held.end()) {
             // Hashed a moment ago as the older copy was cut; the whole file's hash at the end catches a copy that
             // changed since.
-            const auto [at, size] = held.at(chunks[i].sha256);
+            const auto [at, size] = found->second;
             auto bytes = fs.read_part(older, at, size);
             if (!bytes || bytes->size() != size)
                 return std::unexpected(whole_instead("The older copy changed while it was read."));
@@ -131,7 +128,7 @@ std::expected<std::uint64_t, ChunkFailure> download_by_chunks(SiteClient& client
             if (sha256_bytes(chunk) != chunks[i].sha256) {
                 out->close();
                 (void)fs.remove(part);
-                return std::unexpected(whole_instead(std::string(MISMATCH_TEXT)));
+                return std::unexpected(whole_instead(std::string(DOWNLOAD_MISMATCH)));
             }
             if (auto wrote = write(chunk); !wrote) return std::unexpected(wrote.error());
         }
@@ -142,7 +139,7 @@ std::expected<std::uint64_t, ChunkFailure> download_by_chunks(SiteClient& client
     const auto on_disk = fs.file_size(part);
     if (!on_disk || *on_disk != file.size || whole.finish() != file.sha256) {
         (void)fs.remove(part);
-        return std::unexpected(whole_instead(std::string(MISMATCH_TEXT)));
+        return std::unexpected(whole_instead(std::string(DOWNLOAD_MISMATCH)));
     }
     return fetched;
 }

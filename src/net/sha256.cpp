@@ -1,7 +1,5 @@
 #include "net/sha256.h"
 
-#include "platform/errors.h"
-
 #ifdef _WIN32
 #include <windows.h>
 #include <bcrypt.h>
@@ -112,8 +110,7 @@ Sha256::~Sha256() = default;
 Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
-std::expected<std::uint64_t, std::string> hash_file_into(const std::filesystem::path& file, Sha256& hash,
-                                                         std::stop_token stop) {
+std::expected<std::uint64_t, std::string> hash_file_into(const std::filesystem::path& file, Sha256& hash) {
     std::FILE* in = nullptr;
 #ifdef _WIN32
     in = _wfopen(file.c_str(), L"rb");
@@ -128,10 +125,6 @@ std::expected<std::uint64_t, std::string> hash_file_into(const std::filesystem::
     while ((got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
         hash.update(chunk.data(), got);
         total += got;
-        if (stop.stop_requested()) {
-            std::fclose(in);
-            return std::unexpected(std::string(platform::STOPPED_BY_LAUNCHER));
-        }
     }
     const bool failed = std::ferror(in) != 0;
     const int error = errno;
@@ -140,9 +133,18 @@ std::expected<std::uint64_t, std::string> hash_file_into(const std::filesystem::
     return total;
 }
 
-std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file, std::stop_token stop) {
+std::expected<std::uint64_t, platform::SystemError> hash_file_into(platform::FileSystem& fs,
+                                                                   const std::filesystem::path& file, Sha256& hash,
+                                                                   std::stop_token stop) {
+    return fs.read_pieces(file, [&](std::string_view piece) {
+        hash.update(piece.data(), piece.size());
+        return !stop.stop_requested();
+    });
+}
+
+std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file) {
     Sha256 hash;
-    if (auto read = hash_file_into(file, hash, std::move(stop)); !read) return std::unexpected(read.error());
+    if (auto read = hash_file_into(file, hash); !read) return std::unexpected(read.error());
     return hash.finish();
 }
 

@@ -11,17 +11,23 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace larkspire {
 
 class Sha256;
 
-// The hash of a file, read in 1 MiB chunks, or the system's error text. A stop asked ends it between chunks, as
-// an error.
-std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file, std::stop_token stop = {});
+// The hash of a file, read in 1 MiB chunks, or the system's error text.
+std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file);
 
 // Feeds a whole file to a running hash; gives the number of bytes read, or the system's error text.
-std::expected<std::uint64_t, std::string> hash_file_into(const std::filesystem::path& file, Sha256& hash,
-                                                         std::stop_token stop = {});
+std::expected<std::uint64_t, std::string> hash_file_into(const std::filesystem::path& file, Sha256& hash);
+
+// The same through a file system: what a job hashes of the game folder. A stop asked ends it between pieces, as
+// the error ERROR_STOPPED.
+std::expected<std::uint64_t, platform::SystemError> hash_file_into(platform::FileSystem& fs,
+                                                                   const std::filesystem::path& file, Sha256& hash,
+                                                                   std::stop_token stop = {});
 
 std::string sha256_bytes(std::span<const std::uint8_t> bytes);
 std::string sha256_bytes(std::string_view bytes);

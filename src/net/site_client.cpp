@@ -18,9 +18,11 @@
 
 namespace larkspire {
 
-namespace {
+std::string download_stopped_text(std::string_view why) {
+    return fmt::format("The download stopped ({}). The next check goes on from where it stopped.", why);
+}
 
-constexpr std::string_view MISMATCH = "A file did not match the realm's record of it, so it was not used.";
+namespace {
 
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -425,7 +427,7 @@ std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::stri
     std::uint8_t buffer[64 << 10];
     while (true) {
         auto got = opened->body.read(buffer, sizeof buffer);
-        if (!got && opened->body.over_limit()) return std::unexpected(std::string(MISMATCH));
+        if (!got && opened->body.over_limit()) return std::unexpected(std::string(DOWNLOAD_MISMATCH));
         if (!got) return std::unexpected(fmt::format("The download stopped ({}).", got.error()));
         if (*got == 0) break;
         bytes.insert(bytes.end(), buffer, buffer + *got);
@@ -474,11 +476,7 @@ namespace {
 // Feeds an existing .part prefix to the hash; false (and a fresh hash) when it cannot be read whole.
 bool hash_existing_part(const std::filesystem::path& part, std::uint64_t size, Sha256& hash,
                         platform::FileSystem& fs) {
-    const auto read = fs.read_pieces(part, [&](std::string_view piece) {
-        hash.update(piece.data(), piece.size());
-        return true;
-    });
-    if (read && *read == size) return true;
+    if (const auto read = hash_file_into(fs, part, hash); read && *read == size) return true;
     hash.reset();
     return false;
 }
@@ -516,12 +514,11 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
             // The site went on past the listed size: what it sent is not the realm's file.
             file->close();
             (void)fs.remove(part);
-            return std::unexpected(std::string(MISMATCH));
+            return std::unexpected(std::string(DOWNLOAD_MISMATCH));
         }
         if (!got) {
             (void)file->flush_to_disk();
-            return std::unexpected(
-                fmt::format("The download stopped ({}). The next check goes on from where it stopped.", got.error()));
+            return std::unexpected(download_stopped_text(got.error()));
         }
         if (*got == 0) break;
         if (auto wrote = file->write(buffer.data(), *got); !wrote)
@@ -538,7 +535,7 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
     const auto on_disk = fs.file_size(part);
     if (count == size && on_disk && *on_disk == size && hash.finish() == sha256) return {};
     (void)fs.remove(part);
-    return std::unexpected(std::string(MISMATCH));
+    return std::unexpected(std::string(DOWNLOAD_MISMATCH));
 }
 
 std::string describe_transport_error(int code, std::string_view detail) {

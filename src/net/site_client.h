@@ -27,6 +27,10 @@ inline constexpr std::size_t DOWNLOAD_BUFFER_SIZE = 256u << 10;
 
 using Bytes = std::vector<std::uint8_t>;
 
+// What a download says when what came is not the realm's file, and when it stopped part way (its .part kept).
+inline constexpr std::string_view DOWNLOAD_MISMATCH = "A file did not match the realm's record of it, so it was not used.";
+std::string download_stopped_text(std::string_view why);
+
 // The agent's time-outs. The defaults are the launcher's; tests shorten them to see a time-out happen.
 struct SiteTimeouts {
     long connect_seconds = 15;

@@ -94,7 +94,6 @@ std::expected<std::uint64_t, SystemError> FileSystem::read_pieces(const std::fil
 
 std::expected<std::string, SystemError> FileSystem::read(const std::filesystem::path& file) {
     std::string bytes;
-    if (const auto size = file_stamp(file)) bytes.reserve(static_cast<std::size_t>(size->size));
     auto read = read_pieces(file, [&](std::string_view piece) {
         bytes.append(piece);
         return true;

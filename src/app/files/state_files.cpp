@@ -74,11 +74,7 @@ std::expected<void, platform::SystemError> write_hash_cache(const std::filesyste
 FileHasher file_hasher(platform::FileSystem& fs, std::stop_token stop) {
     return [&fs, stop = std::move(stop)](const std::filesystem::path& file) -> std::expected<std::string, std::string> {
         Sha256 hash;
-        const auto read = fs.read_pieces(file, [&](std::string_view piece) {
-            hash.update(piece.data(), piece.size());
-            return !stop.stop_requested();
-        });
-        if (!read) return std::unexpected(read.error().text);
+        if (const auto read = hash_file_into(fs, file, hash, stop); !read) return std::unexpected(read.error().text);
         return hash.finish();
     };
 }

@@ -110,6 +110,7 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
     if (!input.ledger) opened.emplace(FolderLedger::open(input.game_folder, fs, hash));
     FolderLedger& ledger = input.ledger ? *input.ledger : *opened;
     using Kind = LedgerChange::Kind;
+    const StampReader stamps = stamp_reader(fs);
     const std::set<std::string> launcher = launcher_keys(input);
     std::set<std::string> still_sent;
     for (const auto& file : manifest.files) still_sent.insert(file.key);
@@ -122,7 +123,7 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
         if (is_protected_path(key, launcher) || still_sent.contains(key) || others->contains(key) ||
             !input.present.contains(path_key(utf8_of(file))))
             continue;
-        const auto current = current_hash(cache, file, hash, stamp_reader(fs));
+        const auto current = current_hash(cache, file, hash, stamps);
         if (!current) continue;
         if (!is_realms_copy(entry, ledger.find(key), ascii_lower(*current))) {
             // Changed here: the player's from now on, kept in realm-backup if a realm sends the path again.
