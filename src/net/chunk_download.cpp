@@ -11,6 +11,7 @@ namespace larkspire {
 namespace {
 
 ChunkFailure whole_instead(std::string text) { return {std::move(text), true}; }
+ChunkFailure list_wrong() { return {std::string(DOWNLOAD_MISMATCH), true, true}; }
 
 }  // namespace
 
@@ -128,7 +129,7 @@ std::expected<std::uint64_t, ChunkFailure> download_by_chunks(SiteClient& client
             if (sha256_bytes(chunk) != chunks[i].sha256) {
                 out->close();
                 (void)fs.remove(part);
-                return std::unexpected(whole_instead(std::string(DOWNLOAD_MISMATCH)));
+                return std::unexpected(list_wrong());
             }
             if (auto wrote = write(chunk); !wrote) return std::unexpected(wrote.error());
         }
@@ -139,7 +140,7 @@ std::expected<std::uint64_t, ChunkFailure> download_by_chunks(SiteClient& client
     const auto on_disk = fs.file_size(part);
     if (!on_disk || *on_disk != file.size || whole.finish() != file.sha256) {
         (void)fs.remove(part);
-        return std::unexpected(whole_instead(std::string(DOWNLOAD_MISMATCH)));
+        return std::unexpected(list_wrong());
     }
     return fetched;
 }

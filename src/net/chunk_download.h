@@ -27,6 +27,7 @@ using ChunkProgress = std::function<void(std::uint64_t fetched, std::uint64_t to
 struct ChunkFailure {
     std::string text;
     bool whole_instead = false;
+    bool list_wrong = false;  // the listed chunks did not make the listed file: not to be kept for the next update
 };
 
 // Brings the listed file into its .part companion, going on from a .part an earlier attempt left; gives the bytes

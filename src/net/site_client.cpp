@@ -397,6 +397,14 @@ std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std
     const long status = response->status();
     if (status == 200) return OpenedDownload{std::move(*response), false};
     if (status == 206 && offset > 0) {
+        // Only the rest from the offset asked will do: another range appended to the .part would spoil it, so the
+        // file is asked for whole instead.
+        const auto range = response->header("content-range");
+        if (!range || !trim(*range).starts_with(fmt::format("bytes {}-", offset)) ||
+            !trim(*range).ends_with(fmt::format("/{}", size))) {
+            response = std::unexpected(std::string());  // the client takes one request at a time
+            return open_download(client, sha256, 0, size);
+        }
         response->limit_to(size - std::min(offset, size));
         return OpenedDownload{std::move(*response), true};
     }

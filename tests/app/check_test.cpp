@@ -408,40 +408,74 @@ std::uint64_t bytes_asked(const std::vector<realm::FileRequest>& requests, std::
 }
 
 // A changed large file comes by its chunks: what the realm's older copy holds is taken from it, and only the runs
-// that changed are asked for. A site that will not answer with the range asked gets the file fetched whole.
+// that changed are asked for, in closed ranges. A site that will not answer with the range asked, or a chunk list
+// that does not match the file, gets the file fetched whole, and it still arrives right.
 TEST_F(CheckTest, AChangedLargeFileBringsDownOnlyWhatChanged) {
-    const std::string v1 = testing::pattern_bytes(20u << 20);
-    publish({{"d2data.mpq", v1}});
+    std::string now = testing::pattern_bytes(20u << 20);
+    publish({{"d2data.mpq", now}});
     ASSERT_TRUE(check());
-    const std::size_t first = site.server().file_requests().size();
-
-    // 1 MiB inserted in the middle: every later byte moves.
-    const std::string v2 = v1.substr(0, 9u << 20) + testing::pattern_bytes(1u << 20).substr(0, 1u << 20).replace(0, 8, "inserted") +
-                           v1.substr(9u << 20);
-    publish({{"d2data.mpq", v2}});
-    EXPECT_EQ(check(), "Updated 1 file (21 MB) from the realm.");
-    EXPECT_EQ(read_file(game / "d2data.mpq"), v2);
-    const auto requests = site.server().file_requests();
-    ASSERT_GT(requests.size(), first);
-    for (std::size_t i = first; i < requests.size(); ++i)
-        EXPECT_TRUE(requests[i].range.starts_with("bytes=") && requests[i].range.find('-') != requests[i].range.size() - 1)
-            << requests[i].range;
-    EXPECT_LE(bytes_asked(requests, first, v2.size()), (1u << 20) + (2u << 20));
-    // The new copy's chunks are kept for its next update, the old copy's go.
-    EXPECT_TRUE(std::filesystem::exists(chunk_list_path(launcher.path(), sha256_bytes(v2))));
-    EXPECT_FALSE(std::filesystem::exists(chunk_list_path(launcher.path(), sha256_bytes(v1))));
-
-    // A site that answers the whole file to a range: the file still arrives, fetched whole.
-    std::string v3 = v2;
-    v3.replace(3u << 20, 5, "patch");
-    publish({{"d2data.mpq", v3}});
-    site.server().set_faults({.ignore_range = true});
-    const std::size_t before = site.server().file_requests().size();
-    EXPECT_EQ(check(), "Updated 1 file (21 MB) from the realm.");
-    EXPECT_EQ(read_file(game / "d2data.mpq"), v3);
-    const std::string last = site.server().file_requests().back().range;
-    EXPECT_TRUE(last.empty() || last.ends_with("-")) << "today's download, after the refused range: " << last;
-    EXPECT_GT(site.server().file_requests().size(), before + 1);
+    const auto scattered = [](std::string bytes, int seed) {
+        for (int i = 0; i < 6; ++i)
+            bytes.replace((1u + 3u * i) << 20, 64u << 10, testing::pattern_bytes(64u << 10, seed * 10 + i));
+        return bytes;
+    };
+    const auto in_place = [](std::string bytes, int seed) {
+        return bytes.replace(9u << 20, 1u << 20, testing::pattern_bytes(1u << 20, seed));
+    };
+    const auto inserted = [](std::string bytes, int seed) {
+        return bytes.insert(9u << 20, testing::pattern_bytes(1u << 20, seed));
+    };
+    const auto shift_one = [](std::string bytes, int seed) {
+        bytes[3u << 20] = static_cast<char>(seed);
+        return bytes;
+    };
+    enum class Way { Chunks, Whole };
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string, int)> change;
+        std::uint64_t changed;    // bytes that differ from the copy the player holds
+        std::uint64_t allowance;  // what may come down beyond them
+        realm::ServerFaults faults;
+        bool lying_list;
+        Way way;
+    };
+    const Case cases[] = {
+        {"1 MiB in place", in_place, 1u << 20, 2u << 20, {}, false, Way::Chunks},
+        {"1 MiB inserted", inserted, 1u << 20, 2u << 20, {}, false, Way::Chunks},
+        // Each piece costs the chunks around it, about two of 256 KiB.
+        {"6 scattered 64 KiB pieces", scattered, 6u * (64u << 10), 4u << 20, {}, false, Way::Chunks},
+        {"a site that answers 200 to a range", shift_one, 1, 0, {.ignore_range = true}, false, Way::Whole},
+        {"a site that answers another range", shift_one, 1, 0, {.shift_range = true}, false, Way::Whole},
+        {"a chunk list that lies", in_place, 1u << 20, 0, {}, true, Way::Whole},
+    };
+    int seed = 100;
+    for (const Case& c : cases) {
+        const std::string next = c.change(now, seed++);
+        publish({{"d2data.mpq", next}});
+        if (c.lying_list) manifest.files[0].chunks[manifest.files[0].chunks.size() / 2].sha256 = sha256_bytes("lie");
+        site.server().set_faults(c.faults);
+        const std::size_t first = site.server().file_requests().size();
+        const std::uint64_t sent_before = site.server().file_bytes_sent();
+        const auto checked = check();
+        EXPECT_TRUE(checked && checked->starts_with("Updated 1 file (2")) << c.name << ": " << (checked ? *checked : checked.error());
+        EXPECT_TRUE(read_file(game / "d2data.mpq") == next) << c.name;
+        const std::uint64_t came_down = site.server().file_bytes_sent() - sent_before;
+        const auto requests = site.server().file_requests();
+        if (c.way == Way::Chunks) {
+            EXPECT_LE(came_down, c.changed + c.allowance) << c.name;
+            for (std::size_t i = first; i < requests.size(); ++i)
+                EXPECT_TRUE(requests[i].range.starts_with("bytes=") && !requests[i].range.ends_with("-"))
+                    << c.name << ": " << requests[i].range;
+        } else {
+            // Whole, though perhaps going on from what the chunks already put in the .part.
+            const std::string& last = requests.back().range;
+            EXPECT_TRUE(last.empty() || last.ends_with("-")) << c.name << ": " << last;
+        }
+        // The new copy's chunks are kept for its next update, the old copy's go.
+        EXPECT_EQ(std::filesystem::exists(chunk_list_path(launcher.path(), sha256_bytes(next))), !c.lying_list) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(chunk_list_path(launcher.path(), sha256_bytes(now)))) << c.name;
+        now = next;
+    }
 }
 
 // A download by chunks that stops keeps its .part to the last chunk it checked; the next check goes on from there,

@@ -236,15 +236,21 @@ TEST_F(SiteClientTest, AStoppedDownloadKeepsItsPartAndTheNextResumesIt) {
     EXPECT_EQ(requests().back().range, "bytes=" + std::to_string(kept.size()) + "-");
 }
 
+// A site that answers a resume with the whole file, or with a range from elsewhere in it: the file starts over,
+// and nothing it sent lands after the .part's bytes.
 TEST_F(SiteClientTest, ASiteThatIgnoresRangeStartsTheFileOver) {
     const std::string content = pattern_bytes(300'000);
     const std::string hash = site.add_file(content);
-    const auto part = game.write("file.bin.part", content.substr(0, 1000));
-    faults({.ignore_range = true});
-    auto c = client();
-    ASSERT_TRUE(download_verified(c, hash, content.size(), part, {}));
-    EXPECT_EQ(read_file(part), content);
-    EXPECT_EQ(requests().back().range, "bytes=1000-");
+    for (const auto& [name, fault] : {std::pair{"200", realm::ServerFaults{.ignore_range = true}},
+                                      {"another range", realm::ServerFaults{.shift_range = true}}}) {
+        const auto part = game.write("file.bin.part", content.substr(0, 1000));
+        faults(fault);
+        const std::size_t before = requests().size();
+        auto c = client();
+        ASSERT_TRUE(download_verified(c, hash, content.size(), part, {})) << name;
+        EXPECT_EQ(read_file(part), content) << name;
+        EXPECT_EQ(requests()[before].range, "bytes=1000-") << name;
+    }
 }
 
 TEST_F(SiteClientTest, WrongPartsAndWrongBodiesNeverLeaveAPartThatPasses) {

@@ -89,10 +89,10 @@ private:
     realm::RealmServer server_;
 };
 
-// Bytes that differ from one position to the next, so a misplaced piece shows.
-inline std::string pattern_bytes(std::size_t size) {
+// Bytes that differ from one position to the next, so a misplaced piece shows; another seed, other bytes.
+inline std::string pattern_bytes(std::size_t size, std::uint32_t seed = 2463534242u) {
     std::string bytes(size, '\0');
-    std::uint32_t state = 2463534242u;
+    std::uint32_t state = seed;
     for (auto& b : bytes) {
         state ^= state << 13;
         state ^= state >> 17;

@@ -37,6 +37,7 @@ struct RealmServer::State {
     std::vector<FileRequest> requests;
     std::vector<std::string> paths;
     std::atomic<unsigned> uploads{0};
+    std::atomic<std::uint64_t> file_bytes{0};
 
     ServerFaults current_faults() const {
         std::lock_guard lock(mutex);
@@ -45,7 +46,7 @@ struct RealmServer::State {
 
     // Answers with the file's bytes, honouring Range as the server library does, and with the faults switched on.
     void serve_file(const httplib::Request& request, httplib::Response& response, const std::filesystem::path& file,
-                    const std::string& content_type) {
+                    const std::string& content_type, std::atomic<std::uint64_t>* sent = nullptr) {
         const ServerFaults f = current_faults();
         if (f.slow_status.count() > 0) std::this_thread::sleep_for(f.slow_status);
         if (f.status) {
@@ -60,6 +61,9 @@ struct RealmServer::State {
         }
         // The handler's request is the server's own non-const object; clearing its ranges makes it answer whole.
         if (f.ignore_range) const_cast<httplib::Request&>(request).ranges.clear();
+        if (f.shift_range)
+            for (auto& [first, last] : const_cast<httplib::Request&>(request).ranges)
+                if (first >= 0 && (last < 0 || first < last)) ++first;
         if (f.partial_without_range && request.ranges.empty()) response.status = 206;
 
         const std::uint64_t total = real_size + f.extra_bytes;
@@ -70,7 +74,7 @@ struct RealmServer::State {
         auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
         response.set_content_provider(
             static_cast<std::size_t>(total), content_type,
-            [in, real_size, f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            [in, real_size, f, sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 if (f.drop_after && offset >= *f.drop_after) return false;
                 std::size_t n = std::min(length, chunk_size);
                 if (f.drop_after) n = std::min<std::size_t>(n, static_cast<std::size_t>(*f.drop_after - offset));
@@ -84,7 +88,9 @@ struct RealmServer::State {
                     if (static_cast<std::size_t>(in->gcount()) != from_file) return false;
                     if (f.wrong_bytes && offset == 0 && from_file > 0) piece[0] = static_cast<char>(piece[0] ^ 0x5A);
                 }
-                return sink.write(piece.data(), piece.size());
+                if (!sink.write(piece.data(), piece.size())) return false;
+                if (sent) *sent += piece.size();
+                return true;
             });
     }
 
@@ -142,7 +148,7 @@ struct RealmServer::State {
                 response.status = 404;
                 return;
             }
-            serve_file(request, response, folder / "files" / sha256, "application/octet-stream");
+            serve_file(request, response, folder / "files" / sha256, "application/octet-stream", &file_bytes);
         });
         // The list's signature by the SHA-256 of the list's bytes, so a cache that serves an older list still finds
         // the signature that belongs to it.
@@ -248,5 +254,7 @@ std::vector<FileRequest> RealmServer::file_requests() const {
     std::lock_guard lock(state_->mutex);
     return state_->requests;
 }
+
+std::uint64_t RealmServer::file_bytes_sent() const { return state_->file_bytes.load(); }
 
 }  // namespace larkspire::realm

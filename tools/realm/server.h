@@ -17,6 +17,7 @@ struct ServerFaults {
     std::optional<std::uint64_t> drop_after{}; // close the connection after this many body bytes
     bool ignore_range = false;                 // answer 200 with the whole body even when a Range was asked
     bool partial_without_range = false;        // answer 206 to a request without Range
+    bool shift_range = false;                  // answer a Range from one byte later than asked (and say so)
     bool wrong_bytes = false;                  // flip the first byte of every file body
     std::chrono::milliseconds slow_chunk{0};   // pause before each piece of a body
     std::chrono::milliseconds slow_status{0};  // pause before answering at all
@@ -54,6 +55,7 @@ public:
     std::string address() const;  // "http://127.0.0.1:PORT" (or https)
     void set_faults(const ServerFaults& faults);
     std::vector<FileRequest> file_requests() const;
+    std::uint64_t file_bytes_sent() const;  // the bodies of listed files, as they went out
     std::vector<std::string> paths_requested() const;  // every request's path, in order
 
     struct State;

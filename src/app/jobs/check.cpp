@@ -375,7 +375,7 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
     // A realm's own copy of a large file is cut into chunks to find what it already holds of the new one; a file
     // of the player's is never read for that.
     std::expected<void, std::string> downloaded;
-    bool whole = true;
+    bool whole = true, list_wrong = false;
     // The chunk list kept for what the launcher last left there spares reading that copy to cut it again.
     const std::string left = ledger.left(file.key);
     if (!file.chunks.empty() && !file.owned && *there && ledger.is_realms(file.key)) {
@@ -391,6 +391,7 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
             },
             fs, context.stop);
         whole = !fetched && fetched.error().whole_instead;
+        list_wrong = !fetched && fetched.error().list_wrong;
         if (!whole && !fetched) downloaded = std::unexpected(fetched.error().text);
     }
     if (whole) downloaded = download_verified(context.client(), file.sha256, file.size, part, report, fs);
@@ -403,8 +404,9 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
         return std::unexpected(StepFailure{place_failure_text(placed.error(), file.path), is_in_use(placed.error())});
     }
     ledger.finish(file.key, {{LedgerChange::Kind::Wrote, file.key, context.site, ascii_lower(file.sha256)}});
-    // The new copy's chunks are kept for its next update, and those of the copy it replaced go.
-    if (!file.chunks.empty()) {
+    // The new copy's chunks are kept for its next update (unless they were seen not to make it), and those of the
+    // copy it replaced go.
+    if (!file.chunks.empty() && !list_wrong) {
         const auto kept = chunk_list_path(context.launcher_folder, file.sha256);
         if (fs.create_directories(kept.parent_path())) (void)write_replacing(kept, chunk_list_text(file.chunks), fs);
     }
