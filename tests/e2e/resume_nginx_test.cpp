@@ -1,10 +1,12 @@
 // Killing the launcher in the middle of an update, against nginx serving the realm slowly: every file stays
-// whole (old or new), the launcher's own files stay readable, and the next run finishes where it stopped.
+// whole (old or new), the launcher's own files stay readable, and the next run finishes where it stopped. One large
+// archive changes by a little and comes down by its chunks.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "core/cache.h"
@@ -26,6 +28,18 @@ using testing::shell_quote;
 using testing::TempFolder;
 
 constexpr std::size_t big_size = 8u << 20;
+constexpr std::size_t huge_size = 20u << 20;  // large enough to be listed with its chunks
+constexpr std::size_t huge_changed = (1u << 20) + 2 * (64u << 10);
+
+std::string huge_archive(int version) {
+    std::string huge = testing::pattern_bytes(huge_size, 99);
+    if (version == 2) {
+        huge.replace(2u << 20, 64u << 10, testing::pattern_bytes(64u << 10, 5));
+        huge.insert(10u << 20, testing::pattern_bytes(1u << 20, 6));
+        huge.replace(17u << 20, 64u << 10, testing::pattern_bytes(64u << 10, 7));
+    }
+    return huge;
+}
 
 class ResumeTest : public ::testing::Test {
 protected:
@@ -36,6 +50,7 @@ protected:
             std::string big = testing::pattern_bytes(big_size);
             big[0] = static_cast<char>('0' + version);
             write(game / "Data/Big.mpq", big);
+            write(game / "Data/Huge.mpq", huge_archive(version));
             write(game / "Game.exe", "MZ version " + std::to_string(version));
             write(game / "Readme.txt", "notes " + std::to_string(version));
             // New in version 2, and listed before the big file: a kill in the middle of the big file falls between
@@ -71,7 +86,7 @@ protected:
         const std::string r = root.path().string();
         write(root / "nginx.conf",
               "user root;\nworker_processes 1;\ndaemon on;\npid " + r + "/nginx.pid;\nerror_log " + r +
-                  "/error.log;\nevents {}\nhttp {\n  log_format brief '$request_uri $status';\n  access_log " + r +
+                  "/error.log;\nevents {}\nhttp {\n  log_format brief '$request_uri $status $body_bytes_sent';\n  access_log " + r +
                   "/access.log brief;\n  client_body_temp_path " + r + "/tmp;\n  proxy_temp_path " + r +
                   "/tmp;\n  fastcgi_temp_path " + r + "/tmp;\n  uwsgi_temp_path " + r + "/tmp;\n  scgi_temp_path " +
                   r + "/tmp;\n  server {\n    listen 127.0.0.1:" + std::to_string(port) +
@@ -103,13 +118,24 @@ protected:
         use_manifest(2);
         return work;
     }
+    // The body bytes nginx sent for one file since the log was last emptied.
+    std::uint64_t bytes_sent_for(const std::string& sha256) const {
+        std::istringstream log(read_file(root / "access.log"));
+        std::uint64_t total = 0;
+        std::string uri, status, bytes;
+        while (log >> uri >> status >> bytes)
+            if (uri.ends_with("/" + sha256)) total += std::stoull(bytes);
+        return total;
+    }
+    void empty_log() const { std::ofstream(root / "access.log", std::ios::trunc); }
+
     pid_t start_check(const std::filesystem::path& work) const {
         return testing::spawn_quietly({LARKSPIRE_CLI, "check", "--game", (work / "game").string()}, env(work));
     }
 
     // After a kill: every file is its old or its new content, and the launcher's files read back whole.
     void expect_whole(const std::filesystem::path& work) {
-        for (const char* name : {"Data/Big.mpq", "Game.exe", "Readme.txt"}) {
+        for (const char* name : {"Data/Big.mpq", "Data/Huge.mpq", "Game.exe", "Readme.txt"}) {
             const std::string now = read_file(work / "game" / name);
             EXPECT_TRUE(now == read_file(root / "source-v1" / name) || now == read_file(root / "source-v2" / name))
                 << name << " is neither version";
@@ -139,8 +165,9 @@ protected:
         const auto finished = check(work);
         EXPECT_EQ(finished.exit_code, 0) << finished.output;
         EXPECT_EQ(read_file(work / "game/Data/Big.mpq"), read_file(root / "source-v2/Data/Big.mpq"));
+        EXPECT_TRUE(read_file(work / "game/Data/Huge.mpq") == huge_archive(2));
         const auto again = check(work);
-        EXPECT_TRUE(again.output.ends_with("\nUp to date. 4 files checked against the realm.\n")) << again.output;
+        EXPECT_TRUE(again.output.ends_with("\nUp to date. 5 files checked against the realm.\n")) << again.output;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(work / "game/realm-backup"))
             EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "larkspire-ledger.txt" ||
                         entry.path().filename() == "larkspire.lock")
@@ -170,15 +197,31 @@ TEST_F(ResumeTest, AKilledDownloadResumesAndEveryFileStaysWhole) {
     expect_finishes(work);
     EXPECT_NE(read_file(root / "access.log").find(" 206"), std::string::npos) << "nginx saw no resumed request:\n" << read_file(root / "access.log");
 
-    // Then kills at random moments.
+    // The large archive came by its chunks: only about what changed in it came down.
+    {
+        const auto w = fresh_work();
+        empty_log();
+        expect_finishes(w);
+        const std::uint64_t sent = bytes_sent_for(sha256_bytes(huge_archive(2)));
+        EXPECT_GT(sent, 0u);
+        EXPECT_LE(sent, huge_changed + (2u << 20));
+    }
+
+    // Then kills at random moments: in every other round, a moment while the large archive comes by its chunks.
     const char* rounds_text = std::getenv("LARKSPIRE_KILL_ROUNDS");
-    const int rounds = rounds_text ? std::atoi(rounds_text) : 5;
+    const int rounds = rounds_text ? std::atoi(rounds_text) : 6;
     std::mt19937 random(std::random_device{}());
     for (int round = 1; round <= rounds; ++round) {
         const auto w = fresh_work();
         const pid_t child = start_check(w);
         ASSERT_GT(child, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 2500));
+        if (round % 2 == 0) {
+            for (int i = 0; i < 1000 && !std::filesystem::exists(w / "game/Data/Huge.mpq.part"); ++i)
+                std::this_thread::sleep_for(5ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 600));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 2500));
+        }
         testing::kill_and_reap(child);
         expect_whole(w);
         expect_finishes(w);
