@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/files/folder_ledger.h"
+#include "core/chunks.h"
 #include "net/sha256.h"
 #include "support/killing_file_system.h"
 #include "support/ledger.h"
@@ -184,6 +185,19 @@ TEST_F(KillTest, AnInstallIntoANewFolder) {
     });
     EXPECT_TRUE(read_file(copy / "realm-backup/Game.exe") == players["Game.exe"]);
     EXPECT_TRUE(read_file(game() / "Game.exe") == players["Game.exe"]) << "the 1.10f folder is left alone";
+}
+
+// A large archive that changes by a little comes by its chunks, from the copy already there and the site.
+TEST_F(KillTest, AnUpdateByChunks) {
+    const std::string v1 = testing::pattern_bytes(CHUNKED_FROM + (1u << 20), 3);
+    std::string v2 = v1;
+    v2.replace(5u << 20, 64u << 10, testing::pattern_bytes(64u << 10, 4));
+    v2.insert(12u << 20, testing::pattern_bytes(300u << 10, 5));
+    realm_sends(live, {.files = {{"Game.exe", "realm game"}, {"d2data.mpq", v1}}});
+    ASSERT_EQ(live.install_in_place(game()).tone, Tone::Success);
+    realm_sends(live, {.files = {{"Game.exe", "realm game"}, {"d2data.mpq", v2}}});
+    kill_at_every_step([&](platform::FileSystem* fs) { return live.run(FullCheck{}, fs); });
+    EXPECT_TRUE(read_file(game() / "d2data.mpq") == v2);
 }
 
 // Story: the launcher is killed right after it put one of the player's originals back.

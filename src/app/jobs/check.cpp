@@ -399,17 +399,17 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
         ledger.finish(file.key, {});
         return std::unexpected(StepFailure{fmt::format("{}: {}", file.path, downloaded.error())});
     }
+    // The new copy's chunks are kept for its next update (unless they were seen not to make it), before it is put in
+    // place, so a kill right after still finds them; those of the copy it replaces go once it is.
+    if (!file.chunks.empty() && !list_wrong) {
+        const auto kept = chunk_list_path(context.launcher_folder, file.sha256);
+        if (fs.create_directories(kept.parent_path())) (void)write_replacing(kept, chunk_list_text(file.chunks), fs);
+    }
     if (auto placed = place_file(part, target, fs); !placed) {
         ledger.finish(file.key, {});
         return std::unexpected(StepFailure{place_failure_text(placed.error(), file.path), is_in_use(placed.error())});
     }
     ledger.finish(file.key, {{LedgerChange::Kind::Wrote, file.key, context.site, ascii_lower(file.sha256)}});
-    // The new copy's chunks are kept for its next update (unless they were seen not to make it), and those of the
-    // copy it replaced go.
-    if (!file.chunks.empty() && !list_wrong) {
-        const auto kept = chunk_list_path(context.launcher_folder, file.sha256);
-        if (fs.create_directories(kept.parent_path())) (void)write_replacing(kept, chunk_list_text(file.chunks), fs);
-    }
     if (!left.empty() && !iequals_ascii(left, file.sha256)) (void)fs.remove(chunk_list_path(context.launcher_folder, left));
     return {};
 }
