@@ -30,6 +30,7 @@ struct RawFile {
     json size;
     bool owned = false;
     json chunks;  // null when the entry has none
+    std::optional<std::vector<FileChunk>> chunks_taken;  // the same, read as they came (see FilesTaker)
 };
 
 struct RawManifest {
@@ -158,12 +159,28 @@ public:
         if (state_ == State::InEntry) return field_ == Field::Owned && (current_.owned = value, true);
         return plain_value() && builder_.boolean(value);
     }
-    bool number_integer(json::number_integer_t value) { return number(value) || (plain_value() && builder_.number_integer(value)); }
-    bool number_unsigned(json::number_unsigned_t value) { return number(value) || (plain_value() && builder_.number_unsigned(value)); }
+    // A large file's chunks, thousands of them, go straight into the record too: an array of objects with a whole
+    // "size" and a string "sha256", each once. Any other shape gives up, as above.
+    bool chunk_event(bool is_string, const json::string_t* text, std::optional<std::uint64_t> number) {
+        if (state_ != State::InChunk) return false;
+        if (is_string && chunk_field_ == ChunkField::Sha256) return (chunk_.sha256 = *text, true);
+        if (number && chunk_field_ == ChunkField::Size) return (chunk_.size = *number, true);
+        return false;
+    }
+    bool number_integer(json::number_integer_t value) {
+        if (in_chunks()) return value >= 0 && chunk_event(false, nullptr, static_cast<std::uint64_t>(value));
+        return number(value) || (plain_value() && builder_.number_integer(value));
+    }
+    bool number_unsigned(json::number_unsigned_t value) {
+        if (in_chunks()) return chunk_event(false, nullptr, value);
+        return number(value) || (plain_value() && builder_.number_unsigned(value));
+    }
     bool number_float(json::number_float_t value, const json::string_t& text) {
+        if (in_chunks()) return false;
         return number(value) || (plain_value() && builder_.number_float(value, text));
     }
     bool string(json::string_t& value) {
+        if (in_chunks()) return chunk_event(true, &value, std::nullopt);
         if (state_ == State::InEntry) {
             switch (field_) {
                 case Field::Path: current_.path = value; return true;
@@ -176,6 +193,13 @@ public:
     }
     bool binary(json::binary_t&) { return false; }
     bool start_object(std::size_t size) {
+        if (state_ == State::InChunkList) {
+            state_ = State::InChunk;
+            chunk_ = FileChunk{};
+            chunk_seen_ = 0;
+            return true;
+        }
+        if (state_ == State::InChunk) return false;
         if (state_ == State::InFiles) {
             state_ = State::InEntry;
             current_ = RawFile{};
@@ -187,6 +211,12 @@ public:
         return builder_.start_object(size);
     }
     bool end_object() {
+        if (state_ == State::InChunk) {
+            if (chunk_seen_ != 3) return false;
+            current_.chunks_taken->push_back(std::move(chunk_));
+            state_ = State::InChunkList;
+            return true;
+        }
         if (state_ == State::InEntry) {
             files_.push_back(std::move(current_));
             state_ = State::InFiles;
@@ -196,6 +226,13 @@ public:
         return builder_.end_object();
     }
     bool start_array(std::size_t size) {
+        if (state_ == State::InEntry) {
+            if (field_ != Field::Chunks) return false;
+            state_ = State::InChunkList;
+            current_.chunks_taken.emplace();
+            return true;
+        }
+        if (in_chunks()) return false;
         if (state_ == State::FilesNext) {
             state_ = State::InFiles;
             taken_ = true;
@@ -206,17 +243,31 @@ public:
         return builder_.start_array(size);
     }
     bool end_array() {
+        if (state_ == State::InChunkList) {
+            state_ = State::InEntry;
+            return true;
+        }
         if (state_ == State::InFiles) state_ = State::Outside;
         --depth_;
         return builder_.end_array();
     }
     bool key(json::string_t& value) {
+        if (state_ == State::InChunk) {
+            if (value == "size") chunk_field_ = ChunkField::Size;
+            else if (value == "sha256") chunk_field_ = ChunkField::Sha256;
+            else return false;
+            const unsigned bit = 1u << static_cast<unsigned>(chunk_field_);
+            if (chunk_seen_ & bit) return false;
+            chunk_seen_ |= bit;
+            return true;
+        }
         if (state_ == State::InEntry) {
             if (value == "path") field_ = Field::Path;
             else if (value == "sha256") field_ = Field::Sha256;
             else if (value == "group") field_ = Field::Group;
             else if (value == "size") field_ = Field::Size;
             else if (value == "owned") field_ = Field::Owned;
+            else if (value == "chunks") field_ = Field::Chunks;
             else return false;
             const unsigned bit = 1u << static_cast<unsigned>(field_);
             if (seen_ & bit) return false;
@@ -231,8 +282,11 @@ public:
     bool taken() const { return taken_; }
 
 private:
-    enum class State { Outside, FilesNext, InFiles, InEntry };
-    enum class Field : unsigned { Path, Sha256, Group, Size, Owned };
+    enum class State { Outside, FilesNext, InFiles, InEntry, InChunkList, InChunk };
+    enum class Field : unsigned { Path, Sha256, Group, Size, Owned, Chunks };
+    enum class ChunkField : unsigned { Size, Sha256 };
+
+    bool in_chunks() const { return state_ == State::InChunkList || state_ == State::InChunk; }
 
     // A value outside the files array goes to the document; one standing in the array itself is not an entry.
     bool plain_value() {
@@ -255,6 +309,9 @@ private:
     RawFile current_;
     Field field_ = Field::Path;
     unsigned seen_ = 0;
+    FileChunk chunk_;
+    ChunkField chunk_field_ = ChunkField::Size;
+    unsigned chunk_seen_ = 0;
 };
 
 // Fills raw in place (its views point into its own document, so it must not be copied); the message on failure.
@@ -331,23 +388,30 @@ std::vector<Announcement> read_announcements(const json& value) {
 
 // A file's chunk list, [{"size": n, "sha256": "..."}, ...]: kept only when every chunk reads and their sizes add
 // up to the file's, since a list that does not describe the file can only cost a download.
-std::vector<FileChunk> read_chunks(const json& value, std::uint64_t file_size) {
-    std::vector<FileChunk> chunks;
-    if (!value.is_array()) return chunks;
+std::vector<FileChunk> kept_chunks(std::vector<FileChunk> chunks, std::uint64_t file_size) {
     std::uint64_t total = 0;
+    for (const FileChunk& chunk : chunks) {
+        if (chunk.size == 0 || !is_sha256_text(chunk.sha256) || chunk.size > file_size - total) return {};
+        total += chunk.size;
+    }
+    if (total != file_size) return {};
+    return chunks;
+}
+
+std::vector<FileChunk> read_chunks(RawFile& file, std::uint64_t file_size) {
+    if (file.chunks_taken) return kept_chunks(std::move(*file.chunks_taken), file_size);
+    const json& value = file.chunks;
+    if (!value.is_array()) return {};
+    std::vector<FileChunk> chunks;
     chunks.reserve(value.size());
     for (const json& entry : value) {
         const json* size = entry.is_object() ? member(entry, "size") : nullptr;
         const json* sha256 = entry.is_object() ? member(entry, "sha256") : nullptr;
         const auto bytes = size ? whole_number(*size) : std::nullopt;
-        if (!bytes || *bytes == 0 || !sha256 || !sha256->is_string() ||
-            !is_sha256_text(sha256->get_ref<const std::string&>()) || *bytes > file_size - total)
-            return {};
-        total += *bytes;
+        if (!bytes || !sha256 || !sha256->is_string()) return {};
         chunks.push_back({*bytes, sha256->get<std::string>()});
     }
-    if (total != file_size) return {};
-    return chunks;
+    return kept_chunks(std::move(chunks), file_size);
 }
 
 // Known entries with a hash and a size within what such a file may be; others are skipped.
@@ -478,7 +542,7 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
         if (!keys.insert(key).second)
             return refuse(fmt::format("The realm's file list names {} twice. {}", file.path, hint));
         manifest.files.push_back(ManifestFile{std::move(file.path), std::move(key), std::move(file.sha256), *size,
-                                              *group, file.owned, read_chunks(file.chunks, *size)});
+                                              *group, file.owned, read_chunks(file, *size)});
     }
 
     manifest.realm = std::string(raw.realm);

@@ -265,6 +265,10 @@ TEST(ParseManifest, KeepsAChunkListOnlyWhenItAddsUpToTheFile) {
         return manifest ? manifest->files[0].chunks : std::vector<FileChunk>{{1, "x"}};
     };
     EXPECT_EQ(chunks_of(two), (std::vector<FileChunk>{{4, hash_b}, {6, std::string(64, 'c')}}));
+    // A key this launcher does not know is passed over, as anywhere in the list.
+    json noted = two;
+    noted[1]["note"] = "the last";
+    EXPECT_EQ(chunks_of(noted), chunks_of(two));
     const json wrong[] = {
         json::array({{{"size", 4}, {"sha256", hash_b}}}),                                   // short of the size
         json::array({{{"size", 4}, {"sha256", hash_b}}, {{"size", 7}, {"sha256", hash_b}}}),  // past it
@@ -272,6 +276,8 @@ TEST(ParseManifest, KeepsAChunkListOnlyWhenItAddsUpToTheFile) {
         json::array({{{"size", 10}, {"sha256", "not a hash"}}}),
         json::array({{{"size", 10}, {"sha256", std::string(64, 'C')}}}),  // as the files' own hashes: lower case
         json::array({{{"size", -10}, {"sha256", hash_b}}}),
+        json::array({{{"size", 10.0}, {"sha256", hash_b}}}),
+        json::array({{{"size", 10}}}),
         json::array({json::array({10, hash_b})}),
         json("chunks"),
     };

@@ -1,4 +1,5 @@
 // larkspire-cli: the launcher's work without its window, for players, admins and tests.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -218,8 +219,12 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
          .trust = larkspire::realm_trust(folder)},
         queue, &cli_runner());
     const larkspire::LauncherState state = larkspire::read_state(folder);
-    // What the launcher last heard from the realm, as the window would be showing it.
-    const auto last = larkspire::last_heard_manifest(state);
+    // What the launcher last heard from the realm, as the window would be showing it. A check asks the realm first
+    // and falls back to it only when the realm does not answer, so it is not read (hundreds of KB) ahead of one.
+    const bool checks_only = std::ranges::all_of(jobs, [](const larkspire::Job& job) {
+        return std::holds_alternative<larkspire::FullCheck>(job) || std::holds_alternative<larkspire::Refresh>(job);
+    });
+    const auto last = checks_only ? nullptr : larkspire::last_heard_manifest(state);
     status->update([&](larkspire::StatusData& data) {
         data.state = state;
         data.manifest = last;

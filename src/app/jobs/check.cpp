@@ -1,5 +1,6 @@
 #include "app/jobs/check.h"
 
+#include <chrono>
 #include <limits>
 #include <set>
 #include <system_error>
@@ -89,10 +90,17 @@ void look(Run& run) {
     const auto& files = run.manifest.files;
     const std::size_t n = files.size();
     const std::string total = std::to_string(n);
+    // A file whose stamp matches costs a few microseconds: telling the window of each would cost more than looking.
+    // A frame's worth of time between two reports is enough for the count to move smoothly.
+    constexpr auto report_every = std::chrono::milliseconds(15);
+    std::optional<std::chrono::steady_clock::time_point> reported;
     for (std::size_t i = 0; i < n; ++i) {
         if (run.context.stopped()) return;
-        run.progress(Phase::Checking, "Checking the game's files", fmt::format("{} of {}", i + 1, total),
-                     static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n));
+        if (const auto now = std::chrono::steady_clock::now(); !reported || now - *reported >= report_every) {
+            reported = now;
+            run.progress(Phase::Checking, "Checking the game's files", fmt::format("{} of {}", i + 1, total),
+                         static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n));
+        }
         const auto target = run.target_of(files[i]);
         auto hash = current_hash(run.cache, target, run.hash, run.stamp);
         if (!hash) {

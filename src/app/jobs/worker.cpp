@@ -58,6 +58,8 @@ void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner, W
                 const std::stop_token& stop) {
     // A runner that stops wakes the wait for the next job and lets go of the ones queued.
     const std::stop_callback wake(stop, [&queue] { queue.close(); });
+    // The connection's set-up (curl's and TLS's own start) is done while whoever made the worker gets its jobs ready.
+    if (!context.site.empty()) (void)context.client();
     while (auto job = queue.pop()) {
         if (stop.stop_requested()) break;
         std::stop_source source;
