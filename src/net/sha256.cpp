@@ -4,7 +4,11 @@
 #include <windows.h>
 #include <bcrypt.h>
 #else
-#include <openssl/evp.h>
+// The one-algorithm interface: OpenSSL 3 marks it deprecated in favour of EVP, whose first use in a process looks
+// the algorithm up among the providers (about 1.5 ms, a tenth of a warm check); this one runs the same SHA-NI code
+// with no look-up.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 #endif
 
 #include <algorithm>
@@ -85,22 +89,20 @@ std::string Sha256::finish() {
 #else
 
 struct Sha256::State {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    ~State() { EVP_MD_CTX_free(context); }
+    SHA256_CTX context{};
 };
 
-void Sha256::reset() { EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr); }
+void Sha256::reset() { SHA256_Init(&state_->context); }
 
 void Sha256::update(const void* data, std::size_t size) {
-    if (size > 0) EVP_DigestUpdate(state_->context, data, size);
+    if (size > 0) SHA256_Update(&state_->context, data, size);
 }
 
 std::string Sha256::finish() {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(state_->context, digest.data(), &length);
+    std::array<unsigned char, DIGEST_SIZE> digest{};
+    SHA256_Final(digest.data(), &state_->context);
     reset();
-    return hex_digest(digest.data(), length);
+    return hex_digest(digest.data(), digest.size());
 }
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,18 +76,26 @@ std::expected<OutputFile, SystemError> FileSystem::open_output(const std::filesy
     return OutputFile::open(file, mode);
 }
 
+namespace {
+
+// A piece's buffer, left as it comes: a zeroed one costs a page fault for each of its 256 pages even when the file
+// is a few bytes long, and most files read whole are.
+std::unique_ptr<char[]> piece_buffer() { return std::make_unique_for_overwrite<char[]>(COPY_CHUNK); }
+
+}  // namespace
+
 std::expected<std::uint64_t, SystemError> FileSystem::read_pieces(const std::filesystem::path& file,
                                                                    const ReadPiece& piece) {
     auto in = InputFile::open(file);
     if (!in) return std::unexpected(in.error());
-    std::vector<char> buffer(COPY_CHUNK);
+    const auto buffer = piece_buffer();
     std::uint64_t total = 0;
     for (;;) {
-        const auto got = in->read(buffer.data(), buffer.size());
+        const auto got = in->read(buffer.get(), COPY_CHUNK);
         if (!got) return std::unexpected(got.error());
         if (*got == 0) break;
         total += *got;
-        if (piece && !piece(std::string_view(buffer.data(), *got)))
+        if (piece && !piece(std::string_view(buffer.get(), *got)))
             return std::unexpected(SystemError{ERROR_STOPPED, std::string(STOPPED_BY_LAUNCHER)});
     }
     return total;
@@ -108,14 +117,16 @@ std::expected<std::string, SystemError> FileSystem::read_part(const std::filesys
     if (!in) return std::unexpected(in.error());
     if (offset > 0)
         if (auto moved = in->seek(offset); !moved) return std::unexpected(moved.error());
-    std::string bytes;
-    std::vector<char> buffer(COPY_CHUNK);
-    while (bytes.size() < size) {
-        const auto got = in->read(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - bytes.size())));
+    // Read straight into the result: a chunk of a large file is read this way for each one it holds.
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto got = in->read(bytes.data() + done, bytes.size() - done);
         if (!got) return std::unexpected(got.error());
         if (*got == 0) break;
-        bytes.append(buffer.data(), *got);
+        done += *got;
     }
+    bytes.resize(done);
     return bytes;
 }
 
@@ -200,12 +211,12 @@ std::expected<void, SystemError> copy_by_reading(const std::filesystem::path& fr
     if (!in) return std::unexpected(in.error());
     auto out = OutputFile::open(to, OutputFile::Mode::Truncate);
     if (!out) return std::unexpected(out.error());
-    std::vector<char> buffer(COPY_CHUNK);
+    const auto buffer = piece_buffer();
     for (;;) {
-        const auto got = in->read(buffer.data(), buffer.size());
+        const auto got = in->read(buffer.get(), COPY_CHUNK);
         if (!got) return std::unexpected(got.error());
         if (*got == 0) break;
-        if (auto wrote = out->write(buffer.data(), *got); !wrote) return std::unexpected(wrote.error());
+        if (auto wrote = out->write(buffer.get(), *got); !wrote) return std::unexpected(wrote.error());
         if (chunk && !chunk(*got)) return std::unexpected(SystemError{ERROR_STOPPED, std::string(STOPPED_BY_LAUNCHER)});
     }
     if (auto flushed = out->flush_to_disk(); !flushed) return std::unexpected(flushed.error());
