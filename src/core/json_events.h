@@ -2,6 +2,7 @@
 // than from the finished document.
 #pragma once
 
+#include <array>
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -310,16 +311,19 @@ private:
     }
 
     // The string starting at the quote under p_, into buffer_.
+    // The bytes that stand for themselves inside a string: printable ASCII but the quote and the backslash.
+    static constexpr std::array<bool, 256> PLAIN = [] {
+        std::array<bool, 256> plain{};
+        for (unsigned c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+        return plain;
+    }();
+
     bool read_string() {
         buffer_.clear();
         ++p_;
         for (;;) {
             const char* run = p_;
-            while (p_ < end_) {
-                const auto c = static_cast<unsigned char>(*p_);
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-                ++p_;
-            }
+            while (p_ < end_ && PLAIN[static_cast<unsigned char>(*p_)]) ++p_;
             buffer_.append(run, static_cast<std::size_t>(p_ - run));
             if (p_ == end_) return false;
             const auto c = static_cast<unsigned char>(*p_);
@@ -330,7 +334,16 @@ private:
             if (c < 0x20) return false;
             if (c == '\\') {
                 ++p_;
-                if (!read_escape()) return false;
+                // The text of a file list kept in the state file is mostly quotes and line ends escaped: those
+                // are taken here, without a call.
+                if (p_ < end_ && (*p_ == '"' || *p_ == '\\')) {
+                    buffer_ += *p_++;
+                } else if (p_ < end_ && *p_ == 'n') {
+                    buffer_ += '\n';
+                    ++p_;
+                } else if (!read_escape()) {
+                    return false;
+                }
             } else if (!read_multibyte()) {
                 return false;
             }
