@@ -88,12 +88,7 @@ std::int64_t modified_ms(const std::filesystem::file_time_type& time) {
     return since_epoch.count() < 0 ? 0 : since_epoch.count();
 }
 
-namespace {
-
-// One key for one file, whichever separators the caller joined it with ("game\\Data/x" on Windows).
 std::string cache_key(const std::filesystem::path& file) { return utf8_of(std::filesystem::path(file).make_preferred()); }
-
-}  // namespace
 
 void record_hash(HashCache& cache, const std::filesystem::path& file, const std::string& sha256,
                  const StampReader& stamp) {

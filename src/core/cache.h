@@ -29,6 +29,7 @@ public:
     void put(const std::string& path, CacheEntry entry);
     bool changed() const { return changed_; }
     std::size_t size() const { return entries_.size(); }
+    const std::unordered_map<std::string, CacheEntry>& entries() const { return entries_; }
 
 private:
     std::unordered_map<std::string, CacheEntry> entries_;  // by full path (UTF-8); sorted only when written
@@ -45,6 +46,10 @@ struct FileStamp {
     std::int64_t modified_ms = 0;
 };
 using StampReader = std::function<std::optional<FileStamp>(const std::filesystem::path&)>;
+
+// The cache's key for a file: its full path in UTF-8, whichever separators the caller joined it with
+// ("game\\Data/x" on Windows).
+std::string cache_key(const std::filesystem::path& file);
 
 // A file's SHA-256 from the cache when its size and time are unchanged, else read whole and cached anew.
 // Nothing when the file is missing, not a regular file, or cannot be read.

@@ -36,6 +36,18 @@ TEST(CliCheck, FirstBringsTheFilesThenFindsThemCurrent) {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(run.output.ends_with("\nUp to date. 5 files checked against the realm.\n")) << run.output;
 
+    // A file changed since: its stamp, read while the realm's list came, no longer matches the cache's, and the
+    // realm's copy comes back; one only touched is read again and found current.
+    const auto game_exe = folder / "game/Game.exe";
+    const std::string original = testing::read_file(game_exe);
+    testing::write_file(game_exe, "changed by hand");
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "game"))
+        if (entry.is_regular_file() && entry.path() != game_exe)
+            std::filesystem::last_write_time(entry.path(), entry.last_write_time() + std::chrono::seconds(3));
+    run = run_command(command);
+    EXPECT_NE(run.output.find("\nUpdated 1 file ("), std::string::npos) << run.output;
+    EXPECT_EQ(testing::read_file(game_exe), original);
+
     server.set_faults({.status = 503});
     run = run_command(command);
     EXPECT_EQ(run.exit_code, 1);

@@ -10,6 +10,7 @@
 #include "app/files/state_files.h"
 #include "app/files/settings_files.h"
 #include "app/jobs/folder_records.h"
+#include "app/jobs/runner.h"
 #include "app/jobs/takeback.h"
 #include "core/layers.h"
 #include "core/names.h"
@@ -86,7 +87,7 @@ std::vector<LedgerChange> owned_changes(Run& run, const ManifestFile& file, bool
 }
 
 // 3. Look: the current hash of every listed file, from the cache where size and time are unchanged.
-void look(Run& run) {
+void look(Run& run, const LookAhead* ahead) {
     const auto& files = run.manifest.files;
     const std::size_t n = files.size();
     const std::string total = std::to_string(n);
@@ -102,7 +103,14 @@ void look(Run& run) {
                          static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n));
         }
         const auto target = run.target_of(files[i]);
-        auto hash = current_hash(run.cache, target, run.hash, run.stamp);
+        std::optional<std::string> hash;
+        const auto early = ahead ? ahead->stamps.find(cache_key(target)) : decltype(ahead->stamps)::const_iterator{};
+        if (ahead && early != ahead->stamps.end()) {
+            const std::optional<FileStamp> stamp = early->second;
+            hash = current_hash(run.cache, target, run.hash, [&](const std::filesystem::path&) { return stamp; });
+        } else {
+            hash = current_hash(run.cache, target, run.hash, run.stamp);
+        }
         if (!hash) {
             // Not there as listed: the player's copy may differ only in letter case, which is the same file to
             // the game on Windows.
@@ -442,6 +450,35 @@ std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, co
     return notes;
 }
 
+std::shared_ptr<std::future<LookAhead>> look_ahead(JobContext& context, const std::filesystem::path& game_folder) {
+    if (!context.runner || context.file_system) return nullptr;
+    auto promise = std::make_shared<std::promise<LookAhead>>();
+    auto future = std::make_shared<std::future<LookAhead>>(promise->get_future());
+    try {
+        context.runner->start([promise, launcher_folder = context.launcher_folder,
+                               prefix = cache_key(game_folder / std::filesystem::path())](std::stop_token stop) {
+            LookAhead ahead;
+            try {
+                platform::FileSystem& fs = platform::real_file_system();
+                ahead.cache = read_hash_cache(launcher_folder, fs);
+                const StampReader stamp = stamp_reader(fs);
+                ahead.stamps.reserve(ahead.cache.size());
+                for (const auto& [key, entry] : ahead.cache.entries()) {
+                    if (stop.stop_requested()) break;
+                    if (key.starts_with(prefix)) ahead.stamps.emplace(key, stamp(path_from_utf8(key)));
+                }
+                ahead.read = !stop.stop_requested();
+            } catch (...) {
+                ahead = {};  // not used: the check reads for itself
+            }
+            promise->set_value(std::move(ahead));
+        });
+    } catch (...) {
+        return nullptr;  // no thread to spare: the check reads for itself
+    }
+    return future;
+}
+
 std::expected<std::string, std::string> check_and_update(JobContext& context, const Manifest& manifest,
                                                          const std::filesystem::path& game_folder,
                                                          const CheckSeams& seams) {
@@ -454,6 +491,9 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
 
     // The look stops between a file's chunks; the ledger's settling of a step a kill left open never does, so a
     // stop cannot make it misjudge whose file is there.
+    std::optional<LookAhead> ahead;
+    if (seams.ahead && seams.ahead->valid())
+        if (LookAhead got = seams.ahead->get(); got.read) ahead = std::move(got);
     const FileHasher hasher = seams.hash ? seams.hash : file_hasher(fs, context.stop);
     const FileHasher settling = seams.hash ? seams.hash : file_hasher(fs);
     Run run{context,
@@ -465,14 +505,14 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
             // The running launcher (and its aside copies) when the caller named none: a launcher that runs from the
             // game folder must never take itself back.
             seams.launcher_exe ? seams.launcher_exe : platform::running_executable(),
-            read_hash_cache(context.launcher_folder, fs),
+            ahead ? std::move(ahead->cache) : read_hash_cache(context.launcher_folder, fs),
             open_folder_ledger(context, game_folder, settling),
             {},
             {},
             {}};
     // A stop leaves the folder and its ledger as a kill between two steps would; the worker says it stopped.
     const auto stopped = [&] { return std::unexpected(std::string(STOPPED_SHORT)); };
-    look(run);
+    look(run, ahead ? &*ahead : nullptr);
     if (context.stopped()) return stopped();
     forget_files_gone(run);
     if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);

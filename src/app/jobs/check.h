@@ -4,9 +4,11 @@
 
 #include <expected>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/files/folder_ledger.h"
@@ -21,9 +23,22 @@
 namespace larkspire {
 
 // What a check reads files and changes the folder through; tests count the reads and make steps fail.
+// The hash cache and the stamps of the files it knows below a game folder, read on a task of their own while the
+// realm's file list comes: a warm check then finds most of its stamps read. A stamp read a few milliseconds
+// early is as good as one read then, since the job already holds the folder's lock.
+struct LookAhead {
+    bool read = false;  // false: it stopped or failed before it was done, and is not used
+    HashCache cache;
+    std::unordered_map<std::string, std::optional<FileStamp>> stamps;  // by cache key
+};
+// Started on the context's runner when the job reaches the real disk (a test's file system is reached from the
+// job's own thread only); none otherwise.
+std::shared_ptr<std::future<LookAhead>> look_ahead(JobContext& context, const std::filesystem::path& game_folder);
+
 struct CheckSeams {
     FileHasher hash;                                    // empty: SHA-256 of the file on disk
     std::optional<std::filesystem::path> launcher_exe;  // protected from taken-back removal; none: the running one
+    std::shared_ptr<std::future<LookAhead>> ahead;      // none: the cache is read and each file looked at here
 };
 
 // The closing text (possibly empty), or the failure text.

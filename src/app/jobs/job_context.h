@@ -23,6 +23,8 @@
 
 namespace larkspire {
 
+class Runner;
+
 // Values kept by their type, copied with the context like its other members.
 class JobKeep {
 public:
@@ -72,6 +74,8 @@ struct JobContext {
     // between a download's pieces), leaving what a kill there would leave, so the next run goes on from it.
     std::stop_token stop{};
     bool stopped() const { return stop.stop_requested(); }
+    // Where a job may start a task beside itself (the worker's own runner); none: it does everything in turn.
+    Runner* runner = nullptr;
 
     // The realm's site, reached with the timeouts above; made at first use. Its transfers end when the job is
     // asked to stop.

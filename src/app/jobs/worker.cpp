@@ -101,6 +101,13 @@ void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner, W
 }
 
 Outcome full_check(JobContext& context, bool check_files) {
+    // The folder's stamps are read beside the question to the realm, which is mostly waiting.
+    CheckSeams seams;
+    if (check_files) {
+        const LauncherState state = context.state();
+        if (state.installed && !state.game_dir.empty())
+            seams.ahead = look_ahead(context, path_from_utf8(state.game_dir));
+    }
     const auto manifest = context.fetch_manifest();
     if (!manifest) {
         // Nothing to play yet: the player needs to hear that the install waits for the site, and that the
@@ -123,7 +130,7 @@ Outcome full_check(JobContext& context, bool check_files) {
     if (!check_files) return with_problem();
     const LauncherState state = context.state();
     if (state.game_dir.empty() || !state.installed) return with_problem();
-    const auto checked = check_and_update(context, **manifest, path_from_utf8(state.game_dir));
+    const auto checked = check_and_update(context, **manifest, path_from_utf8(state.game_dir), seams);
     if (!checked) return failed(checked.error());
     if (update_problem) return {Tone::Plain, fmt::format("{} {}", *checked, *update_problem)};
     if (checked->empty()) return {};
@@ -165,6 +172,7 @@ Worker::Worker(JobContext context, std::shared_ptr<JobQueue> queue, JobRunner ru
         own_ = std::make_unique<Runner>();
         on = own_.get();
     }
+    context.runner = on;
     task_ = on->start([context = std::move(context), queue = std::move(queue), runner = std::move(runner),
                        current = current_](std::stop_token stop) mutable {
         run_worker(context, *queue, runner, *current, stop);
