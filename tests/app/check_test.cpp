@@ -504,6 +504,32 @@ TEST_F(CheckTest, AStoppedDownloadByChunksGoesOnFromItsPart) {
     EXPECT_LE(bytes_asked(site.server().file_requests(), before, v2.size()), 2u * CHUNK_MAX);
 }
 
+// A large file of the player's is never read for its chunks: their own file where the realm puts one (kept in
+// realm-backup first), or one the realm lets the player own. Either of the realm's copies comes whole.
+TEST_F(CheckTest, APlayersLargeFileIsNeverReadForChunks) {
+    const std::string realms = testing::pattern_bytes(20u << 20, 21);
+    std::string players = realms;
+    players.replace(1u << 20, 10, "the player");  // all but one of its chunks are the realm's
+    const std::string owned_v1 = testing::pattern_bytes(20u << 20, 22);
+    std::string owned_v2 = owned_v1;
+    owned_v2.replace(5u << 20, 4, "new!");
+    publish({{"Patch.mpq", owned_v1, true}});
+    ASSERT_TRUE(check());
+    game.write("d2data.mpq", players);
+
+    publish({{"d2data.mpq", realms}, {"Patch.mpq", owned_v2, true}});
+    const std::size_t first = site.server().file_requests().size();
+    const std::uint64_t sent_before = site.server().file_bytes_sent();
+    const auto checked = check();
+    ASSERT_TRUE(checked) << checked.error();
+    EXPECT_TRUE(read_file(game / "d2data.mpq") == realms);
+    EXPECT_TRUE(read_file(game / "realm-backup/d2data.mpq") == players);
+    EXPECT_TRUE(read_file(game / "Patch.mpq") == owned_v2);
+    const auto requests = site.server().file_requests();
+    for (std::size_t i = first; i < requests.size(); ++i) EXPECT_EQ(requests[i].range, "") << i;
+    EXPECT_GE(site.server().file_bytes_sent() - sent_before, realms.size() + owned_v2.size());
+}
+
 TEST_F(CheckTest, AMissingGameFolderChangesNothing) {
     publish({{"Game.exe", "MZ"}});
     const auto gone = game.path() / "gone";
