@@ -82,6 +82,10 @@ void HashCache::put(const std::string& path, CacheEntry entry) {
     }
 }
 
+void HashCache::remove(const std::string& path) {
+    if (entries_.erase(path) > 0) changed_ = true;
+}
+
 std::int64_t modified_ms(const std::filesystem::file_time_type& time) {
     const auto since_epoch = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::file_clock::to_sys(time).time_since_epoch());
@@ -96,14 +100,15 @@ void record_hash(HashCache& cache, const std::filesystem::path& file, const std:
 }
 
 std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash,
-                                        const StampReader& stamp) {
+                                        const StampReader& stamp, bool read_anyway) {
     const auto found = stamp(file);
     if (!found) return std::nullopt;
     const std::uint64_t size = found->size;
     const std::int64_t ms = found->modified_ms;
 
     const std::string key = cache_key(file);
-    if (const CacheEntry* cached = cache.find(key); cached && cached->size == size && cached->modified_ms == ms)
+    if (const CacheEntry* cached = cache.find(key);
+        !read_anyway && cached && cached->size == size && cached->modified_ms == ms)
         return cached->sha256;
     auto fresh = hash(file);
     if (!fresh) return std::nullopt;

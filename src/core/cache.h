@@ -27,6 +27,7 @@ public:
 
     const CacheEntry* find(const std::string& path) const;
     void put(const std::string& path, CacheEntry entry);
+    void remove(const std::string& path);
     bool changed() const { return changed_; }
     std::size_t size() const { return entries_.size(); }
     const std::unordered_map<std::string, CacheEntry>& entries() const { return entries_; }
@@ -53,8 +54,9 @@ std::string cache_key(const std::filesystem::path& file);
 
 // A file's SHA-256 from the cache when its size and time are unchanged, else read whole and cached anew.
 // Nothing when the file is missing, not a regular file, or cannot be read.
+// With `read_anyway`, the file is read whatever its stamp says (a change that kept its size and time).
 std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash,
-                                        const StampReader& stamp);
+                                        const StampReader& stamp, bool read_anyway = false);
 
 // A file just written whose content is known: its entry is set from its stamp now, whatever the cache held. A
 // file replaced within the same millisecond as it was last hashed, at the same size, would otherwise keep the

@@ -38,9 +38,10 @@ protected:
         manifest = *parse_manifest(site.publish({.files = files, .taken_back = taken_back}));
     }
 
-    std::expected<std::string, std::string> check(platform::FileSystem* fs = nullptr) {
+    std::expected<std::string, std::string> check(platform::FileSystem* fs = nullptr, bool every_file = false) {
         context->file_system = fs;
         CheckSeams seams;
+        seams.every_file = every_file;
         seams.hash = [this](const std::filesystem::path& file) {
             ++reads;
             return file_hasher(context->files())(file);
@@ -79,6 +80,35 @@ TEST_F(CheckTest, BringsTheFilesThenReadsNothingWhileNothingChanges) {
     EXPECT_EQ(check(), "Up to date. 3 files checked against the realm.");
     EXPECT_EQ(reads.load(), 1);
     EXPECT_EQ(downloads(), requests);
+}
+
+// A file whose bytes changed under the same size and time passes the shortcut; a check of every file reads each
+// one, finds it, and leaves the cache holding what it hashed below the folder and nothing else there.
+TEST_F(CheckTest, VerifyingEveryFileFindsAChangeUnderAKeptSizeAndTime) {
+    publish({{"Game.exe", "MZ game"}, {"Data/Patch_D2.mpq", "patch bytes"}, {"d2gl.ini", "[Screen]\r\n", true}});
+    ASSERT_TRUE(check());
+    const auto patch = game / "Data/Patch_D2.mpq";
+    const auto kept_time = std::filesystem::last_write_time(patch);
+    game.write("Data/Patch_D2.mpq", "patch BYTES");  // bit rot, or a tool that keeps times
+    std::filesystem::last_write_time(patch, kept_time);
+    // A line for a file the realm no longer lists there, and one for another folder's.
+    const std::string elsewhere = (launcher.path() / "elsewhere.mpq").string();
+    testing::write_file(launcher / "files.txt", read_file(launcher / "files.txt") + std::string(64, 'a') + "\t1\t1\t" +
+                                                    (game / "gone.dll").string() + "\n" + std::string(64, 'b') +
+                                                    "\t1\t1\t" + elsewhere + "\n");
+    reads = 0;
+    EXPECT_EQ(check(), "Up to date. 3 files checked against the realm.");
+    EXPECT_EQ(reads.load(), 0);
+
+    const auto verified = check(nullptr, true);
+    EXPECT_EQ(verified, "Updated 1 file (1 KB) from the realm.") << (verified ? *verified : verified.error());
+    EXPECT_EQ(reads.load(), 3) << "every listed file is read, the changed one before its repair";
+    EXPECT_EQ(read_file(patch), "patch bytes");
+    const HashCache cache = HashCache::parse(read_file(launcher / "files.txt"));
+    EXPECT_EQ(cache.size(), 4u);
+    EXPECT_FALSE(cache.find(cache_key(game / "gone.dll")));
+    EXPECT_TRUE(cache.find(elsewhere)) << "another folder's entries are not this check's";
+    EXPECT_EQ(cache.find(cache_key(patch))->sha256, sha256_bytes("patch bytes"));
 }
 
 TEST_F(CheckTest, ReplacesEditedRealmFilesAndLeavesEditedOwnedOnes) {

@@ -56,6 +56,39 @@ TEST(CliCheck, FirstBringsTheFilesThenFindsThemCurrent) {
         << run.output;
 }
 
+// --full reads every listed file: a change that kept the file's size and time, which a plain check trusts, is
+// found and repaired, and the folder is left as the realm lists it.
+TEST(CliCheck, FullReadsEveryFileAndRepairsWhatTheShortcutMissed) {
+    testing::TempFolder folder;
+    const auto demo = realm::make_demo_realm(folder / "realm", 1, 2);
+    ASSERT_TRUE(demo) << demo.error();
+    realm::RealmServer server(demo->live_site, {});
+    ASSERT_TRUE(server.start());
+    std::filesystem::create_directories(folder / "game");
+    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                                server.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
+    ASSERT_EQ(run_command(command + " --game " + shell_quote((folder / "game").string())).exit_code, 0);
+
+    const auto game_exe = folder / "game/Game.exe";
+    std::string original = testing::read_file(game_exe);
+    std::string rotten = original;
+    rotten[rotten.size() / 2] = static_cast<char>(rotten[rotten.size() / 2] ^ 0x20);
+    const auto kept_time = std::filesystem::last_write_time(game_exe);
+    testing::write_file(game_exe, rotten);
+    std::filesystem::last_write_time(game_exe, kept_time);
+
+    auto run = run_command(command);
+    EXPECT_TRUE(run.output.ends_with("\nUp to date. 5 files checked against the realm.\n")) << run.output;
+    EXPECT_TRUE(testing::read_file(game_exe) == rotten) << "the shortcut trusts the kept size and time";
+
+    run = run_command(command + " --full");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("Verifying every file: 1 of 5"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nUpdated 1 file ("), std::string::npos) << run.output;
+    EXPECT_TRUE(testing::read_file(game_exe) == original);
+    EXPECT_EQ(run_command(command + " --full --full").exit_code, 2) << "a flag given twice is refused";
+}
+
 #ifndef _WIN32
 // Ctrl+C during a slow download: the command says it stopped and exits 130 within moments, keeping the .part; the
 // next check asks only for the rest.

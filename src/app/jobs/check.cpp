@@ -87,7 +87,7 @@ std::vector<LedgerChange> owned_changes(Run& run, const ManifestFile& file, bool
 }
 
 // 3. Look: the current hash of every listed file, from the cache where size and time are unchanged.
-void look(Run& run, const LookAhead* ahead) {
+void look(Run& run, const LookAhead* ahead, bool every_file) {
     const auto& files = run.manifest.files;
     const std::size_t n = files.size();
     const std::string total = std::to_string(n);
@@ -99,7 +99,8 @@ void look(Run& run, const LookAhead* ahead) {
         if (run.context.stopped()) return;
         if (const auto now = std::chrono::steady_clock::now(); !reported || now - *reported >= report_every) {
             reported = now;
-            run.progress(Phase::Checking, "Checking the game's files", fmt::format("{} of {}", i + 1, total),
+            run.progress(Phase::Checking, every_file ? "Verifying every file" : "Checking the game's files",
+                         fmt::format("{} of {}", i + 1, total),
                          static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n));
         }
         const auto target = run.target_of(files[i]);
@@ -107,16 +108,17 @@ void look(Run& run, const LookAhead* ahead) {
         const auto early = ahead ? ahead->stamps.find(cache_key(target)) : decltype(ahead->stamps)::const_iterator{};
         if (ahead && early != ahead->stamps.end()) {
             const std::optional<FileStamp> stamp = early->second;
-            hash = current_hash(run.cache, target, run.hash, [&](const std::filesystem::path&) { return stamp; });
+            hash = current_hash(run.cache, target, run.hash, [&](const std::filesystem::path&) { return stamp; },
+                                every_file);
         } else {
-            hash = current_hash(run.cache, target, run.hash, run.stamp);
+            hash = current_hash(run.cache, target, run.hash, run.stamp, every_file);
         }
         if (!hash) {
             // Not there as listed: the player's copy may differ only in letter case, which is the same file to
             // the game on Windows.
             auto other = run.fs.existing_case(run.game, files[i].path);
             if (other != target) {
-                hash = current_hash(run.cache, other, run.hash, run.stamp);
+                hash = current_hash(run.cache, other, run.hash, run.stamp, every_file);
                 run.located.emplace(files[i].key, std::move(other));
             }
         }
@@ -316,6 +318,21 @@ std::string take_back(Run& run) {
 
 // A realm's file leaves the ledger once it is no longer there: whatever the player puts at that path later is
 // theirs, and is kept in realm-backup before a realm's file replaces it.
+// After every listed file was hashed, the cache below the folder is what was hashed: entries for files the realm
+// no longer lists there (or that went) go.
+void forget_unlisted_hashes(Run& run) {
+    std::set<std::string> hashed;
+    for (const ManifestFile& file : run.manifest.files) {
+        hashed.insert(cache_key(run.target_of(file)));
+        hashed.insert(cache_key(path_from_utf8(run.game_prefix + file.path)));
+    }
+    const std::string below = cache_key(path_from_utf8(run.game_prefix));
+    std::vector<std::string> stale;
+    for (const auto& [key, entry] : run.cache.entries())
+        if (key.starts_with(below) && !hashed.contains(key)) stale.push_back(key);
+    for (const std::string& key : stale) run.cache.remove(key);
+}
+
 void forget_files_gone(Run& run) {
     std::set<std::string> listed;
     for (const ManifestFile& file : run.manifest.files) listed.insert(file.key);
@@ -512,8 +529,9 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
             {}};
     // A stop leaves the folder and its ledger as a kill between two steps would; the worker says it stopped.
     const auto stopped = [&] { return std::unexpected(std::string(STOPPED_SHORT)); };
-    look(run, ahead ? &*ahead : nullptr);
+    look(run, ahead ? &*ahead : nullptr, seams.every_file);
     if (context.stopped()) return stopped();
+    if (seams.every_file) forget_unlisted_hashes(run);
     forget_files_gone(run);
     if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);
     const std::vector<Action> actions = classify(run);

@@ -39,6 +39,8 @@ struct CheckSeams {
     FileHasher hash;                                    // empty: SHA-256 of the file on disk
     std::optional<std::filesystem::path> launcher_exe;  // protected from taken-back removal; none: the running one
     std::shared_ptr<std::future<LookAhead>> ahead;      // none: the cache is read and each file looked at here
+    // Every listed file hashed whatever its stamp says; the cache's entries below the folder are then only those.
+    bool every_file = false;
 };
 
 // The closing text (possibly empty), or the failure text.

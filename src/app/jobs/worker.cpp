@@ -100,9 +100,10 @@ void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner, W
     }
 }
 
-Outcome full_check(JobContext& context, bool check_files) {
+Outcome full_check(JobContext& context, bool check_files, bool every_file = false) {
     // The folder's stamps are read beside the question to the realm, which is mostly waiting.
     CheckSeams seams;
+    seams.every_file = every_file;
     if (check_files) {
         const LauncherState state = context.state();
         if (state.installed && !state.game_dir.empty())
@@ -246,7 +247,7 @@ Outcome run_job(JobContext& context, const Job& job) {
     // One handler for each kind of job: a kind added to Job without one here does not compile.
     struct Handlers {
         JobContext& context;
-        Outcome operator()(const FullCheck&) const { return full_check(context, true); }
+        Outcome operator()(const FullCheck& job) const { return full_check(context, true, job.every_file); }
         Outcome operator()(const Refresh&) const { return full_check(context, false); }
         Outcome operator()(const TakeRealmCopy& job) const { return take_realm_copy(context, job); }
         Outcome operator()(const LookAtFolder& job) const { return look_at_folder(context, job.folder); }

@@ -26,7 +26,10 @@
 
 namespace larkspire {
 
-struct FullCheck {};
+struct FullCheck {
+    // Every listed file hashed, the cache's size-and-time shortcut not taken: finds what changed under a kept stamp.
+    bool every_file = false;
+};
 struct Refresh {};
 struct LookAtFolder {
     std::filesystem::path folder;

@@ -59,7 +59,9 @@ std::string realm_display_name(const KnownRealm& entry, const Manifest* manifest
 
 // A home-page action the player triggered, carried out after the page is drawn.
 struct HomeAction {
-    enum class Kind : std::uint8_t { Play, Install, CheckForUpdates, VideoOptions, SendLogs, OpenGameFolder, OpenLink, ChooseRealm, Cancel };
+    enum class Kind : std::uint8_t {
+        Play, Install, CheckForUpdates, VerifyEveryFile, VideoOptions, SendLogs, OpenGameFolder, OpenLink, ChooseRealm, Cancel
+    };
     Kind kind = Kind::Play;
     std::string link;        // OpenLink
     std::size_t realm = 0;   // ChooseRealm

@@ -261,6 +261,8 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
                 note_item(id);
             };
             entry("Check files", "menu-check-files", menu.check_files, HomeAction::Kind::CheckForUpdates);
+            // Carried when a check is: it is one, that reads every file.
+            entry("Verify every file", "menu-verify", menu.check_files, HomeAction::Kind::VerifyEveryFile);
             entry("Video options", "menu-video", menu.video, HomeAction::Kind::VideoOptions);
             entry("Send logs", "menu-send-logs", menu.send_logs, HomeAction::Kind::SendLogs);
             entry("Open the game folder", "menu-open-folder", menu.open_folder, HomeAction::Kind::OpenGameFolder);
@@ -383,6 +385,10 @@ void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot
     case HomeAction::Kind::CheckForUpdates:
         app.play = {};
         realm.queue->push(FullCheck{});
+        break;
+    case HomeAction::Kind::VerifyEveryFile:
+        app.play = {};
+        realm.queue->push(FullCheck{.every_file = true});
         break;
     case HomeAction::Kind::VideoOptions:
         app.video = VideoPage::load(path_from_utf8(snapshot.state.game_dir), snapshot.state.windowed);
