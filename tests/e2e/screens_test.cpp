@@ -252,6 +252,25 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     EXPECT_NE(testing::read_file(target / "Game.exe").find("demo game"), std::string::npos);
     player.screenshot("screens-6-after-the-game.png");
 
+    // 6b. Verify every file, from the options menu: a file changed under its kept size and time (which the check
+    // trusts) is read, found and repaired.
+    const auto patch = target / "Patch_D2.mpq";
+    const std::string patch_bytes = testing::read_file(patch);
+    std::string rotten = patch_bytes;
+    rotten[0] = static_cast<char>(rotten[0] ^ 0x20);
+    const auto kept_time = std::filesystem::last_write_time(patch);
+    testing::write_file(patch, rotten);
+    std::filesystem::last_write_time(patch, kept_time);
+    ASSERT_TRUE(player.click("options"));
+    const auto menu = player.wait_for([](const UiMap& m) { return m.controls.contains("menu-verify"); }, 5s);
+    ASSERT_TRUE(menu.controls.contains("menu-verify"));
+    EXPECT_TRUE(menu.controls.at("menu-verify").enabled);
+    player.screenshot("screens-6-options-menu.png");
+    ASSERT_TRUE(player.click("menu-verify"));
+    for (int i = 0; i < 600 && testing::read_file(patch) != patch_bytes; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(testing::read_file(patch) == patch_bytes) << "repaired";
+    ASSERT_TRUE(player.shows("status", "Up to date", 60s));
+
     // 7. Send logs: a note, Send, and the link the site gave.
     ASSERT_TRUE(player.click("options"));
     ASSERT_TRUE(player.click("menu-send-logs"));
