@@ -15,6 +15,14 @@ std::string as_string(const json& value) {
     return value.get<std::string>();
 }
 
+// A speed cap: a positive number; anything else (zero, less, not a number) is no cap, and the rest of the file
+// stands.
+std::optional<double> as_limit(const json& value) {
+    if (!value.is_number()) return std::nullopt;
+    const double limit = value.get<double>();
+    return limit > 0 ? std::optional(limit) : std::nullopt;
+}
+
 bool as_bool(const json& value) {
     if (!value.is_boolean()) throw Damaged{};
     return value.get<bool>();
@@ -41,12 +49,20 @@ LauncherState read_fields(const json& document) {
         else if (key == "copying_to") state.copying_to = as_string(value);
         else if (key == "excluded") state.excluded = as_string(value);
         else if (key == "played") state.played = value.is_null() ? std::nullopt : std::optional(as_bool(value));
+        else if (key == "download_limit") state.download_limit = as_limit(value);
         else state.kept[key] = value;
     }
     return state;
 }
 
 }  // namespace
+
+std::uint64_t receive_limit_bytes(double megabytes_per_second) {
+    const double bytes = megabytes_per_second * 1e6;
+    if (!(bytes >= 1000)) return 1000;
+    if (bytes >= 1e15) return static_cast<std::uint64_t>(1e15);
+    return static_cast<std::uint64_t>(bytes);
+}
 
 std::optional<LauncherState> parse_state_checked(std::string_view text) {
     const auto document = parse_json_strict(text);
@@ -75,6 +91,7 @@ std::string state_text(const LauncherState& state) {
     out["copying_to"] = state.copying_to;
     out["excluded"] = state.excluded;
     out["played"] = state.played ? nlohmann::ordered_json(*state.played) : nlohmann::ordered_json();
+    out["download_limit"] = state.download_limit ? nlohmann::ordered_json(*state.download_limit) : nlohmann::ordered_json();
     for (const auto& [key, value] : state.kept) out[key] = nlohmann::ordered_json::parse(value.dump());
     // A name that is not UTF-8 cannot be written as JSON text. The commands refuse such a folder before it gets
     // here; should one slip through, it is written with U+FFFD in its place instead of the write failing.

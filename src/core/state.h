@@ -1,6 +1,7 @@
 // One realm's state that survives restarts: settings.json in its launcher folder.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,10 +52,15 @@ struct LauncherState {
     std::string copying_to;
     std::string excluded;
     std::optional<bool> played;
+    // The player's cap on download speed, in MB/s (10^6 bytes); none: downloads go as fast as they can.
+    std::optional<double> download_limit;
     std::map<std::string, nlohmann::json> kept;     // keys another build wrote, given back unchanged
 
     bool operator==(const LauncherState&) const = default;
 };
+
+// A speed cap in MB/s as bytes a second, for curl: at least 1 KB/s, so that a tiny cap is still one.
+std::uint64_t receive_limit_bytes(double megabytes_per_second);
 
 // The state a text holds; a damaged text (syntax, a wrong type, a key twice) gives the defaults.
 LauncherState parse_state(std::string_view text);

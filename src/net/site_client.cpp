@@ -42,6 +42,7 @@ struct SiteClient::Agent {
     char error[CURL_ERROR_SIZE] = {};
     bool busy = false;
     std::stop_token stop;
+    std::uint64_t receive_limit = 0;  // bytes a second; 0: none
 
     Agent(std::string_view address, SiteTimeouts limits, ManifestTrust signing)
         : site(address), timeouts(limits), trust(std::move(signing)) {
@@ -78,6 +79,7 @@ struct SiteClient::Agent {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_BUFFER_SIZE));
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, nullptr);
+        curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(receive_limit));
         // A stop asked for ends the transfer inside curl too, not only between its waits; a client nothing can
         // stop is spared curl's progress accounting.
         if (stop.stop_possible()) {
@@ -100,6 +102,7 @@ SiteClient& SiteClient::operator=(SiteClient&&) noexcept = default;
 const std::string& SiteClient::site() const { return agent_->site; }
 const ManifestTrust& SiteClient::trust() const { return agent_->trust; }
 void SiteClient::stop_when(std::stop_token stop) { agent_->stop = std::move(stop); }
+void SiteClient::limit_receive(std::uint64_t bytes_per_second) { agent_->receive_limit = bytes_per_second; }
 
 SiteClient make_site_client(std::string_view site, SiteTimeouts timeouts, ManifestTrust trust) {
     return SiteClient(site, timeouts, std::move(trust));

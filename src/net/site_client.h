@@ -54,6 +54,8 @@ public:
     const ManifestTrust& trust() const;
     // From now on a transfer ends (as failed) as soon as this is asked to stop, and none starts once it has been.
     void stop_when(std::stop_token stop);
+    // What a response may come in at most, in bytes a second (curl's own limit); 0: no limit.
+    void limit_receive(std::uint64_t bytes_per_second);
 
     struct Agent;
     Agent& agent() { return *agent_; }

@@ -17,7 +17,7 @@ TEST(StateText, WritesKnownKeysInOrderThenKeptKeys) {
     const std::string text = state_text(state);
     const char* order[] = {"\"game_dir\"", "\"in_place\"", "\"windowed\"", "\"installed\"", "\"realm_seen\"",
                            "\"written\"", "\"last_manifest\"", "\"copying_to\"", "\"excluded\"", "\"played\"",
-                           "\"alpha\"", "\"zeta\""};
+                           "\"download_limit\"", "\"alpha\"", "\"zeta\""};
     std::size_t at = 0;
     for (const char* key : order) {
         const std::size_t found = text.find(key);
@@ -27,6 +27,7 @@ TEST(StateText, WritesKnownKeysInOrderThenKeptKeys) {
     }
     EXPECT_NE(text.find("\"last_manifest\": null"), std::string::npos);
     EXPECT_NE(text.find("\"played\": null"), std::string::npos);
+    EXPECT_NE(text.find("\"download_limit\": null"), std::string::npos);
     EXPECT_NE(text.find("\n  \"copying_to\": \"\""), std::string::npos) << "two-space indent, empty strings written";
     EXPECT_EQ(parse_state(text), state);
 
@@ -60,6 +61,21 @@ TEST(ParseState, DamagedTextGivesTheDefaults) {
     for (int i = 0; i < 100; ++i) nested += "[";
     for (int i = 0; i < 100; ++i) nested += "]";
     EXPECT_TRUE(parse_state(nested + "}").installed);
+}
+
+// The download cap: a positive number of MB/s; anything else is no cap, and the rest of the file still reads.
+TEST(ParseState, ADownloadLimitIsAPositiveNumberOrNone) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"2.5", 2.5}, {"10", 10.0}, {"0", std::nullopt}, {"-3", std::nullopt}, {"\"fast\"", std::nullopt}, {"null", std::nullopt},
+    };
+    for (const auto& [value, limit] : cases) {
+        const auto state = parse_state(std::string(R"({"installed": true, "download_limit": )") + value + "}");
+        EXPECT_TRUE(state.installed) << value;
+        EXPECT_EQ(state.download_limit, limit) << value;
+        EXPECT_EQ(parse_state(state_text(state)), state) << value;
+    }
+    EXPECT_EQ(receive_limit_bytes(2.5), 2'500'000u);
+    EXPECT_EQ(receive_limit_bytes(0.0001), 1000u) << "a tiny cap is still one";
 }
 
 TEST(ParseState, ReadsNullsAndKeepsUnknownKeys) {

@@ -1,6 +1,9 @@
 // larkspire-cli check against a served realm, as a player's first and second start would run it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "core/state.h"
 #include "net/sha256.h"
 #include "realm/demo.h"
 #include "realm/fake_game.h"
@@ -182,6 +185,46 @@ TEST(CliInstall, SuggestsTheFolderTheWindowSuggests) {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(folder / "Aurora/Patch_D2.mpq")) << run.output;
     EXPECT_FALSE(std::filesystem::exists(folder / "Live realm"));
+}
+
+// A download speed limit, from --limit-rate or from the realm's saved setting, holds the download to it: 8 MB at
+// 4 MB/s cannot come in under two seconds. (Only the lower bound is asserted; bench/run measures how close.)
+TEST(CliCheck, DownloadsKeepToTheSpeedLimit) {
+    testing::TempFolder folder;
+    folder.write("realm/Data/Big.mpq", testing::pattern_bytes(8'000'000));
+    realm::ManifestOptions options;
+    options.address = "127.0.0.1";
+    ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));
+    realm::RealmServer server(folder / "site", {});
+    ASSERT_TRUE(server.start());
+    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                                server.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
+    const auto timed = [&](const std::string& line) {
+        std::filesystem::remove(folder / "game/Data/Big.mpq");
+        const auto start = std::chrono::steady_clock::now();
+        const auto run = run_command(line);
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::filesystem::create_directories(folder / "game");
+    EXPECT_GE(timed(command + " --limit-rate 4 --game " + shell_quote((folder / "game").string())), 1.8);
+
+    // The saved setting, as the options menu writes it.
+    std::filesystem::path settings;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "roaming"))
+        if (entry.path().filename() == "settings.json") settings = entry.path();
+    ASSERT_FALSE(settings.empty());
+    auto state = parse_state(testing::read_file(settings));
+    ASSERT_FALSE(state.download_limit);
+    state.download_limit = 4;
+    testing::write_file(settings, state_text(state));
+    EXPECT_GE(timed(command), 1.8);
+
+    for (const char* wrong : {" --limit-rate 0", " --limit-rate fast", " --limit-rate", " --limit-rate 2 --limit-rate 3"})
+        EXPECT_EQ(run_command(command + wrong).exit_code, 2) << wrong;
+    EXPECT_EQ(run_command("env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                          server.address() + " " + shell_quote(LARKSPIRE_CLI) + " realms --limit-rate 2").exit_code, 2)
+        << "only the commands that download take it";
 }
 
 // A launcher that runs from the game folder: a realm whose list takes back its name (and its aside copies) does

@@ -58,7 +58,10 @@ constexpr const char* usage =
     "  ini get FILE SECTION KEY          print a setting's value as written\n"
     "  ini set FILE SECTION KEY VALUE    set a setting, adding it (and its section) when missing\n"
     "  ini remove FILE SECTION KEY       remove every line of a setting in its section\n"
-    "  ini sections FILE                 list section, key, value and shared comments, one line each\n";
+    "  ini sections FILE                 list section, key, value and shared comments, one line each\n"
+    "\n"
+    "check, install, play and art take --limit-rate MB_PER_SECOND: downloads come no faster than that, over\n"
+    "the realm's saved setting (the options menu's \"Download speed limit\").\n";
 
 // Every job and wait of this run is a task on this runner; Ctrl+C stops them, and any question to the site a
 // command asks itself, and the command then exits with this code after its sentence.
@@ -173,6 +176,12 @@ void print_problems(const larkspire::BaseCheck& check) {
 // Runs jobs on the realm's worker as the window does, printing their progress as text lines, then the outcome's
 // text of the last. `prepare` changes the state (and saves it) before the jobs start; `on_change` sees the logs'
 // summary and link whenever the worker asks for a repaint. 1 when the last job failed.
+// The command line's cap on download speed (--limit-rate), in MB/s; none: the realm's saved setting.
+std::optional<double>& cli_limit() {
+    static std::optional<double> limit;
+    return limit;
+}
+
 int run_printing(const std::string& site, const std::filesystem::path& folder, std::vector<larkspire::Job> jobs,
                  const std::function<void(larkspire::LauncherState&)>& prepare = {},
                  const std::function<void(const larkspire::StatusData&)>& on_change = {}) {
@@ -217,7 +226,8 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
          .status = status,
          .repaint = show_progress,
          .chosen_realm = true,
-         .trust = larkspire::realm_trust(folder)},
+         .trust = larkspire::realm_trust(folder),
+         .download_limit = cli_limit()},
         queue, &cli_runner());
     const larkspire::LauncherState state = larkspire::read_state(folder);
     // What the launcher last heard from the realm, as the window would be showing it. A check asks the realm first
@@ -526,7 +536,8 @@ int command_art() {
          .launcher_folder = folder,
          .status = status,
          .chosen_realm = true,
-         .trust = larkspire::realm_trust(folder)},
+         .trust = larkspire::realm_trust(folder),
+         .download_limit = cli_limit()},
         {larkspire::Refresh{}}, &cli_runner());
     if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
 
@@ -620,7 +631,8 @@ int command_video(int argc, char** argv) {
                                                               .launcher_folder = folder,
                                                               .status = status,
                                                               .chosen_realm = true,
-                                                              .trust = larkspire::realm_trust(folder)},
+                                                              .trust = larkspire::realm_trust(folder),
+         .download_limit = cli_limit()},
                                                              {larkspire::TakeRealmCopy{std::string(larkspire::RENDERER_FILE)}},
                                                              &cli_runner());
                 if (outcome.tone == larkspire::Tone::Failed) {
@@ -673,6 +685,23 @@ int run(int argc, char** argv) {
         return 2;
     }
     const std::string_view command = argv[1];
+    // --limit-rate MB/s, for the commands that download: it holds for this run over the saved setting.
+    std::vector<char*> rest(argv, argv + argc);
+    for (std::size_t i = 2; i < rest.size(); ++i) {
+        if (std::string_view(rest[i]) != "--limit-rate") continue;
+        char* end = nullptr;
+        const double limit = i + 1 < rest.size() ? std::strtod(rest[i + 1], &end) : 0;
+        const bool downloads = command == "check" || command == "install" || command == "play" || command == "art";
+        if (!downloads || cli_limit() || end == nullptr || *end != '\0' || !(limit > 0) || limit > 1e6) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        cli_limit() = limit;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i), rest.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    argc = static_cast<int>(rest.size());
+    argv = rest.data();
     if (command == "site" && argc == 2) return command_site();
     if (command == "manifest" && argc == 2) return command_manifest();
     if (command == "ini") return command_ini(argc, argv);

@@ -74,6 +74,9 @@ struct JobContext {
     // between a download's pieces), leaving what a kill there would leave, so the next run goes on from it.
     std::stop_token stop{};
     bool stopped() const { return stop.stop_requested(); }
+    // A cap on download speed for this run (MB/s) over the state's own (the command line's --limit-rate); none: the
+    // state's.
+    std::optional<double> download_limit{};
     // Where a job may start a task beside itself (the worker's own runner); none: it does everything in turn.
     Runner* runner = nullptr;
 

@@ -146,6 +146,9 @@ Outcome failed(std::string text) { return {Tone::Failed, std::move(text)}; }
 SiteClient& JobContext::client() {
     if (!connection) connection.emplace(make_site_client(site, timeouts, trust));
     connection->stop_when(stop);
+    // The player's cap, read at each use: a change in the options menu holds from the next request.
+    const std::optional<double> limit = download_limit ? download_limit : state().download_limit;
+    connection->limit_receive(limit ? receive_limit_bytes(*limit) : 0);
     return *connection;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <fmt/format.h>
 
+#include "app/jobs/saved_state.h"
 #include "core/names.h"
 #include "core/play.h"
 
@@ -170,6 +171,20 @@ std::string LogCounts::dumps_label() const {
 std::string realm_display_name(const KnownRealm& entry, const Manifest* manifest) {
     const std::string& name = manifest && !manifest->realm.empty() ? manifest->realm : entry.name;
     return display_name(name, entry.kind == RealmKind::Test);
+}
+
+std::string download_limit_text(std::optional<double> limit) {
+    if (!limit) return "off";
+    return fmt::format("{} MB/s", *limit);
+}
+
+void remember_download_limit(SharedStatus& status, const std::filesystem::path& launcher_folder,
+                             std::optional<double> limit) {
+    change_saved_state(status, launcher_folder, [&](LauncherState& state) {
+        if (state.download_limit == limit) return false;
+        state.download_limit = limit;
+        return true;
+    });
 }
 
 }  // namespace larkspire

@@ -2,6 +2,8 @@
 // button, the options menu, the realm list's state lines and the notes meant for the player. No drawing here.
 #pragma once
 
+#include <filesystem>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -57,14 +59,24 @@ std::string realm_state_line(const StatusData& snapshot, bool update_out);
 // manifest calls it, else the realm list's name, as a display name.
 std::string realm_display_name(const KnownRealm& entry, const Manifest* manifest);
 
+// The options menu's download speed limits, in MB/s, beside Off; a value saved some other way is shown too.
+inline constexpr std::array<double, 6> DOWNLOAD_LIMIT_CHOICES = {1, 2, 5, 10, 20, 50};
+// "5 MB/s", "2.5 MB/s", or "off".
+std::string download_limit_text(std::optional<double> limit);
+// The player's choice, kept in the realm's state file; it holds from the next request a job makes.
+void remember_download_limit(SharedStatus& status, const std::filesystem::path& launcher_folder,
+                             std::optional<double> limit);
+
 // A home-page action the player triggered, carried out after the page is drawn.
 struct HomeAction {
     enum class Kind : std::uint8_t {
-        Play, Install, CheckForUpdates, VerifyEveryFile, VideoOptions, SendLogs, OpenGameFolder, OpenLink, ChooseRealm, Cancel
+        Play, Install, CheckForUpdates, VerifyEveryFile, VideoOptions, SendLogs, OpenGameFolder, OpenLink, ChooseRealm,
+        Cancel, LimitDownloads
     };
     Kind kind = Kind::Play;
     std::string link;        // OpenLink
     std::size_t realm = 0;   // ChooseRealm
+    std::optional<double> limit{};  // LimitDownloads: none is off
 };
 
 struct NavigationItem {

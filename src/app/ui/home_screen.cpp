@@ -267,6 +267,24 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             entry("Send logs", "menu-send-logs", menu.send_logs, HomeAction::Kind::SendLogs);
             entry("Open the game folder", "menu-open-folder", menu.open_folder, HomeAction::Kind::OpenGameFolder);
             entry("Install again", "menu-install-again", menu.install_again, HomeAction::Kind::Install);
+            // Always carried: a new limit holds from the next request, a running download's included.
+            const std::optional<double> limit = snapshot.state.download_limit;
+            const std::string limit_label = "Download speed limit: " + download_limit_text(limit);
+            const bool limit_open = ImGui::BeginMenu(limit_label.c_str());
+            note_item("menu-limit");
+            if (limit_open) {
+                const auto choice = [&](std::optional<double> value, std::string_view id) {
+                    const std::string text = value ? download_limit_text(value) : "Off";
+                    if (ImGui::MenuItem(text.c_str(), nullptr, value == limit))
+                        actions.push_back({HomeAction::Kind::LimitDownloads, {}, 0, value});
+                    note_item(id);
+                };
+                choice(std::nullopt, "limit-off");
+                for (const double value : DOWNLOAD_LIMIT_CHOICES) choice(value, fmt::format("limit-{}", value));
+                if (limit && std::ranges::find(DOWNLOAD_LIMIT_CHOICES, *limit) == DOWNLOAD_LIMIT_CHOICES.end())
+                    choice(limit, "limit-saved");
+                ImGui::EndMenu();
+            }
             ImGui::EndPopup();
         }
         app.options.was_open = ImGui::IsPopupOpen("options-menu");
@@ -385,6 +403,9 @@ void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot
     case HomeAction::Kind::CheckForUpdates:
         app.play = {};
         realm.queue->push(FullCheck{});
+        break;
+    case HomeAction::Kind::LimitDownloads:
+        remember_download_limit(*realm.status, realm.folder, action.limit);
         break;
     case HomeAction::Kind::VerifyEveryFile:
         app.play = {};
