@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/site.h"
+#include "core/state.h"
 #include "realm/demo.h"
 #include "realm/fake_game.h"
 #include "realm/server.h"
@@ -270,6 +271,24 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     for (int i = 0; i < 600 && testing::read_file(patch) != patch_bytes; ++i) std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(testing::read_file(patch) == patch_bytes) << "repaired";
     ASSERT_TRUE(player.shows("status", "Up to date", 60s));
+
+    // 6c. A download speed limit from the same menu, kept in the realm's state file.
+    ASSERT_TRUE(player.click("options"));
+    ASSERT_TRUE(player.click("menu-limit"));
+    const auto limits = player.wait_for([](const UiMap& m) { return m.controls.contains("limit-5"); }, 5s);
+    ASSERT_TRUE(limits.controls.contains("limit-off"));
+    player.screenshot("screens-6-speed-limit.png");
+    ASSERT_TRUE(player.click("limit-5"));
+    const auto saved_limit = [&] {  // the live realm's, whose page this is
+        const auto settings = folder / "roaming/Larkspire 2" / site_folder_key(live.address()) / "settings.json";
+        return parse_state(testing::read_file(settings)).download_limit;
+    };
+    for (int i = 0; i < 50 && saved_limit() != 5.0; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(saved_limit(), 5.0);
+    ASSERT_TRUE(player.click("options"));
+    EXPECT_TRUE(player.shows("download-limit", "5 MB/s")) << "the menu names the limit now set";
+    player.screenshot("screens-6-speed-limit-set.png");
+    ASSERT_TRUE(player.click("options"));
 
     // 7. Send logs: a note, Send, and the link the site gave.
     ASSERT_TRUE(player.click("options"));

@@ -270,6 +270,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             // Always carried: a new limit holds from the next request, a running download's included.
             const std::optional<double> limit = snapshot.state.download_limit;
             const std::string limit_label = "Download speed limit: " + download_limit_text(limit);
+            note_value("download-limit", download_limit_text(limit));
             const bool limit_open = ImGui::BeginMenu(limit_label.c_str());
             note_item("menu-limit");
             if (limit_open) {
