@@ -42,6 +42,7 @@ protected:
         context->file_system = fs;
         CheckSeams seams;
         seams.every_file = every_file;
+        seams.free_bytes = [this](const std::filesystem::path&) { return free_space; };
         seams.hash = [this](const std::filesystem::path& file) {
             ++reads;
             return file_hasher(context->files())(file);
@@ -56,6 +57,7 @@ protected:
     std::optional<JobContext> context;  // made once the site listens
     Manifest manifest;
     std::atomic<int> reads{0};
+    std::optional<std::uint64_t> free_space;  // none: the system cannot say
 };
 
 TEST_F(CheckTest, BringsTheFilesThenReadsNothingWhileNothingChanges) {
@@ -558,6 +560,34 @@ TEST_F(CheckTest, APlayersLargeFileIsNeverReadForChunks) {
     const auto requests = site.server().file_requests();
     for (std::size_t i = first; i < requests.size(); ++i) EXPECT_EQ(requests[i].range, "") << i;
     EXPECT_GE(site.server().file_bytes_sent() - sent_before, realms.size() + owned_v2.size());
+}
+
+// An update the drive cannot hold does not start: the room it needs is each file it brings down (less what a
+// stopped download left) and each original of the player's it keeps first; one byte short, nothing changes.
+TEST_F(CheckTest, AnUpdateTheDriveCannotHoldDoesNotStart) {
+    publish({{"Game.exe", "MZ v1"}});
+    ASSERT_TRUE(check());
+    game.write("Patch.dll", std::string(5000, 'p'));  // the player's own, kept in realm-backup before it is replaced
+    const std::string big = testing::pattern_bytes(100'000);
+    game.write("Data/Big.mpq.part", big.substr(0, 40'000));
+    publish({{"Game.exe", "MZ v1"}, {"Patch.dll", std::string(3000, 'r')}, {"Data/Big.mpq", big}});
+    const std::uint64_t needed = 3000 + 5000 + (100'000 - 40'000);
+
+    free_space = needed - 1;
+    const std::size_t requests = downloads();
+    EXPECT_EQ(check(), std::unexpected(no_room_text(needed, needed - 1)));
+    EXPECT_EQ(no_room_text(needed, needed - 1),
+              "The update needs 1 KB more free space on the game's drive (67 KB to bring down and keep, 67 KB free), so "
+              "nothing was changed.");
+    EXPECT_EQ(downloads(), requests);
+    EXPECT_EQ(read_file(game / "Patch.dll"), std::string(5000, 'p'));
+    EXPECT_FALSE(std::filesystem::exists(game / "realm-backup/Patch.dll"));
+    EXPECT_EQ(read_file(game / "Data/Big.mpq.part"), big.substr(0, 40'000)) << "what came down before is kept";
+
+    free_space = needed;
+    EXPECT_TRUE(check());
+    EXPECT_TRUE(read_file(game / "Data/Big.mpq") == big);
+    EXPECT_EQ(read_file(game / "realm-backup/Patch.dll"), std::string(5000, 'p'));
 }
 
 TEST_F(CheckTest, AMissingGameFolderChangesNothing) {

@@ -227,6 +227,45 @@ TEST(CliCheck, DownloadsKeepToTheSpeedLimit) {
         << "only the commands that download take it";
 }
 
+#ifndef _WIN32
+// A game folder on a drive too small for the update (a 2 MiB tmpfs, where the test may mount one): the check says
+// how much more room it needs and changes nothing; with the room made, it goes on.
+TEST(CliCheck, AnUpdateTheDriveCannotHoldSaysHowMuchMoreItNeeds) {
+    testing::TempFolder folder;
+    const auto game = folder / "game";
+    std::filesystem::create_directories(game);
+    if (run_command("mount -t tmpfs -o size=2m tmpfs " + shell_quote(game.string()) + " 2>/dev/null").exit_code != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { run_command("umount " + shell_quote(at.string())); }
+    } unmount{game};
+    folder.write("realm/Game.exe", "MZ game");
+    folder.write("realm/Data/Big.mpq", testing::pattern_bytes(3'000'000));
+    realm::ManifestOptions options;
+    options.address = "127.0.0.1";
+    ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));
+    realm::RealmServer server(folder / "site", {});
+    ASSERT_TRUE(server.start());
+    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                                server.address() + " " + shell_quote(LARKSPIRE_CLI) + " check --game " +
+                                shell_quote(game.string());
+    auto run = run_command(command);
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("more free space on the game's drive (3 MB to bring down and keep, 2 MB free), so "
+                              "nothing was changed.\n"),
+              std::string::npos)
+        << run.output;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(game))
+        EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "larkspire.lock") << entry.path() << " was written";
+    EXPECT_TRUE(server.file_requests().empty());
+    EXPECT_EQ(run_command("mount -o remount,size=8m " + shell_quote(game.string())).exit_code, 0);
+    run = run_command(command);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(testing::read_file(game / "Data/Big.mpq") == testing::pattern_bytes(3'000'000));
+}
+#endif
+
 // A launcher that runs from the game folder: a realm whose list takes back its name (and its aside copies) does
 // not make it delete itself.
 TEST(CliCheck, TheLauncherNeverTakesItselfBack) {

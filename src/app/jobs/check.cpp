@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "net/chunk_download.h"
 #include "net/sha256.h"
+#include "platform/disk_space.h"
 #include "platform/process.h"
 
 namespace larkspire {
@@ -260,6 +261,29 @@ Done keep_yours(Run& run, const ManifestFile& file) {
 }
 
 // 8. Work through the actions in order; a file in use stops the run.
+// The room an update takes on the game's drive: each file it brings down whole (less what a stopped download left
+// in its .part), next to the copy it replaces until it is in place, and each original of the player's it keeps in
+// realm-backup first.
+std::uint64_t room_needed(Run& run, const std::vector<Action>& actions) {
+    const auto add = [](std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; };
+    std::uint64_t needed = 0;
+    for (const Action& action : actions) {
+        if (action.kind == ActionKind::Adopt) continue;
+        const ManifestFile& file = *action.file;
+        const auto target = run.target_of(file);
+        std::uint64_t coming = file.size;
+        if (action.kind == ActionKind::Replace) {
+            if (const auto part = run.fs.file_size(part_path(target)); part && *part < coming) coming -= *part;
+            if (!run.ledger.is_realms(file.key) &&
+                !run.fs.exists(run.fs.existing_case(run.game / "realm-backup", run.relative_of(file))).value_or(true))
+                if (const auto original = run.fs.stat(target); original && original->is_file())
+                    needed = add(needed, original->size);
+        }
+        needed = add(needed, coming);
+    }
+    return needed;
+}
+
 void act(Run& run, const std::vector<Action>& actions) {
     for (const Action& action : actions) {
         if (run.counters.cut_short || run.context.stopped()) break;
@@ -467,6 +491,12 @@ std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, co
     return notes;
 }
 
+std::string no_room_text(std::uint64_t needed, std::uint64_t free) {
+    return fmt::format("The update needs {} more free space on the game's drive ({} to bring down and keep, {} free), so "
+                       "nothing was changed.",
+                       format_size(needed - free), format_size(needed), format_size(free));
+}
+
 std::shared_ptr<std::future<LookAhead>> look_ahead(JobContext& context, const std::filesystem::path& game_folder) {
     if (!context.runner || context.file_system) return nullptr;
     auto promise = std::make_shared<std::promise<LookAhead>>();
@@ -546,6 +576,12 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
                             summary);
     }
 
+    // Nothing starts that the drive cannot hold: a disk that fills mid-way loses nothing, but it is better not begun.
+    const auto free = seams.free_bytes ? seams.free_bytes(game_folder) : platform::free_bytes_for_caller(game_folder);
+    if (const std::uint64_t needed = room_needed(run, actions); free && *free < needed) {
+        write_records(run);
+        return std::unexpected(no_room_text(needed, *free));
+    }
     act(run, actions);
     if (context.stopped()) {
         if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);

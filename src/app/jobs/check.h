@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -41,7 +42,12 @@ struct CheckSeams {
     std::shared_ptr<std::future<LookAhead>> ahead;      // none: the cache is read and each file looked at here
     // Every listed file hashed whatever its stamp says; the cache's entries below the folder are then only those.
     bool every_file = false;
+    // The free space on the game folder's drive; empty: the system's answer.
+    std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> free_bytes;
 };
+
+// Why an update does not start: the drive lacks room for what it brings down and keeps.
+std::string no_room_text(std::uint64_t needed, std::uint64_t free);
 
 // The closing text (possibly empty), or the failure text.
 std::expected<std::string, std::string> check_and_update(JobContext& context, const Manifest& manifest,
