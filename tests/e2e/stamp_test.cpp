@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "realm/authenticode.h"
 #include "realm/stamp.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
@@ -120,6 +121,59 @@ TEST_F(StampTest, WithoutAProfileFolderTheLauncherSaysSo) {
     EXPECT_EQ(run.output,
               "This launcher does not know its realm\n"
               "The launcher could not make its folder in your profile (%APPDATA%).\n");
+}
+
+// A realm admin signs the stamped Windows build with Authenticode (a certificate of their own here): the signature
+// verifies with osslsigncode, the stamped site is still where the build reads it, and a signed build is never
+// stamped again, which would leave a broken signature. A wrong password leaves the stamped build unsigned.
+TEST(StampSigned, TheStampedBuildIsSignedAndASignedOneIsNotStampedAgain) {
+    const std::filesystem::path built = std::filesystem::path(LARKSPIRE_WINDOWS_BUILD) / "dist/larkspire-cli.exe";
+    if (!std::filesystem::exists(built)) GTEST_SKIP() << "the Windows build is not there";
+    if (run_command("command -v osslsigncode && command -v openssl").exit_code != 0)
+        GTEST_SKIP() << "osslsigncode or openssl is not installed";
+    TempFolder folder;
+    const std::string f = folder.path().string();
+    ASSERT_EQ(run_command("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Test Realm' -keyout " +
+                          shell_quote(f + "/key.pem") + " -out " + shell_quote(f + "/cert.pem"))
+                  .exit_code,
+              0);
+    ASSERT_EQ(run_command("openssl pkcs12 -export -in " + shell_quote(f + "/cert.pem") + " -inkey " +
+                          shell_quote(f + "/key.pem") + " -out " + shell_quote(f + "/cert.pfx") + " -passout pass:s3cret")
+                  .exit_code,
+              0);
+    const auto exe = folder / "larkspire-cli.exe";
+    const auto stamp = [&](const std::string& password, const std::string& more) {
+        return run_command("env LARKSPIRE_SIGN_PASSWORD=" + password + " " + shell_quote(LARKSPIRE_REALM) + " stamp " +
+                           shell_quote(exe.string()) + " https://realm.example" + more);
+    };
+    const std::string sign = " --sign-with " + shell_quote(f + "/cert.pfx");
+
+    std::filesystem::copy_file(built, exe);
+    EXPECT_FALSE(realm::has_authenticode_signature(read_file(exe)));
+    EXPECT_FALSE(realm::has_authenticode_signature(read_file(LARKSPIRE_CLI))) << "not a PE file";
+    auto run = stamp("s3cret", sign);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const auto verified = run_command("osslsigncode verify -CAfile " + shell_quote(f + "/cert.pem") + " -in " +
+                                      shell_quote(exe.string()));
+    EXPECT_EQ(verified.exit_code, 0) << verified.output;
+    const std::string signed_bytes = read_file(exe);
+    EXPECT_TRUE(realm::has_authenticode_signature(signed_bytes));
+    const auto markers = realm::find_site_markers(signed_bytes);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(signed_bytes.substr(markers.front() + marker_size, 21), "https://realm.example");
+
+    run = stamp("s3cret", "");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.output.find("is signed, and stamping it would break its signature."), std::string::npos) << run.output;
+    EXPECT_TRUE(read_file(exe) == signed_bytes);
+
+    std::filesystem::remove(exe);
+    std::filesystem::copy_file(built, exe);
+    run = stamp("wrong", sign);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.output.find("was not signed ("), std::string::npos) << run.output;
+    EXPECT_FALSE(realm::has_authenticode_signature(read_file(exe)));
+    EXPECT_FALSE(std::filesystem::exists(folder / "larkspire-cli.exe.sign-tmp"));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "realm/demo.h"
 #include "realm/fake_game.h"
 #include "realm/publish.h"
+#include "realm/authenticode.h"
 #include "realm/server.h"
 #include "realm/signing.h"
 #include "realm/stamp.h"
@@ -40,9 +41,10 @@ constexpr const char* usage =
     "Usage: larkspire-realm COMMAND ...\n"
     "\n"
     "Commands:\n"
-    "  stamp EXE SITE [--key FILE.pub] [--key NEXT.pub]\n"
+    "  stamp EXE SITE [--key FILE.pub] [--key NEXT.pub] [--sign-with CERT.pfx]\n"
     "                              write the realm's site address, and the keys its file list is signed\n"
-    "                              with, into a built launcher\n"
+    "                              with, into a built launcher; --sign-with then signs the .exe with\n"
+    "                              Authenticode (osslsigncode), the password from LARKSPIRE_SIGN_PASSWORD\n"
     "  keygen FILE [--no-passphrase]\n"
     "                              make a signing key: FILE (secret, keep it offline) and FILE.pub\n"
     "  manifest FOLDER OUT         list every file of FOLDER in OUT/manifest.json and fill OUT/files/\n"
@@ -165,6 +167,13 @@ int command_stamp(const char* exe, const char* site, const Flags& flags) {
                                      : ("key " + larkspire::key_id_text(keys[0].id) + " or " +
                                         larkspire::key_id_text(keys[1].id))
                                            .c_str());
+    if (const std::string certificate = flags.get("sign-with"); !certificate.empty()) {
+        const char* password = std::getenv(larkspire::realm::SIGN_PASSWORD_VARIABLE);
+        const auto signed_exe = larkspire::realm::sign_authenticode(path_from_utf8(exe), path_from_utf8(certificate),
+                                                                    password ? password : "", "Larkspire");
+        if (!signed_exe) return fail(signed_exe.error());
+        std::printf("%s is signed with %s.\n", exe, certificate.c_str());
+    }
     return 0;
 }
 

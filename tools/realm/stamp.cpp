@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/build_slots.h"
+#include "realm/authenticode.h"
 #include "platform/file_system.h"
 #include "core/names.h"
 #include "core/site.h"
@@ -36,6 +37,10 @@ std::expected<void, std::string> stamp_site(const std::filesystem::path& exe, st
     auto read = platform::read_file_bytes(exe);
     if (!read) return std::unexpected(fmt::format("{} could not be read ({}).", shown, read.error()));
     std::string bytes = std::move(*read);
+    // A changed byte breaks an Authenticode signature, and Windows then warns of it more than of none.
+    if (has_authenticode_signature(bytes))
+        return std::unexpected(fmt::format("{} is signed, and stamping it would break its signature. Stamp the unsigned "
+                                           "build, then sign it (--sign-with).", shown));
 
     const auto markers = find_site_markers(bytes);
     if (markers.empty()) return std::unexpected(fmt::format("{} has no site slot to stamp.", shown));
