@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 
 #include "core/state.h"
 #include "net/sha256.h"
@@ -185,6 +186,57 @@ TEST(CliInstall, SuggestsTheFolderTheWindowSuggests) {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(folder / "Aurora/Patch_D2.mpq")) << run.output;
     EXPECT_FALSE(std::filesystem::exists(folder / "Live realm"));
+}
+
+// --plan lists what a check would do, file by file with its size, and the total, and leaves every byte of the game
+// folder as it was (no lock file made in it, no ledger step written); the check after it does what it listed.
+TEST(CliCheck, APlanSaysWhatWouldChangeAndChangesNothing) {
+    testing::TempFolder folder;
+    realm::ManifestOptions options;
+    options.address = "127.0.0.1";
+    folder.write("v1/Game.exe", "MZ game 1");
+    folder.write("v1/Data/Patch_D2.mpq", "patch");
+    folder.write("v1/plugin/old.dll", "old plugin");
+    ASSERT_TRUE(realm::publish_folder(folder / "v1", folder / "site", options));
+    realm::RealmServer server(folder / "site", {});
+    ASSERT_TRUE(server.start());
+    const auto game = folder / "game";
+    std::filesystem::create_directories(game);
+    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                                server.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
+    ASSERT_EQ(run_command(command + " --game " + shell_quote(game.string())).exit_code, 0);
+
+    folder.write("v2/Game.exe", "MZ game 2, a little longer");
+    folder.write("v2/Data/Patch_D2.mpq", "patch");
+    folder.write("v2/plugin/new.dll", std::string(3000, 'n'));
+    options.extra = {{"removed", {{{"path", "plugin/old.dll"}, {"sha256", {sha256_bytes("old plugin")}}}}}};
+    ASSERT_TRUE(realm::publish_folder(folder / "v2", folder / "site", options));
+    std::filesystem::remove(game / "realm-backup/larkspire.lock");  // a folder whose lock file was never made
+
+    const auto picture = [&] {
+        std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(game))
+            files[entry.path().lexically_relative(game).generic_string()] = {
+                entry.is_regular_file() ? testing::read_file(entry.path()) : "", entry.last_write_time()};
+        return files;
+    };
+    const auto before = picture();
+    const auto plan = run_command(command + " --plan");
+    EXPECT_EQ(plan.exit_code, 0) << plan.output;
+    for (const char* line : {"\nReplace: Game.exe (1 KB)\n", "\nBring down: plugin/new.dll (3 KB)\n",
+                             "\nTake back, where it is the realm's: plugin/old.dll\n",
+                             "\n2 files would come down (3 KB). Nothing was changed.\n"})
+        EXPECT_NE(plan.output.find(line), std::string::npos) << line << "\n" << plan.output;
+    EXPECT_EQ(plan.output.find("Patch_D2.mpq"), std::string::npos) << "a current file is not listed";
+    EXPECT_TRUE(picture() == before) << "the plan changed the game folder";
+
+    const auto checked = run_command(command);
+    EXPECT_EQ(checked.exit_code, 0) << checked.output;
+    EXPECT_EQ(testing::read_file(game / "Game.exe"), "MZ game 2, a little longer");
+    EXPECT_TRUE(std::filesystem::exists(game / "plugin/new.dll"));
+    EXPECT_FALSE(std::filesystem::exists(game / "plugin/old.dll"));
+    const auto current = run_command(command + " --plan");
+    EXPECT_TRUE(current.output.ends_with("\nNothing would change: 3 files checked against the realm.\n")) << current.output;
 }
 
 // A download speed limit, from --limit-rate or from the realm's saved setting, holds the download to it: 8 MB at

@@ -42,8 +42,10 @@ constexpr const char* usage =
     "Commands:\n"
     "  site        the realm's site address and the launcher's folder for it\n"
     "  manifest    ask the realm's site what is current, and check its file list\n"
-    "  check [--full] [--game DIR] check the game folder against the realm and bring down what changed;\n"
+    "  check [--full] [--plan] [--game DIR]\n"
+    "                              check the game folder against the realm and bring down what changed;\n"
     "                              --full hashes every listed file, trusting no size and time it kept;\n"
+    "                              --plan lists what would change (action, file, bytes) and changes nothing;\n"
     "                              --game first records DIR as the realm's installed game folder\n"
     "  play [--wait]               start the game as the Play button does; --wait waits for it to close,\n"
     "                              then checks the files as the launcher does then\n"
@@ -279,11 +281,13 @@ std::filesystem::path absolute_path(const char* text) {
 // The realm's full check on the worker, as the window runs it, with its progress as text lines.
 int command_check(int argc, char** argv) {
     std::optional<std::filesystem::path> game;
-    bool every_file = false;
+    bool every_file = false, plan_only = false;
     for (int i = 2; i < argc; ++i) {
         const std::string_view flag = argv[i];
         if (flag == "--full" && !every_file) {
             every_file = true;
+        } else if (flag == "--plan" && !plan_only) {
+            plan_only = true;
         } else if (flag == "--game" && !game && i + 1 < argc) {
             if (refuse_unnamed_folder(argv[++i])) return 1;
             game = absolute_path(argv[i]);
@@ -301,7 +305,7 @@ int command_check(int argc, char** argv) {
             state.game_dir = larkspire::utf8_of(*game);
             state.installed = true;
         };
-    return run_printing(site, folder, {larkspire::FullCheck{every_file}}, record_game);
+    return run_printing(site, folder, {larkspire::FullCheck{every_file, plan_only}}, record_game);
 }
 
 // The install page's look at a folder: its problems, or that it is complete and what it has besides.

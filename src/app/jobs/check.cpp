@@ -284,6 +284,41 @@ std::uint64_t room_needed(Run& run, const std::vector<Action>& actions) {
     return needed;
 }
 
+// What a check would do: a line for each file (what, which, how much comes down), the files the realm takes back
+// that are there, and the total.
+std::string plan_text(Run& run, const std::vector<Action>& actions) {
+    std::string text;
+    std::uint64_t bytes = 0;
+    int coming = 0;
+    for (const Action& action : actions) {
+        const ManifestFile& file = *action.file;
+        if (action.kind == ActionKind::Adopt) continue;
+        const bool there = run.current.contains(file.key);
+        std::string_view what;
+        switch (action.kind) {
+            case ActionKind::Replace: what = there ? "Replace" : "Bring down"; break;
+            case ActionKind::MergeIni: what = "Merge into yours"; break;
+            case ActionKind::KeepYours: what = "Keep yours, the realm's beside it"; break;
+            case ActionKind::Adopt: break;
+        }
+        text += fmt::format("{}: {} ({})\n", what, file.path, format_size(file.size));
+        bytes = file.size > UINT64_MAX - bytes ? UINT64_MAX : bytes + file.size;
+        ++coming;
+    }
+    int taken = 0;
+    for (const RemovedFile& removed : run.manifest.removed)
+        if (run.fs.stat(run.fs.existing_case(run.game, removed.path)).has_value()) {
+            text += fmt::format("Take back, where it is the realm's: {}\n", removed.path);
+            ++taken;
+        }
+    if (coming == 0 && taken == 0)
+        return fmt::format("Nothing would change: {} checked against the realm.", file_count(run.manifest.files.size()));
+    text += coming == 0 ? std::string("Nothing would come down.")
+                        : fmt::format("{} would come down ({}).", file_count(static_cast<std::size_t>(coming)),
+                                      format_size(bytes));
+    return text + " Nothing was changed.";
+}
+
 void act(Run& run, const std::vector<Action>& actions) {
     for (const Action& action : actions) {
         if (run.counters.cut_short || run.context.stopped()) break;
@@ -553,7 +588,8 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
             // game folder must never take itself back.
             seams.launcher_exe ? seams.launcher_exe : platform::running_executable(),
             ahead ? std::move(ahead->cache) : read_hash_cache(context.launcher_folder, fs),
-            open_folder_ledger(context, game_folder, settling),
+            seams.plan_only ? FolderLedger::open(game_folder, fs, settling, FolderLedger::Access::Unlocked)
+                            : open_folder_ledger(context, game_folder, settling),
             {},
             {},
             {}};
@@ -562,6 +598,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
     look(run, ahead ? &*ahead : nullptr, seams.every_file);
     if (context.stopped()) return stopped();
     if (seams.every_file) forget_unlisted_hashes(run);
+    if (seams.plan_only) return plan_text(run, classify(run));
     forget_files_gone(run);
     if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);
     const std::vector<Action> actions = classify(run);

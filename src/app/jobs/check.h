@@ -42,6 +42,9 @@ struct CheckSeams {
     std::shared_ptr<std::future<LookAhead>> ahead;      // none: the cache is read and each file looked at here
     // Every listed file hashed whatever its stamp says; the cache's entries below the folder are then only those.
     bool every_file = false;
+    // What the check would do, as lines of action, file and bytes with the total under them; nothing is changed in
+    // the game folder (its ledger is only read) nor in the hash cache.
+    bool plan_only = false;
     // The free space on the game folder's drive; empty: the system's answer.
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> free_bytes;
 };

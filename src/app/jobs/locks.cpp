@@ -67,7 +67,8 @@ struct Taking {
 }  // namespace
 
 std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
-                                                   const std::optional<std::filesystem::path>& game_folder) {
+                                                   const std::optional<std::filesystem::path>& game_folder,
+                                                   bool inside_game_folder) {
     const auto home = context.launcher_folder.parent_path();
     std::vector<std::pair<std::filesystem::path, bool>> folders{{context.launcher_folder, false}};
     if (game_folder) folders.emplace_back(*game_folder, true);
@@ -87,7 +88,7 @@ std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
         if (have_first) held.locks.push_back(std::move(**first));
 
         bool have_second = false;
-        if (std::filesystem::is_directory(folder, ec)) {
+        if ((!is_game || inside_game_folder) && std::filesystem::is_directory(folder, ec)) {
             const auto inside = lock_file_inside(folder, is_game);
             std::filesystem::create_directories(inside.parent_path(), ec);
             auto second = taking.take(inside);

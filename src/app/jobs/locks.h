@@ -31,8 +31,11 @@ std::filesystem::path lock_file_inside(const std::filesystem::path& folder, bool
 // for another check of this folder" and the job tries again until the context's lock_wait has passed; then it
 // ends with a sentence. A folder neither of whose locks can be made ends the job with a sentence too: it never
 // goes on as if it were alone.
+// `inside_game_folder` false: the game folder's lock is taken only in the launchers' home, so that a job that only
+// reads (a plan) makes no file in the folder.
 std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
-                                                   const std::optional<std::filesystem::path>& game_folder);
+                                                   const std::optional<std::filesystem::path>& game_folder,
+                                                   bool inside_game_folder = true);
 
 inline constexpr std::string_view STILL_BUSY =
     "Another check of this folder is still running, in another launcher window or the command line. Try again "

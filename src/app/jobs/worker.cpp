@@ -100,10 +100,11 @@ void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner, W
     }
 }
 
-Outcome full_check(JobContext& context, bool check_files, bool every_file = false) {
+Outcome full_check(JobContext& context, bool check_files, bool every_file = false, bool plan_only = false) {
     // The folder's stamps are read beside the question to the realm, which is mostly waiting.
     CheckSeams seams;
     seams.every_file = every_file;
+    seams.plan_only = plan_only;
     if (check_files) {
         const LauncherState state = context.state();
         if (state.installed && !state.game_dir.empty())
@@ -122,7 +123,8 @@ Outcome full_check(JobContext& context, bool check_files, bool every_file = fals
     refresh_art(context, **manifest);
 
     std::optional<std::string> update_problem;
-    if (const SelfUpdate* self = context.kept.find<SelfUpdate>(); context.chosen_realm && self) {
+    // A plan changes nothing, the launcher itself included.
+    if (const SelfUpdate* self = context.kept.find<SelfUpdate>(); context.chosen_realm && self && !plan_only) {
         const auto updated = update_launcher(context, **manifest, *self);
         if (updated && *updated == SelfUpdateResult::Updated) return {};  // the new build takes over
         if (!updated) update_problem = updated.error();
@@ -135,6 +137,7 @@ Outcome full_check(JobContext& context, bool check_files, bool every_file = fals
     if (!checked) return failed(checked.error());
     if (update_problem) return {Tone::Plain, fmt::format("{} {}", *checked, *update_problem)};
     if (checked->empty()) return {};
+    if (plan_only) return {Tone::Plain, *checked};
     return {Tone::Success, *checked};
 }
 
@@ -238,7 +241,8 @@ std::optional<std::optional<std::filesystem::path>> folders_to_lock(JobContext& 
 Outcome run_job(JobContext& context, const Job& job) {
     HeldLocks held;
     if (const auto folders = folders_to_lock(context, job)) {
-        auto locked = lock_folders(context, *folders);
+        const auto* check = std::get_if<FullCheck>(&job);
+        auto locked = lock_folders(context, *folders, !(check && check->plan_only));
         if (!locked) return failed(locked.error());
         held = std::move(*locked);
         // The job that held the folder (another launcher, the command line) may have changed this realm's state
@@ -250,7 +254,9 @@ Outcome run_job(JobContext& context, const Job& job) {
     // One handler for each kind of job: a kind added to Job without one here does not compile.
     struct Handlers {
         JobContext& context;
-        Outcome operator()(const FullCheck& job) const { return full_check(context, true, job.every_file); }
+        Outcome operator()(const FullCheck& job) const {
+            return full_check(context, true, job.every_file, job.plan_only);
+        }
         Outcome operator()(const Refresh&) const { return full_check(context, false); }
         Outcome operator()(const TakeRealmCopy& job) const { return take_realm_copy(context, job); }
         Outcome operator()(const LookAtFolder& job) const { return look_at_folder(context, job.folder); }

@@ -29,6 +29,8 @@ namespace larkspire {
 struct FullCheck {
     // Every listed file hashed, the cache's size-and-time shortcut not taken: finds what changed under a kept stamp.
     bool every_file = false;
+    // Only says what the check would do, file by file, and changes nothing in the game folder.
+    bool plan_only = false;
 };
 struct Refresh {};
 struct LookAtFolder {
