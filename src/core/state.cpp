@@ -58,7 +58,7 @@ LauncherState read_fields(const json& document) {
 }  // namespace
 
 std::uint64_t receive_limit_bytes(double megabytes_per_second) {
-    const double bytes = megabytes_per_second * 1e6;
+    const double bytes = megabytes_per_second * 1048576;
     if (!(bytes >= 1000)) return 1000;
     if (bytes >= 1e15) return static_cast<std::uint64_t>(1e15);
     return static_cast<std::uint64_t>(bytes);

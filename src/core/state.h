@@ -52,7 +52,8 @@ struct LauncherState {
     std::string copying_to;
     std::string excluded;
     std::optional<bool> played;
-    // The player's cap on download speed, in MB/s (10^6 bytes); none: downloads go as fast as they can.
+    // The player's cap on download speed, in MB/s (the launcher's MB, 2^20 bytes, as it shows sizes and speeds);
+    // none: downloads go as fast as they can.
     std::optional<double> download_limit;
     std::map<std::string, nlohmann::json> kept;     // keys another build wrote, given back unchanged
 

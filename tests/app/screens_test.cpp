@@ -1,3 +1,4 @@
+#include "app/jobs/job_context.h"
 #include "app/models/screens.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,35 @@ TEST(BusyCaption, FollowsTheJobsPhase) {
     EXPECT_EQ(main_button_caption(data), "UPDATING 45%");
     data.progress.has_fraction = false;
     EXPECT_EQ(main_button_caption(data), "UPDATING");
+}
+
+// An update that counts its bytes: how far, then how fast and how long once a rate is known.
+TEST(BusyCaption, AnUpdateSaysItsBytesItsSpeedAndTheTimeLeft) {
+    const auto text = [](std::uint64_t done, std::uint64_t total, double rate) {
+        Progress progress;
+        progress.bytes_done = done, progress.bytes_total = total, progress.bytes_per_second = rate;
+        return byte_progress_text(progress);
+    };
+    EXPECT_EQ(text(0, 0, 0), "") << "a job that counts no bytes";
+    constexpr std::uint64_t mb = 1u << 20;  // the launcher's MB
+    EXPECT_EQ(text(48 * mb, 312 * mb, 0), "48 MB of 312 MB");
+    EXPECT_EQ(text(48 * mb, 312 * mb, 6.1 * mb), "48 MB of 312 MB · 6.1 MB/s · 44 s left");
+    EXPECT_EQ(text(12 * mb, 312 * mb, 1.0 * mb), "12 MB of 312 MB · 1.0 MB/s · 5 min left");
+    EXPECT_EQ(text(312 * mb, 312 * mb, 5.0 * mb), "312 MB of 312 MB · 5.0 MB/s · 0 s left");
+}
+
+// The gauge of an update that counts bytes is the whole update's; its rate is that of the last few seconds.
+TEST(ByteMeter, CountsTheFilesDoneAndTheOneUnderWay) {
+    ByteMeter meter;
+    meter.start(1000);
+    meter.at(200);
+    EXPECT_EQ(meter.done(), 200u);
+    meter.file_done(400);
+    meter.at(100);
+    EXPECT_EQ(meter.done(), 500u);
+    EXPECT_EQ(meter.per_second(), 0) << "too short a time to say";
+    meter.start(0);
+    EXPECT_EQ(meter.total(), 0u);
 }
 
 TEST(InstallWaitsForSite, OnlyWhileNothingIsInstalledAndTheSiteHasNotAnswered) {

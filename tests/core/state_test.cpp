@@ -74,7 +74,7 @@ TEST(ParseState, ADownloadLimitIsAPositiveNumberOrNone) {
         EXPECT_EQ(state.download_limit, limit) << value;
         EXPECT_EQ(parse_state(state_text(state)), state) << value;
     }
-    EXPECT_EQ(receive_limit_bytes(2.5), 2'500'000u);
+    EXPECT_EQ(receive_limit_bytes(2.5), 2'621'440u);
     EXPECT_EQ(receive_limit_bytes(0.0001), 1000u) << "a tiny cap is still one";
 }
 

@@ -240,10 +240,10 @@ TEST(CliCheck, APlanSaysWhatWouldChangeAndChangesNothing) {
 }
 
 // A download speed limit, from --limit-rate or from the realm's saved setting, holds the download to it: 8 MB at
-// 4 MB/s cannot come in under two seconds. (Only the lower bound is asserted; bench/run measures how close.)
+// 4 MB/s (the launcher's MB, 2^20 bytes) cannot come in under two seconds. (Only the lower bound is asserted; bench/run measures how close.)
 TEST(CliCheck, DownloadsKeepToTheSpeedLimit) {
     testing::TempFolder folder;
-    folder.write("realm/Data/Big.mpq", testing::pattern_bytes(8'000'000));
+    folder.write("realm/Data/Big.mpq", testing::pattern_bytes(8u << 20));
     realm::ManifestOptions options;
     options.address = "127.0.0.1";
     ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));

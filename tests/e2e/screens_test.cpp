@@ -373,6 +373,13 @@ TEST(Screens, CancelAndClosingTheWindowStopASlowUpdate) {
     {
         Player player(display, folder, site.address());
         ASSERT_TRUE(player.started());
+        // The busy button says how far the update is in bytes, how fast it comes and how long it has left.
+        const auto counting = player.wait_for([](const UiMap& m) {
+            return m.values.contains("busy-caption") && m.values.at("busy-caption").find(" MB/s · ") != std::string::npos;
+        }, 30s);
+        ASSERT_TRUE(counting.values.contains("busy-caption"));
+        EXPECT_NE(counting.values.at("busy-caption").find(" of 6 MB · "), std::string::npos) << counting.values.at("busy-caption");
+        player.screenshot("screens-update-bytes.png");
         // Under the pointer the busy button says what a press does.
         ASSERT_TRUE(player.hover("cancel", 30s));
         player.screenshot("screens-update-cancel-offered.png");

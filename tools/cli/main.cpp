@@ -217,6 +217,7 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
         std::string line = progress->title;
         if (!progress->detail.empty()) line += ": " + progress->detail;
         if (progress->has_fraction) line += " " + std::to_string(static_cast<int>(progress->fraction * 100.0f)) + "%";
+        if (const std::string bytes = larkspire::byte_progress_text(*progress); !bytes.empty()) line += " · " + bytes;
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     };

@@ -320,8 +320,10 @@ std::string plan_text(Run& run, const std::vector<Action>& actions) {
 }
 
 void act(Run& run, const std::vector<Action>& actions) {
+    run.context.meter.start(run.counters.planned_bytes);
     for (const Action& action : actions) {
         if (run.counters.cut_short || run.context.stopped()) break;
+        if (action.kind != ActionKind::Adopt) run.context.meter.at(0);
         Done failure;
         switch (action.kind) {
             case ActionKind::Replace: failure = replace(run, *action.file); break;
@@ -329,11 +331,13 @@ void act(Run& run, const std::vector<Action>& actions) {
             case ActionKind::KeepYours: failure = keep_yours(run, *action.file); break;
             case ActionKind::Adopt: (void)run.ledger.note(owned_changes(run, *action.file, true)); break;
         }
+        if (action.kind != ActionKind::Adopt) run.context.meter.file_done(action.file->size);
         if (failure) continue;
         // Whatever the action, a file the game holds, or a ledger that cannot be written, ends the run here.
         if (failure.error().ends_run) run.counters.cut_short = failure.error().text;
         else run.counters.failures.push_back(std::move(failure.error().text));
     }
+    run.context.meter.start(0);
 }
 
 std::string closing_text(const Counters& c) {
@@ -462,6 +466,7 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
     const auto part = part_path(target);
     const auto report = [&](std::uint64_t done) {
         const double fraction = file.size == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(file.size);
+        context.meter.at(done);
         context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
     };
     // A realm's own copy of a large file is cut into chunks to find what it already holds of the new one; a file
@@ -479,6 +484,8 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
             context.client(), file, older, part,
             [&](std::uint64_t got, std::uint64_t to_fetch) {
                 const double fraction = to_fetch == 0 ? 1.0 : static_cast<double>(got) / static_cast<double>(to_fetch);
+                // The update's count is of files: a file by chunks moves it as its missing runs come.
+                context.meter.at(static_cast<std::uint64_t>(fraction * static_cast<double>(file.size)));
                 context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
             },
             fs, context.stop);

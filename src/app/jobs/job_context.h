@@ -4,6 +4,8 @@
 
 #include <any>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -49,6 +51,21 @@ private:
     std::map<std::type_index, std::any> slots_;
 };
 
+// An update's bytes as they come: the files done, the one under way, and the rate over the last few seconds.
+class ByteMeter {
+public:
+    void start(std::uint64_t total);  // 0: not counting
+    void at(std::uint64_t in_file);   // how far the file under way is
+    void file_done(std::uint64_t size);
+    std::uint64_t total() const { return total_; }
+    std::uint64_t done() const { return finished_ + current_; }
+    double per_second() const;
+
+private:
+    std::uint64_t total_ = 0, finished_ = 0, current_ = 0;
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> samples_;
+};
+
 // What a realm's jobs run with, and the one way they report: progress, changes to the shared status, changes to
 // the launcher state, and the manifest. Built with designated initialisers; the worker that runs the jobs keeps it.
 struct JobContext {
@@ -77,6 +94,8 @@ struct JobContext {
     // A cap on download speed for this run (MB/s) over the state's own (the command line's --limit-rate); none: the
     // state's.
     std::optional<double> download_limit{};
+    // The bytes of the update under way, shown with the progress of its downloads.
+    ByteMeter meter{};
     // Where a job may start a task beside itself (the worker's own runner); none: it does everything in turn.
     Runner* runner = nullptr;
 

@@ -38,6 +38,9 @@ struct Progress {
     float fraction = 0;
     bool has_fraction = false;
     Phase phase = Phase::Working;
+    // While an update brings files down: how far it is in bytes, and how fast they came over the last seconds.
+    std::uint64_t bytes_done = 0, bytes_total = 0;
+    double bytes_per_second = 0;
 };
 
 // The install page's look at a candidate 1.10f folder.

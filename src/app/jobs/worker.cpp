@@ -168,9 +168,44 @@ void JobContext::change_state(const std::function<void(LauncherState&)>& change)
 }
 
 void JobContext::progress(Phase phase, std::string title, std::string detail, std::optional<float> fraction) {
-    publish([&](StatusData& data) {
-        data.progress = Progress{std::move(title), std::move(detail), fraction.value_or(0), fraction.has_value(), phase};
-    });
+    Progress next{std::move(title), std::move(detail), fraction.value_or(0), fraction.has_value(), phase};
+    // While an update counts its bytes, the gauge is the whole update's, not the file's.
+    if (phase == Phase::Updating && meter.total() > 0) {
+        next.bytes_done = std::min(meter.done(), meter.total());
+        next.bytes_total = meter.total();
+        next.bytes_per_second = meter.per_second();
+        next.fraction = static_cast<float>(static_cast<double>(next.bytes_done) / static_cast<double>(next.bytes_total));
+        next.has_fraction = true;
+    }
+    publish([&](StatusData& data) { data.progress = std::move(next); });
+}
+
+void ByteMeter::start(std::uint64_t total) {
+    total_ = total;
+    finished_ = current_ = 0;
+    samples_.clear();
+}
+
+void ByteMeter::at(std::uint64_t in_file) {
+    current_ = in_file;
+    const auto now = std::chrono::steady_clock::now();
+    samples_.emplace_back(now, done());
+    // The rate over the last three seconds: it follows a line that slows or speeds up, without jumping each piece.
+    while (samples_.size() > 2 && now - samples_.front().first > std::chrono::seconds(3)) samples_.pop_front();
+}
+
+void ByteMeter::file_done(std::uint64_t size) {
+    finished_ += size;
+    current_ = 0;
+}
+
+double ByteMeter::per_second() const {
+    if (samples_.size() < 2) return 0;
+    const auto& [first_time, first_bytes] = samples_.front();
+    const auto& [last_time, last_bytes] = samples_.back();
+    const double seconds = std::chrono::duration<double>(last_time - first_time).count();
+    if (seconds < 0.2 || last_bytes < first_bytes) return 0;
+    return static_cast<double>(last_bytes - first_bytes) / seconds;
 }
 
 Worker::Worker(JobContext context, std::shared_ptr<JobQueue> queue, JobRunner runner, Runner* on)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fmt/format.h>
 
 #include "app/jobs/saved_state.h"
@@ -54,6 +55,21 @@ std::string main_button_caption(const StatusData& snapshot) {
         return fmt::format("{} {}%", caption, static_cast<int>(fraction * 100));
     }
     return snapshot.state.installed ? "PLAY" : "INSTALL";
+}
+
+std::string byte_progress_text(const Progress& progress) {
+    if (progress.bytes_total == 0) return {};
+    std::string text = fmt::format("{} of {}", format_size(progress.bytes_done), format_size(progress.bytes_total));
+    if (progress.bytes_per_second > 0) {
+        const double left = static_cast<double>(progress.bytes_total - std::min(progress.bytes_done, progress.bytes_total)) /
+                            progress.bytes_per_second;
+        const auto seconds = static_cast<long long>(std::ceil(left));
+        // MB as format_size writes them (2^20 bytes), so that the figures add up.
+        text += fmt::format(" · {:.1f} MB/s · {}", progress.bytes_per_second / 1048576,
+                            seconds < 90 ? fmt::format("{} s left", seconds)
+                                         : fmt::format("{} min left", (seconds + 30) / 60));
+    }
+    return text;
 }
 
 bool can_cancel(const StatusData& snapshot) {

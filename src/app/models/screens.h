@@ -34,6 +34,9 @@ HomeStatus home_status(const StatusData& snapshot, const std::optional<PollResul
 
 // The busy main button's caption for the job's phase.
 std::string_view busy_caption(Phase phase);
+// An update's bytes for the busy caption, "48 MB of 312 MB · 6.1 MB/s · 45 s left" (the rate and time once known),
+// or nothing when the job does not count bytes.
+std::string byte_progress_text(const Progress& progress);
 
 // The main button's words: the busy caption (with the whole percent when the job gives one), else PLAY or INSTALL.
 std::string main_button_caption(const StatusData& snapshot);

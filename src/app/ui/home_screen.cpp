@@ -225,7 +225,13 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             const bool cancellable = can_cancel(snapshot);
             if (cancellable) note_control("cancel", r, true);
             const bool pointed = cancellable && pointer_in(r);
-            draw_button(draw, art, fonts, r, pointed ? std::string(CANCEL_CAPTION) : caption, 20,
+            // An update that counts its bytes says how far, how fast and how long, in the largest size that fits.
+            const std::string bytes = byte_progress_text(snapshot.progress);
+            note_value("busy-caption", bytes.empty() ? caption : bytes);
+            float size = 20;
+            if (!pointed && !bytes.empty())
+                while (size > 11 && fonts.measure(Face::Display, size, bytes).x > r.width() - 20 * s) size -= 1;
+            draw_button(draw, art, fonts, r, pointed ? std::string(CANCEL_CAPTION) : bytes.empty() ? caption : bytes, size,
                         pointed ? ButtonState::Hovered : ButtonState::Normal);
             if (pointed) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
             if (cancellable && clicked_in(r)) actions.push_back({HomeAction::Kind::Cancel, {}, 0});
