@@ -1,5 +1,7 @@
 #include "core/state.h"
 
+#include <algorithm>
+
 #include "core/json_reading.h"
 
 namespace larkspire {
@@ -50,6 +52,7 @@ LauncherState read_fields(const json& document) {
         else if (key == "excluded") state.excluded = as_string(value);
         else if (key == "played") state.played = value.is_null() ? std::nullopt : std::optional(as_bool(value));
         else if (key == "download_limit") state.download_limit = as_limit(value);
+        else if (key == "ask_above") state.ask_above = as_limit(value);
         else state.kept[key] = value;
     }
     return state;
@@ -57,11 +60,15 @@ LauncherState read_fields(const json& document) {
 
 }  // namespace
 
-std::uint64_t receive_limit_bytes(double megabytes_per_second) {
-    const double bytes = megabytes_per_second * 1048576;
-    if (!(bytes >= 1000)) return 1000;
+std::uint64_t megabytes_as_bytes(double megabytes) {
+    const double bytes = megabytes * 1048576;
+    if (!(bytes > 0)) return 0;
     if (bytes >= 1e15) return static_cast<std::uint64_t>(1e15);
     return static_cast<std::uint64_t>(bytes);
+}
+
+std::uint64_t receive_limit_bytes(double megabytes_per_second) {
+    return std::max<std::uint64_t>(1000, megabytes_as_bytes(megabytes_per_second));
 }
 
 std::optional<LauncherState> parse_state_checked(std::string_view text) {
@@ -92,6 +99,7 @@ std::string state_text(const LauncherState& state) {
     out["excluded"] = state.excluded;
     out["played"] = state.played ? nlohmann::ordered_json(*state.played) : nlohmann::ordered_json();
     out["download_limit"] = state.download_limit ? nlohmann::ordered_json(*state.download_limit) : nlohmann::ordered_json();
+    out["ask_above"] = state.ask_above ? nlohmann::ordered_json(*state.ask_above) : nlohmann::ordered_json();
     for (const auto& [key, value] : state.kept) out[key] = nlohmann::ordered_json::parse(value.dump());
     // A name that is not UTF-8 cannot be written as JSON text. The commands refuse such a folder before it gets
     // here; should one slip through, it is written with U+FFFD in its place instead of the write failing.

@@ -55,11 +55,15 @@ struct LauncherState {
     // The player's cap on download speed, in MB/s (the launcher's MB, 2^20 bytes, as it shows sizes and speeds);
     // none: downloads go as fast as they can.
     std::optional<double> download_limit;
+    // An update that would bring down more than this many MB waits for the player's click; none: none waits.
+    std::optional<double> ask_above;
     std::map<std::string, nlohmann::json> kept;     // keys another build wrote, given back unchanged
 
     bool operator==(const LauncherState&) const = default;
 };
 
+// A number of the launcher's MB (2^20 bytes) as bytes, capped far above any file.
+std::uint64_t megabytes_as_bytes(double megabytes);
 // A speed cap in MB/s as bytes a second, for curl: at least 1 KB/s, so that a tiny cap is still one.
 std::uint64_t receive_limit_bytes(double megabytes_per_second);
 

@@ -38,10 +38,12 @@ protected:
         manifest = *parse_manifest(site.publish({.files = files, .taken_back = taken_back}));
     }
 
-    std::expected<std::string, std::string> check(platform::FileSystem* fs = nullptr, bool every_file = false) {
+    std::expected<std::string, std::string> check(platform::FileSystem* fs = nullptr, bool every_file = false,
+                                                  bool approved = false) {
         context->file_system = fs;
         CheckSeams seams;
         seams.every_file = every_file;
+        seams.approved = approved;
         seams.free_bytes = [this](const std::filesystem::path&) { return free_space; };
         seams.hash = [this](const std::filesystem::path& file) {
             ++reads;
@@ -588,6 +590,30 @@ TEST_F(CheckTest, AnUpdateTheDriveCannotHoldDoesNotStart) {
     EXPECT_TRUE(check());
     EXPECT_TRUE(read_file(game / "Data/Big.mpq") == big);
     EXPECT_EQ(read_file(game / "realm-backup/Patch.dll"), std::string(5000, 'p'));
+}
+
+// Above the player's threshold an update waits for their click, saying its size; below it, or asked for, it comes.
+TEST_F(CheckTest, AnUpdateAboveThePlayersThresholdWaitsForTheirClick) {
+    publish({{"Game.exe", "MZ v1"}});
+    ASSERT_TRUE(check());
+    status->update([](StatusData& data) { data.state.ask_above = 1; });  // MB
+
+    const std::string big = testing::pattern_bytes(3u << 20);
+    publish({{"Game.exe", "MZ v1"}, {"Data/Big.mpq", big}});
+    const std::size_t requests = downloads();
+    EXPECT_EQ(check(), waiting_update_text(big.size()));
+    EXPECT_EQ(waiting_update_text(big.size()), "An update of 3 MB waits for you: press Update when you want it to come down.");
+    EXPECT_EQ(downloads(), requests);
+    EXPECT_FALSE(std::filesystem::exists(game / "Data/Big.mpq"));
+    EXPECT_EQ(status->snapshot().waiting_update, big.size());
+    EXPECT_FALSE(status->snapshot().up_to_date);
+
+    EXPECT_EQ(check(nullptr, false, true), "Updated 1 file (3 MB) from the realm.");
+    EXPECT_TRUE(read_file(game / "Data/Big.mpq") == big);
+    EXPECT_EQ(status->snapshot().waiting_update, 0u);
+
+    publish({{"Game.exe", "MZ v2, small"}, {"Data/Big.mpq", big}});
+    EXPECT_EQ(check(), "Updated 1 file (1 KB) from the realm.") << "below the threshold it comes by itself";
 }
 
 TEST_F(CheckTest, AMissingGameFolderChangesNothing) {

@@ -17,7 +17,7 @@ TEST(StateText, WritesKnownKeysInOrderThenKeptKeys) {
     const std::string text = state_text(state);
     const char* order[] = {"\"game_dir\"", "\"in_place\"", "\"windowed\"", "\"installed\"", "\"realm_seen\"",
                            "\"written\"", "\"last_manifest\"", "\"copying_to\"", "\"excluded\"", "\"played\"",
-                           "\"download_limit\"", "\"alpha\"", "\"zeta\""};
+                           "\"download_limit\"", "\"ask_above\"", "\"alpha\"", "\"zeta\""};
     std::size_t at = 0;
     for (const char* key : order) {
         const std::size_t found = text.find(key);
@@ -69,9 +69,11 @@ TEST(ParseState, ADownloadLimitIsAPositiveNumberOrNone) {
         {"2.5", 2.5}, {"10", 10.0}, {"0", std::nullopt}, {"-3", std::nullopt}, {"\"fast\"", std::nullopt}, {"null", std::nullopt},
     };
     for (const auto& [value, limit] : cases) {
-        const auto state = parse_state(std::string(R"({"installed": true, "download_limit": )") + value + "}");
+        const auto state = parse_state(std::string(R"({"installed": true, "download_limit": )") + value +
+                                       R"(, "ask_above": )" + value + "}");
         EXPECT_TRUE(state.installed) << value;
         EXPECT_EQ(state.download_limit, limit) << value;
+        EXPECT_EQ(state.ask_above, limit) << value << ": the threshold reads the same way";
         EXPECT_EQ(parse_state(state_text(state)), state) << value;
     }
     EXPECT_EQ(receive_limit_bytes(2.5), 2'621'440u);

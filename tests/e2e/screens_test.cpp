@@ -404,6 +404,50 @@ TEST(Screens, CancelAndClosingTheWindowStopASlowUpdate) {
     EXPECT_EQ(site.server().file_requests().back().range, "bytes=" + std::to_string(kept) + "-");
 }
 
+// A player who asked to be asked before large updates: the start-up check finds one above their threshold, says
+// its size on the button and brings nothing down until they press it. The threshold is the options menu's.
+TEST(Screens, AnUpdateAboveThePlayersThresholdWaitsForTheirClick) {
+    testing::VirtualDisplay display(250);
+    ASSERT_TRUE(display.ready());
+    testing::TempFolder folder;
+    testing::RealmSite site;
+    ASSERT_TRUE(site.start());
+    site.publish({.files = {{"Game.exe", "MZ"}}, .realm = "Winterhold"});
+    const std::string cli = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                            site.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
+    std::filesystem::create_directories(folder / "game");
+    ASSERT_EQ(run_command(cli + " --game " + shell_quote((folder / "game").string())).exit_code, 0);
+    const auto settings = folder / "roaming/Larkspire 2" / site_folder_key(site.address()) / "settings.json";
+    auto state = parse_state(testing::read_file(settings));
+    state.ask_above = 1;  // MB
+    testing::write_file(settings, state_text(state));
+    const std::string big = testing::pattern_bytes(3u << 20);
+    site.publish({.files = {{"Game.exe", "MZ"}, {"d2data.mpq", big}}, .realm = "Winterhold"});
+
+    Player player(display, folder, site.address());
+    ASSERT_TRUE(player.started());
+    EXPECT_TRUE(player.shows("status-hint", "An update of 3 MB waits for you: press Update when you want it to come down.", 30s));
+    EXPECT_TRUE(player.shows("check-for-updates", "Update: 3 MB"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "game/d2data.mpq"));
+    player.screenshot("screens-update-waits.png");
+
+    // The menu names the threshold and changes it.
+    ASSERT_TRUE(player.click("options"));
+    ASSERT_TRUE(player.click("menu-ask"));
+    ASSERT_TRUE(player.click("ask-500"));
+    for (int i = 0; i < 50 && parse_state(testing::read_file(settings)).ask_above != 500.0; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(parse_state(testing::read_file(settings)).ask_above, 500.0);
+    ASSERT_TRUE(player.click("options"));
+    EXPECT_TRUE(player.shows("ask-above", "500 MB"));
+    ASSERT_TRUE(player.click("options"));
+
+    ASSERT_TRUE(player.click("check-for-updates"));
+    for (int i = 0; i < 200 && !std::filesystem::exists(folder / "game/d2data.mpq"); ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(testing::read_file(folder / "game/d2data.mpq") == big);
+    EXPECT_TRUE(player.shows("status", "Up to date", 30s));
+}
+
 TEST(Screens, ALauncherThatKnowsNoSiteSaysSo) {
     testing::VirtualDisplay display(260);
     ASSERT_TRUE(display.ready());

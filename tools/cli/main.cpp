@@ -306,7 +306,8 @@ int command_check(int argc, char** argv) {
             state.game_dir = larkspire::utf8_of(*game);
             state.installed = true;
         };
-    return run_printing(site, folder, {larkspire::FullCheck{every_file, plan_only}}, record_game);
+    // The command is the player's own asking: an update above their threshold comes down.
+    return run_printing(site, folder, {larkspire::FullCheck{every_file, plan_only, true}}, record_game);
 }
 
 // The install page's look at a folder: its problems, or that it is complete and what it has besides.

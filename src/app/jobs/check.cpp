@@ -533,6 +533,10 @@ std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, co
     return notes;
 }
 
+std::string waiting_update_text(std::uint64_t bytes) {
+    return fmt::format("An update of {} waits for you: press Update when you want it to come down.", format_size(bytes));
+}
+
 std::string no_room_text(std::uint64_t needed, std::uint64_t free) {
     return fmt::format("The update needs {} more free space on the game's drive ({} to bring down and keep, {} free), so "
                        "nothing was changed.",
@@ -611,6 +615,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
     const std::vector<Action> actions = classify(run);
 
     if (actions.empty()) {
+        context.publish([](StatusData& data) { data.waiting_update = 0; });
         const std::string fingerprint = write_realm_files(game_folder, manifest.files, run.fs);
         publish(run, true, fingerprint, kept_notes(game_folder, manifest, run.current, run.fs),
                 settings_needing_a_look(game_folder, {}, run.fs));
@@ -620,6 +625,17 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
                             summary);
     }
 
+    // Above the player's threshold an update waits for their click; the check has still looked, and says how much.
+    const std::optional<double> ask_above = context.state().ask_above;
+    if (!seams.approved && ask_above && run.counters.planned_bytes > megabytes_as_bytes(*ask_above)) {
+        write_records(run);
+        context.publish([&](StatusData& data) {
+            data.up_to_date = false;
+            data.waiting_update = run.counters.planned_bytes;
+        });
+        return waiting_update_text(run.counters.planned_bytes);
+    }
+    context.publish([](StatusData& data) { data.waiting_update = 0; });
     // Nothing starts that the drive cannot hold: a disk that fills mid-way loses nothing, but it is better not begun.
     const auto free = seams.free_bytes ? seams.free_bytes(game_folder) : platform::free_bytes_for_caller(game_folder);
     if (const std::uint64_t needed = room_needed(run, actions); free && *free < needed) {

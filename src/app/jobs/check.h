@@ -45,9 +45,14 @@ struct CheckSeams {
     // What the check would do, as lines of action, file and bytes with the total under them; nothing is changed in
     // the game folder (its ledger is only read) nor in the hash cache.
     bool plan_only = false;
+    // The player asked for this update: it goes ahead whatever their threshold (the state's ask_above) says.
+    bool approved = false;
     // The free space on the game folder's drive; empty: the system's answer.
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> free_bytes;
 };
+
+// What a check says of an update above the player's threshold, which waits for their click.
+std::string waiting_update_text(std::uint64_t bytes);
 
 // Why an update does not start: the drive lacks room for what it brings down and keeps.
 std::string no_room_text(std::uint64_t needed, std::uint64_t free);

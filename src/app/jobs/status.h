@@ -98,6 +98,8 @@ using WindowEvent = std::variant<QuitNow, CheckNow, FileChanged, PlayNotice>;
 struct StatusData {
     bool busy = false;
     bool up_to_date = false;
+    // The bytes of an update that waits for the player's click (above their threshold); 0: none waits.
+    std::uint64_t waiting_update = 0;
     bool game_running = false;
     Progress progress;
     Outcome outcome;

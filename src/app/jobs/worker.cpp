@@ -100,11 +100,13 @@ void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner, W
     }
 }
 
-Outcome full_check(JobContext& context, bool check_files, bool every_file = false, bool plan_only = false) {
+Outcome full_check(JobContext& context, bool check_files, bool every_file = false, bool plan_only = false,
+                   bool approved = false) {
     // The folder's stamps are read beside the question to the realm, which is mostly waiting.
     CheckSeams seams;
     seams.every_file = every_file;
     seams.plan_only = plan_only;
+    seams.approved = approved;
     if (check_files) {
         const LauncherState state = context.state();
         if (state.installed && !state.game_dir.empty())
@@ -137,7 +139,8 @@ Outcome full_check(JobContext& context, bool check_files, bool every_file = fals
     if (!checked) return failed(checked.error());
     if (update_problem) return {Tone::Plain, fmt::format("{} {}", *checked, *update_problem)};
     if (checked->empty()) return {};
-    if (plan_only) return {Tone::Plain, *checked};
+    if (plan_only || context.status->update([](StatusData& data) { return data.waiting_update > 0; }))
+        return {Tone::Plain, *checked};
     return {Tone::Success, *checked};
 }
 
@@ -290,7 +293,7 @@ Outcome run_job(JobContext& context, const Job& job) {
     struct Handlers {
         JobContext& context;
         Outcome operator()(const FullCheck& job) const {
-            return full_check(context, true, job.every_file, job.plan_only);
+            return full_check(context, true, job.every_file, job.plan_only, job.approved);
         }
         Outcome operator()(const Refresh&) const { return full_check(context, false); }
         Outcome operator()(const TakeRealmCopy& job) const { return take_realm_copy(context, job); }

@@ -31,6 +31,8 @@ struct FullCheck {
     bool every_file = false;
     // Only says what the check would do, file by file, and changes nothing in the game folder.
     bool plan_only = false;
+    // The player asked for this update (its button, the command line): it does not wait above their threshold.
+    bool approved = false;
 };
 struct Refresh {};
 struct LookAtFolder {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "app/jobs/check.h"
 #include "app/jobs/saved_state.h"
 #include "core/names.h"
 #include "core/play.h"
@@ -17,6 +18,9 @@ bool update_is_out(const StatusData& snapshot, const std::optional<PollResult>& 
 }
 
 HomeStatus home_status(const StatusData& snapshot, const std::optional<PollResult>& poll, std::string_view site) {
+    // An update the check found above the player's threshold: its size, and the button that brings it.
+    if (snapshot.waiting_update > 0 && snapshot.state.installed && !snapshot.game_running && !snapshot.busy)
+        return {"An update is out", Colour::Amber, waiting_update_text(snapshot.waiting_update)};
     if (update_is_out(snapshot, poll, site)) {
         const std::string sent =
             poll->revision.empty() ? std::string("new files") : fmt::format("patch {}", poll->revision);
@@ -202,5 +206,20 @@ void remember_download_limit(SharedStatus& status, const std::filesystem::path& 
         return true;
     });
 }
+
+std::string ask_above_text(std::optional<double> megabytes) {
+    if (!megabytes) return "never";
+    return format_size(megabytes_as_bytes(*megabytes));
+}
+
+void remember_ask_above(SharedStatus& status, const std::filesystem::path& launcher_folder, std::optional<double> megabytes) {
+    change_saved_state(status, launcher_folder, [&](LauncherState& state) {
+        if (state.ask_above == megabytes) return false;
+        state.ask_above = megabytes;
+        return true;
+    });
+}
+
+std::string update_button_label(std::uint64_t bytes) { return "Update: " + format_size(bytes); }
 
 }  // namespace larkspire

@@ -70,16 +70,24 @@ std::string download_limit_text(std::optional<double> limit);
 void remember_download_limit(SharedStatus& status, const std::filesystem::path& launcher_folder,
                              std::optional<double> limit);
 
+// The options menu's thresholds above which an update waits for a click, in MB, beside Never ask.
+inline constexpr std::array<double, 4> ASK_ABOVE_CHOICES = {100, 500, 1024, 5120};
+// "500 MB", "1.0 GB", or "never".
+std::string ask_above_text(std::optional<double> megabytes);
+void remember_ask_above(SharedStatus& status, const std::filesystem::path& launcher_folder, std::optional<double> megabytes);
+// The button of an update that waits: "Update: 312 MB".
+std::string update_button_label(std::uint64_t bytes);
+
 // A home-page action the player triggered, carried out after the page is drawn.
 struct HomeAction {
     enum class Kind : std::uint8_t {
         Play, Install, CheckForUpdates, VerifyEveryFile, VideoOptions, SendLogs, OpenGameFolder, OpenLink, ChooseRealm,
-        Cancel, LimitDownloads
+        Cancel, LimitDownloads, AskAbove, ApproveUpdate
     };
     Kind kind = Kind::Play;
     std::string link;        // OpenLink
     std::size_t realm = 0;   // ChooseRealm
-    std::optional<double> limit{};  // LimitDownloads: none is off
+    std::optional<double> limit{};  // LimitDownloads, AskAbove (MB): none is off
 };
 
 struct NavigationItem {

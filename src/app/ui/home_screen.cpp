@@ -44,7 +44,9 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     if (!status.hint.empty()) realm_height += 2 * s + fonts.measure(Face::Text, 14, status.hint, inner_width).y;
     const float play_height = button_height(fonts, 20, 48, s);
     const float row_height = button_height(fonts, 12, 30, s);
-    const std::string check_label = "Check for updates";
+    // An update above the player's threshold waits here, saying its size; a press brings it down.
+    const bool update_waits = snapshot.waiting_update > 0 && !snapshot.busy;
+    const std::string check_label = update_waits ? update_button_label(snapshot.waiting_update) : "Check for updates";
     const float check_width = button_width(fonts, check_label, 12, 170 * s, s);
     const float gear_width = std::max(40 * s, row_height);
     const ImVec2 windowed_size = tick_box_size(fonts, "Windowed", s);
@@ -249,8 +251,9 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         const float row = std::max(panel.top + 228 * s, line_top + 12 * s);
         const Rect check{inner_left, row, inner_left + check_width, row + row_height};
         // The same rule as the menu's "Check files".
+        note_value("check-for-updates", check_label);
         if (art_button(draw, art, fonts, "check-for-updates", check, check_label, 12, menu.check_files))
-            actions.push_back({HomeAction::Kind::CheckForUpdates, {}, 0});
+            actions.push_back({update_waits ? HomeAction::Kind::ApproveUpdate : HomeAction::Kind::CheckForUpdates, {}, 0});
         bool windowed = snapshot.state.windowed;
         const ImVec2 tick_place = tick_below ? at(inner_left, check.bottom + 8 * s)
                                              : at(check.right + 14 * s, std::round(row + (row_height - windowed_size.y) / 2));
@@ -290,6 +293,23 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
                 for (const double value : DOWNLOAD_LIMIT_CHOICES) choice(value, fmt::format("limit-{}", value));
                 if (limit && std::ranges::find(DOWNLOAD_LIMIT_CHOICES, *limit) == DOWNLOAD_LIMIT_CHOICES.end())
                     choice(limit, "limit-saved");
+                ImGui::EndMenu();
+            }
+            const std::optional<double> ask = snapshot.state.ask_above;
+            note_value("ask-above", ask_above_text(ask));
+            const std::string ask_label = "Ask before updates over: " + ask_above_text(ask);
+            const bool ask_open = ImGui::BeginMenu(ask_label.c_str());
+            note_item("menu-ask");
+            if (ask_open) {
+                const auto choice = [&](std::optional<double> value, std::string_view id) {
+                    const std::string text = value ? ask_above_text(value) : "Never ask";
+                    if (ImGui::MenuItem(text.c_str(), nullptr, value == ask))
+                        actions.push_back({HomeAction::Kind::AskAbove, {}, 0, value});
+                    note_item(id);
+                };
+                choice(std::nullopt, "ask-off");
+                for (const double value : ASK_ABOVE_CHOICES) choice(value, fmt::format("ask-{}", value));
+                if (ask && std::ranges::find(ASK_ABOVE_CHOICES, *ask) == ASK_ABOVE_CHOICES.end()) choice(ask, "ask-saved");
                 ImGui::EndMenu();
             }
             ImGui::EndPopup();
@@ -413,6 +433,13 @@ void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot
         break;
     case HomeAction::Kind::LimitDownloads:
         remember_download_limit(*realm.status, realm.folder, action.limit);
+        break;
+    case HomeAction::Kind::AskAbove:
+        remember_ask_above(*realm.status, realm.folder, action.limit);
+        break;
+    case HomeAction::Kind::ApproveUpdate:
+        app.play = {};
+        realm.queue->push(FullCheck{.approved = true});
         break;
     case HomeAction::Kind::VerifyEveryFile:
         app.play = {};
