@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 
 #include "core/state.h"
 #include "net/sha256.h"
@@ -20,15 +21,30 @@ namespace {
 using testing::run_command;
 using testing::shell_quote;
 
-TEST(CliCheck, FirstBringsTheFilesThenFindsThemCurrent) {
+// The command line's check against a site, with a launcher home of its own in the folder.
+std::string cli_check(const std::filesystem::path& folder, const std::string& site) {
+    return "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + site + " " +
+           shell_quote(LARKSPIRE_CLI) + " check";
+}
+
+// The demo realm's live site, served, an empty game folder, and the command that checks it.
+class CliCheckOfTheDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto demo = realm::make_demo_realm(folder / "realm", 1, 2);
+        ASSERT_TRUE(demo) << demo.error();
+        server.emplace(demo->live_site, realm::ServerOptions{});
+        ASSERT_TRUE(server->start());
+        std::filesystem::create_directories(folder / "game");
+        command = cli_check(folder.path(), server->address());
+    }
+
     testing::TempFolder folder;
-    const auto demo = realm::make_demo_realm(folder / "realm", 1, 2);
-    ASSERT_TRUE(demo) << demo.error();
-    realm::RealmServer server(demo->live_site, {});
-    ASSERT_TRUE(server.start());
-    std::filesystem::create_directories(folder / "game");
-    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
-                                server.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
+    std::optional<realm::RealmServer> server;
+    std::string command;
+};
+
+TEST_F(CliCheckOfTheDemo, FirstBringsTheFilesThenFindsThemCurrent) {
 
     auto run = run_command(command + " --game " + shell_quote((folder / "game").string()));
     EXPECT_EQ(run.exit_code, 0) << run.output;
@@ -52,7 +68,7 @@ TEST(CliCheck, FirstBringsTheFilesThenFindsThemCurrent) {
     EXPECT_NE(run.output.find("\nUpdated 1 file ("), std::string::npos) << run.output;
     EXPECT_EQ(testing::read_file(game_exe), original);
 
-    server.set_faults({.status = 503});
+    server->set_faults({.status = 503});
     run = run_command(command);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.output.ends_with("The site answered 503 to /api/launcher/v2/manifest. The game can still be played "
@@ -62,15 +78,7 @@ TEST(CliCheck, FirstBringsTheFilesThenFindsThemCurrent) {
 
 // --full reads every listed file: a change that kept the file's size and time, which a plain check trusts, is
 // found and repaired, and the folder is left as the realm lists it.
-TEST(CliCheck, FullReadsEveryFileAndRepairsWhatTheShortcutMissed) {
-    testing::TempFolder folder;
-    const auto demo = realm::make_demo_realm(folder / "realm", 1, 2);
-    ASSERT_TRUE(demo) << demo.error();
-    realm::RealmServer server(demo->live_site, {});
-    ASSERT_TRUE(server.start());
-    std::filesystem::create_directories(folder / "game");
-    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
-                                server.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
+TEST_F(CliCheckOfTheDemo, FullReadsEveryFileAndRepairsWhatTheShortcutMissed) {
     ASSERT_EQ(run_command(command + " --game " + shell_quote((folder / "game").string())).exit_code, 0);
 
     const auto game_exe = folder / "game/Game.exe";
@@ -202,8 +210,7 @@ TEST(CliCheck, APlanSaysWhatWouldChangeAndChangesNothing) {
     ASSERT_TRUE(server.start());
     const auto game = folder / "game";
     std::filesystem::create_directories(game);
-    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
-                                server.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
+    const std::string command = cli_check(folder.path(), server.address());
     ASSERT_EQ(run_command(command + " --game " + shell_quote(game.string())).exit_code, 0);
 
     folder.write("v2/Game.exe", "MZ game 2, a little longer");
@@ -249,8 +256,7 @@ TEST(CliCheck, DownloadsKeepToTheSpeedLimit) {
     ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));
     realm::RealmServer server(folder / "site", {});
     ASSERT_TRUE(server.start());
-    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
-                                server.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
+    const std::string command = cli_check(folder.path(), server.address());
     const auto timed = [&](const std::string& line) {
         std::filesystem::remove(folder / "game/Data/Big.mpq");
         const auto start = std::chrono::steady_clock::now();
@@ -299,9 +305,7 @@ TEST(CliCheck, AnUpdateTheDriveCannotHoldSaysHowMuchMoreItNeeds) {
     ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));
     realm::RealmServer server(folder / "site", {});
     ASSERT_TRUE(server.start());
-    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
-                                server.address() + " " + shell_quote(LARKSPIRE_CLI) + " check --game " +
-                                shell_quote(game.string());
+    const std::string command = cli_check(folder.path(), server.address()) + " --game " + shell_quote(game.string());
     auto run = run_command(command);
     EXPECT_EQ(run.exit_code, 1) << run.output;
     EXPECT_NE(run.output.find("more free space on the game's drive (3 MB to bring down and keep, 2 MB free), so "

@@ -286,7 +286,7 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     for (int i = 0; i < 50 && saved_limit() != 5.0; ++i) std::this_thread::sleep_for(100ms);
     EXPECT_EQ(saved_limit(), 5.0);
     ASSERT_TRUE(player.click("options"));
-    EXPECT_TRUE(player.shows("download-limit", "5 MB/s")) << "the menu names the limit now set";
+    EXPECT_TRUE(player.shows("limit", "5 MB/s")) << "the menu names the limit now set";
     player.screenshot("screens-6-speed-limit-set.png");
     ASSERT_TRUE(player.click("options"));
 
@@ -352,6 +352,16 @@ TEST(Screens, PlayUnderASlowWineLeavesTheWindowAnswering) {
     EXPECT_NE(testing::read_file(calls).find("regedit /S"), std::string::npos);
 }
 
+// A realm "Winterhold" sending Game.exe, installed into folder/game by the command line's check; gives that check's
+// command, or nothing when it failed.
+std::string installed_by_the_command_line(const testing::TempFolder& folder, testing::RealmSite& site) {
+    site.publish({.files = {{"Game.exe", "MZ"}}, .realm = "Winterhold"});
+    const std::string cli = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                            site.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
+    std::filesystem::create_directories(folder / "game");
+    return run_command(cli + " --game " + shell_quote((folder / "game").string())).exit_code == 0 ? cli : std::string();
+}
+
 // A slow update: Cancel on the busy button stops it at once with its sentence; closing the window during the next
 // ends the launcher within moments; the next check asks only for the rest of the file.
 TEST(Screens, CancelAndClosingTheWindowStopASlowUpdate) {
@@ -360,11 +370,8 @@ TEST(Screens, CancelAndClosingTheWindowStopASlowUpdate) {
     testing::TempFolder folder;
     testing::RealmSite site;
     ASSERT_TRUE(site.start());
-    site.publish({.files = {{"Game.exe", "MZ"}}, .realm = "Winterhold"});
-    const std::string cli = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
-                            site.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
-    std::filesystem::create_directories(folder / "game");
-    ASSERT_EQ(run_command(cli + " --game " + shell_quote((folder / "game").string())).exit_code, 0);
+    const std::string cli = installed_by_the_command_line(folder, site);
+    ASSERT_FALSE(cli.empty());
     const std::string big = testing::pattern_bytes(6u << 20);
     site.publish({.files = {{"Game.exe", "MZ"}, {"d2data.mpq", big}}, .realm = "Winterhold"});
     site.server().set_faults({.slow_chunk = 300ms});
@@ -412,11 +419,8 @@ TEST(Screens, AnUpdateAboveThePlayersThresholdWaitsForTheirClick) {
     testing::TempFolder folder;
     testing::RealmSite site;
     ASSERT_TRUE(site.start());
-    site.publish({.files = {{"Game.exe", "MZ"}}, .realm = "Winterhold"});
-    const std::string cli = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
-                            site.address() + " " + shell_quote(LARKSPIRE_CLI) + " check";
-    std::filesystem::create_directories(folder / "game");
-    ASSERT_EQ(run_command(cli + " --game " + shell_quote((folder / "game").string())).exit_code, 0);
+    const std::string cli = installed_by_the_command_line(folder, site);
+    ASSERT_FALSE(cli.empty());
     const auto settings = folder / "roaming/Larkspire 2" / site_folder_key(site.address()) / "settings.json";
     auto state = parse_state(testing::read_file(settings));
     state.ask_above = 1;  // MB
@@ -439,7 +443,7 @@ TEST(Screens, AnUpdateAboveThePlayersThresholdWaitsForTheirClick) {
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(parse_state(testing::read_file(settings)).ask_above, 500.0);
     ASSERT_TRUE(player.click("options"));
-    EXPECT_TRUE(player.shows("ask-above", "500 MB"));
+    EXPECT_TRUE(player.shows("ask", "500 MB"));
     ASSERT_TRUE(player.click("options"));
 
     ASSERT_TRUE(player.click("check-for-updates"));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 #include <fmt/format.h>
@@ -276,42 +277,30 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             entry("Send logs", "menu-send-logs", menu.send_logs, HomeAction::Kind::SendLogs);
             entry("Open the game folder", "menu-open-folder", menu.open_folder, HomeAction::Kind::OpenGameFolder);
             entry("Install again", "menu-install-again", menu.install_again, HomeAction::Kind::Install);
-            // Always carried: a new limit holds from the next request, a running download's included.
-            const std::optional<double> limit = snapshot.state.download_limit;
-            const std::string limit_label = "Download speed limit: " + download_limit_text(limit);
-            note_value("download-limit", download_limit_text(limit));
-            const bool limit_open = ImGui::BeginMenu(limit_label.c_str());
-            note_item("menu-limit");
-            if (limit_open) {
-                const auto choice = [&](std::optional<double> value, std::string_view id) {
-                    const std::string text = value ? download_limit_text(value) : "Off";
-                    if (ImGui::MenuItem(text.c_str(), nullptr, value == limit))
-                        actions.push_back({HomeAction::Kind::LimitDownloads, {}, 0, value});
-                    note_item(id);
+            // A setting kept in the state: a submenu of its choices, the one set ticked, and a value saved some other
+            // way shown too. Always carried: a new value holds from the job's next request, a running one's included.
+            const auto setting = [&](std::string_view title, std::string_view id, std::optional<double> current,
+                                     std::span<const double> choices, std::string (*text_of)(std::optional<double>),
+                                     const char* none, HomeAction::Kind kind) {
+                note_value(id, text_of(current));
+                const std::string label = fmt::format("{}: {}", title, text_of(current));
+                const bool open = ImGui::BeginMenu(label.c_str());
+                note_item(fmt::format("menu-{}", id));
+                if (!open) return;
+                const auto choice = [&](std::optional<double> value, const std::string& choice_id) {
+                    const std::string text = value ? text_of(value) : none;
+                    if (ImGui::MenuItem(text.c_str(), nullptr, value == current)) actions.push_back({kind, {}, 0, value});
+                    note_item(choice_id);
                 };
-                choice(std::nullopt, "limit-off");
-                for (const double value : DOWNLOAD_LIMIT_CHOICES) choice(value, fmt::format("limit-{}", value));
-                if (limit && std::ranges::find(DOWNLOAD_LIMIT_CHOICES, *limit) == DOWNLOAD_LIMIT_CHOICES.end())
-                    choice(limit, "limit-saved");
+                choice(std::nullopt, fmt::format("{}-off", id));
+                for (const double value : choices) choice(value, fmt::format("{}-{}", id, value));
+                if (current && std::ranges::find(choices, *current) == choices.end()) choice(current, fmt::format("{}-saved", id));
                 ImGui::EndMenu();
-            }
-            const std::optional<double> ask = snapshot.state.ask_above;
-            note_value("ask-above", ask_above_text(ask));
-            const std::string ask_label = "Ask before updates over: " + ask_above_text(ask);
-            const bool ask_open = ImGui::BeginMenu(ask_label.c_str());
-            note_item("menu-ask");
-            if (ask_open) {
-                const auto choice = [&](std::optional<double> value, std::string_view id) {
-                    const std::string text = value ? ask_above_text(value) : "Never ask";
-                    if (ImGui::MenuItem(text.c_str(), nullptr, value == ask))
-                        actions.push_back({HomeAction::Kind::AskAbove, {}, 0, value});
-                    note_item(id);
-                };
-                choice(std::nullopt, "ask-off");
-                for (const double value : ASK_ABOVE_CHOICES) choice(value, fmt::format("ask-{}", value));
-                if (ask && std::ranges::find(ASK_ABOVE_CHOICES, *ask) == ASK_ABOVE_CHOICES.end()) choice(ask, "ask-saved");
-                ImGui::EndMenu();
-            }
+            };
+            setting("Download speed limit", "limit", snapshot.state.download_limit, DOWNLOAD_LIMIT_CHOICES,
+                    download_limit_text, "Off", HomeAction::Kind::LimitDownloads);
+            setting("Ask before updates over", "ask", snapshot.state.ask_above, ASK_ABOVE_CHOICES, ask_above_text,
+                    "Never ask", HomeAction::Kind::AskAbove);
             ImGui::EndPopup();
         }
         app.options.was_open = ImGui::IsPopupOpen("options-menu");
