@@ -92,7 +92,12 @@ TEST_F(CheckTest, VerifyingEveryFileFindsAChangeUnderAKeptSizeAndTime) {
     publish({{"Game.exe", "MZ game"}, {"Data/Patch_D2.mpq", "patch bytes"}, {"d2gl.ini", "[Screen]\r\n", true}});
     ASSERT_TRUE(check());
     const auto patch = game / "Data/Patch_D2.mpq";
-    const auto kept_time = std::filesystem::last_write_time(patch);
+    // A time of whole seconds, which a file takes back exactly on every system (the Windows runtime sets times to
+    // the second), learnt by the cache before the bytes change under it.
+    const auto kept_time = std::chrono::floor<std::chrono::seconds>(std::filesystem::last_write_time(patch)) -
+                           std::chrono::seconds(10);
+    std::filesystem::last_write_time(patch, kept_time);
+    ASSERT_EQ(check(), "Up to date. 3 files checked against the realm.");
     game.write("Data/Patch_D2.mpq", "patch BYTES");  // bit rot, or a tool that keeps times
     std::filesystem::last_write_time(patch, kept_time);
     // A line for a file the realm no longer lists there, and one for another folder's.
