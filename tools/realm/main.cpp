@@ -29,6 +29,7 @@
 #include "realm/fake_game.h"
 #include "realm/publish.h"
 #include "realm/authenticode.h"
+#include "realm/nginx_conf.h"
 #include "realm/server.h"
 #include "realm/signing.h"
 #include "realm/stamp.h"
@@ -60,6 +61,9 @@ constexpr const char* usage =
     "                              serve DIR/manifest.json, DIR/files/, DIR/art/ and DIR/fonts/\n"
     "  demo DIR [--live-port N] [--test-port N] [--fonts node_modules/@expo-google-fonts]\n"
     "                              make a demo realm's two sites under DIR\n"
+    "  nginx-conf SITE --server-name NAME [--listen ADDRESS:PORT] [--logs-to HOST:PORT] [--logs-cap MB]\n"
+    "      [--standalone DIR]      print an nginx server block for the site folder (with --standalone, a whole\n"
+    "                              nginx.conf whose pid, logs and temporary files are in DIR)\n"
     "  fake-game DIR [--archive-bytes N]\n"
     "                              make a fake clean Diablo II 1.10f folder (for tests and demos)\n";
 
@@ -305,6 +309,28 @@ int command_demo(const char* folder, const Flags& flags) {
     return 0;
 }
 
+int command_nginx_conf(const char* site, const Flags& flags) {
+    std::error_code ec;
+    larkspire::realm::NginxOptions options;
+    options.site = std::filesystem::absolute(path_from_utf8(site), ec).lexically_normal();
+    options.server_name = flags.get("server-name");
+    if (options.server_name.empty()) return fail("Name the server: --server-name realm.example.");
+    options.listen = flags.get("listen", options.listen);
+    if (const std::string to = flags.get("logs-to"); !to.empty()) options.logs_to = to;
+    const std::string cap = flags.get("logs-cap", std::to_string(options.logs_cap_mb));
+    char* end = nullptr;
+    options.logs_cap_mb = std::strtoull(cap.c_str(), &end, 10);
+    if (cap.empty() || *end != '\0') return fail("The logs cap must be a number of MB.");
+    const std::string standalone = flags.get("standalone");
+    const auto config = standalone.empty()
+                            ? larkspire::realm::nginx_server_config(options)
+                            : larkspire::realm::nginx_standalone_config(
+                                  options, std::filesystem::absolute(path_from_utf8(standalone), ec).lexically_normal());
+    if (!config) return fail(config.error());
+    std::fputs(config->c_str(), stdout);
+    return 0;
+}
+
 int command_fake_game(const char* folder, const Flags& flags) {
     larkspire::realm::FakeGameOptions options;
     const std::string bytes = flags.get("archive-bytes", "4096");
@@ -326,7 +352,7 @@ int run(int argc, char** argv) {
     if (command == "keygen") return command_keygen(argc, argv);
     const int positional = command == "manifest" || command == "stamp" ? 2 : 1;
     if ((command == "manifest" || command == "stamp" || command == "sign" || command == "serve" ||
-         command == "demo" || command == "fake-game") &&
+         command == "demo" || command == "fake-game" || command == "nginx-conf") &&
         argc >= 2 + positional) {
         const Flags flags = Flags::read(argc, argv, 2 + positional);
         if (!flags.error.empty()) return fail(flags.error);
@@ -335,6 +361,7 @@ int run(int argc, char** argv) {
         if (command == "manifest") return command_manifest(argv[2], argv[3], flags);
         if (command == "serve") return command_serve(argv[2], flags);
         if (command == "fake-game") return command_fake_game(argv[2], flags);
+        if (command == "nginx-conf") return command_nginx_conf(argv[2], flags);
         return command_demo(argv[2], flags);
     }
     std::fputs(usage, stderr);
