@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "realm/logs_receiver.h"
 #include "realm/publish.h"
 #include "realm/server.h"
 #include "support/process.h"
@@ -33,12 +34,13 @@ protected:
         options.address = "127.0.0.1";
         ASSERT_TRUE(realm::publish_folder(root / "realm", root / "site", options));
         run_command("chmod -R a+rX " + shell_quote(root.path().string()));
-        ASSERT_TRUE(receiver.start());
         port = testing::free_port();
         site = "http://127.0.0.1:" + std::to_string(port);
+        receiver.emplace(root / "receiver/logs", realm::ReceiverOptions{.public_url = site});
+        ASSERT_TRUE(receiver->start());
         const auto made = run_command(shell_quote(LARKSPIRE_REALM) + " nginx-conf " + shell_quote((root / "site").string()) +
                                       " --server-name realm.example --listen 127.0.0.1:" + std::to_string(port) +
-                                      " --logs-to " + receiver.address().substr(7) + " --logs-cap 1 --standalone " +
+                                      " --logs-to " + receiver->address().substr(7) + " --logs-cap 1 --standalone " +
                                       shell_quote((root / "run").string()) + " > " + shell_quote((root / "nginx.conf").string()));
         ASSERT_EQ(made.exit_code, 0) << made.output;
         std::filesystem::create_directories(root / "run");
@@ -60,7 +62,7 @@ protected:
     }
 
     testing::TempFolder root;
-    realm::RealmServer receiver{root / "receiver", {}};
+    std::optional<realm::LogsReceiver> receiver;
     int port = 0;
     std::string site;
     bool running = false;
@@ -105,7 +107,7 @@ TEST_F(NginxConfTest, TheLogsUploadGoesToTheReceiverCappedAndRated) {
     root.write("small.zip", "PK small package");
     const std::string sent = run_command("curl -s -X POST --data-binary @" + shell_quote((root / "small.zip").string()) + " " +
                                          shell_quote(site + "/api/launcher/logs")).output;
-    EXPECT_NE(sent.find("/logs/"), std::string::npos) << sent;
+    EXPECT_NE(sent.find(site + "/logs/"), std::string::npos) << sent;
     int stored = 0;
     for (const auto& entry : std::filesystem::directory_iterator(root / "receiver/logs")) {
         EXPECT_EQ(testing::read_file(entry.path()), "PK small package");

@@ -29,6 +29,7 @@
 #include "realm/fake_game.h"
 #include "realm/publish.h"
 #include "realm/authenticode.h"
+#include "realm/logs_receiver.h"
 #include "realm/nginx_conf.h"
 #include "realm/server.h"
 #include "realm/signing.h"
@@ -64,6 +65,9 @@ constexpr const char* usage =
     "  nginx-conf SITE --server-name NAME [--listen ADDRESS:PORT] [--logs-to HOST:PORT] [--logs-cap MB]\n"
     "      [--standalone DIR]      print an nginx server block for the site folder (with --standalone, a whole\n"
     "                              nginx.conf whose pid, logs and temporary files are in DIR)\n"
+    "  logs-receiver LOGS_FOLDER --listen ADDRESS:PORT --public-url URL [--cap MB]\n"
+    "                              take players' log packages (streamed, capped, kept under unguessable\n"
+    "                              names) and give each back only by its link\n"
     "  fake-game DIR [--archive-bytes N]\n"
     "                              make a fake clean Diablo II 1.10f folder (for tests and demos)\n";
 
@@ -331,6 +335,35 @@ int command_nginx_conf(const char* site, const Flags& flags) {
     return 0;
 }
 
+int command_logs_receiver(const char* folder, const Flags& flags) {
+    larkspire::realm::ReceiverOptions options;
+    const std::string listen = flags.get("listen");
+    const std::size_t colon = listen.rfind(':');
+    char* end = nullptr;
+    const long port = colon == std::string::npos ? -1 : std::strtol(listen.c_str() + colon + 1, &end, 10);
+    if (colon == std::string::npos || colon == 0 || *end != '\0' || port < 1 || port > 65535)
+        return fail("Give the address and port to listen on: --listen 127.0.0.1:8480.");
+    options.host = listen.substr(0, colon);
+    options.port = static_cast<int>(port);
+    options.public_url = flags.get("public-url");
+    if (!options.public_url.starts_with("https://") && !options.public_url.starts_with("http://"))
+        return fail("Give the site's address that the links start with: --public-url https://realm.example.");
+    const std::string cap = flags.get("cap", "64");
+    const unsigned long long megabytes = std::strtoull(cap.c_str(), &end, 10);
+    if (cap.empty() || *end != '\0' || megabytes == 0 || megabytes > 4096) return fail("The cap must be from 1 to 4096 MB.");
+    options.cap_bytes = megabytes << 20;
+    larkspire::realm::LogsReceiver receiver(path_from_utf8(folder), options);
+    const auto started = receiver.start();
+    if (!started) return fail(started.error());
+    std::printf("Taking log packages into %s at %s\n", folder, receiver.address().c_str());
+    std::fflush(stdout);
+    std::signal(SIGINT, [](int) { stop_requested = 1; });
+    std::signal(SIGTERM, [](int) { stop_requested = 1; });
+    while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    receiver.stop();
+    return 0;
+}
+
 int command_fake_game(const char* folder, const Flags& flags) {
     larkspire::realm::FakeGameOptions options;
     const std::string bytes = flags.get("archive-bytes", "4096");
@@ -352,7 +385,7 @@ int run(int argc, char** argv) {
     if (command == "keygen") return command_keygen(argc, argv);
     const int positional = command == "manifest" || command == "stamp" ? 2 : 1;
     if ((command == "manifest" || command == "stamp" || command == "sign" || command == "serve" ||
-         command == "demo" || command == "fake-game" || command == "nginx-conf") &&
+         command == "demo" || command == "fake-game" || command == "nginx-conf" || command == "logs-receiver") &&
         argc >= 2 + positional) {
         const Flags flags = Flags::read(argc, argv, 2 + positional);
         if (!flags.error.empty()) return fail(flags.error);
@@ -362,6 +395,7 @@ int run(int argc, char** argv) {
         if (command == "serve") return command_serve(argv[2], flags);
         if (command == "fake-game") return command_fake_game(argv[2], flags);
         if (command == "nginx-conf") return command_nginx_conf(argv[2], flags);
+        if (command == "logs-receiver") return command_logs_receiver(argv[2], flags);
         return command_demo(argv[2], flags);
     }
     std::fputs(usage, stderr);

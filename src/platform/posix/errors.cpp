@@ -14,6 +14,8 @@ SystemError system_error_from(int native_code) {
         case ETXTBSY: code = ERROR_SHARING; break;
         case ENOENT: code = ERROR_FILE_MISSING; break;
         case ENOEXEC: code = ERROR_NOT_A_PROGRAM; break;
+        case ENOSPC:
+        case EDQUOT: code = ERROR_DISK_FULL; break;
         default: code = 10000 + native_code; break;  // outside the Windows codes the launcher names
     }
     return {code, std::strerror(native_code)};
