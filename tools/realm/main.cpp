@@ -29,6 +29,7 @@
 #include "realm/fake_game.h"
 #include "realm/publish.h"
 #include "realm/authenticode.h"
+#include "platform/process.h"
 #include "realm/logs_receiver.h"
 #include "realm/nginx_conf.h"
 #include "realm/server.h"
@@ -65,9 +66,10 @@ constexpr const char* usage =
     "  nginx-conf SITE --server-name NAME [--listen ADDRESS:PORT] [--logs-to HOST:PORT] [--logs-cap MB]\n"
     "      [--standalone DIR]      print an nginx server block for the site folder (with --standalone, a whole\n"
     "                              nginx.conf whose pid, logs and temporary files are in DIR)\n"
-    "  logs-receiver LOGS_FOLDER --listen ADDRESS:PORT --public-url URL [--cap MB]\n"
+    "  logs-receiver LOGS_FOLDER --listen ADDRESS:PORT --public-url URL [--cap MB] [--print-unit USER]\n"
     "                              take players' log packages (streamed, capped, kept under unguessable\n"
-    "                              names) and give each back only by its link\n"
+    "                              names) and give each back only by its link; --print-unit prints a systemd\n"
+    "                              unit that runs it as USER, instead of running it\n"
     "  fake-game DIR [--archive-bytes N]\n"
     "                              make a fake clean Diablo II 1.10f folder (for tests and demos)\n";
 
@@ -352,6 +354,25 @@ int command_logs_receiver(const char* folder, const Flags& flags) {
     const unsigned long long megabytes = std::strtoull(cap.c_str(), &end, 10);
     if (cap.empty() || *end != '\0' || megabytes == 0 || megabytes > 4096) return fail("The cap must be from 1 to 4096 MB.");
     options.cap_bytes = megabytes << 20;
+    if (const std::string user = flags.get("print-unit"); !user.empty()) {
+        const auto self = larkspire::platform::running_executable();
+        std::error_code ec;
+        const auto logs = std::filesystem::absolute(path_from_utf8(folder), ec).lexically_normal();
+        const auto safe = [](std::string_view text) {
+            return !text.empty() && text.find_first_of(" \t\n\"'\\$%;") == std::string_view::npos;
+        };
+        const std::string exe = self ? larkspire::utf8_of(*self) : "/usr/local/bin/larkspire-realm";
+        if (!safe(user) || !safe(exe) || !safe(larkspire::utf8_of(logs)) || !safe(options.public_url) || !safe(listen))
+            return fail("The unit's user, paths and address must be plain: no spaces, quotes, $, % or ;.");
+        std::printf("# /etc/systemd/system/larkspire-logs.service: the realm's logs receiver, behind nginx.\n"
+                    "[Unit]\nDescription=Larkspire logs receiver\nAfter=network.target\n\n"
+                    "[Service]\nUser=%s\nExecStart=%s logs-receiver %s --listen %s --public-url %s --cap %llu\n"
+                    "Restart=on-failure\nNoNewPrivileges=yes\nProtectSystem=strict\nReadWritePaths=%s\n"
+                    "PrivateTmp=yes\n\n[Install]\nWantedBy=multi-user.target\n",
+                    user.c_str(), exe.c_str(), larkspire::utf8_of(logs).c_str(), listen.c_str(),
+                    options.public_url.c_str(), megabytes, larkspire::utf8_of(logs).c_str());
+        return 0;
+    }
     larkspire::realm::LogsReceiver receiver(path_from_utf8(folder), options);
     const auto started = receiver.start();
     if (!started) return fail(started.error());
