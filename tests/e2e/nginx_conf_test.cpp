@@ -148,5 +148,16 @@ TEST(NginxConf, RefusesValuesThatWouldChangeWhatItSays) {
         << "without a receiver, uploads are refused";
 }
 
+// A small run of bench/load-site: launchers fetching every file with a resume and uploads all at once, through the
+// generated configuration, lose nothing and keep the receiver's memory low. (The full run is the bench's.)
+TEST(LoadSite, ASmallRunLosesNothing) {
+    if (run_command("command -v nginx && command -v python3").exit_code != 0) GTEST_SKIP() << "nginx or python3 is missing";
+    const auto run = run_command("env LAUNCHERS=20 FILES=5 UPLOADS=10 UPLOAD_MB=1 LARKSPIRE_TOOLS=" +
+                                 shell_quote(std::filesystem::path(LARKSPIRE_REALM).parent_path().string()) + " " +
+                                 shell_quote(std::string(LARKSPIRE_SOURCE) + "/bench/load-site"));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("nothing was lost"), std::string::npos) << run.output;
+}
+
 }  // namespace
 }  // namespace larkspire

@@ -32,7 +32,7 @@ void refuse(httplib::Response& response, int status, std::string_view text) {
 }
 
 bool disk_full(const platform::SystemError& error) {
-    return error.code == platform::ERROR_DISK_FULL || error.code == platform::ERROR_HANDLE_FULL;
+    return error.code == platform::ERROR_NO_SPACE || error.code == platform::ERROR_NO_SPACE_HANDLE;
 }
 
 }  // namespace

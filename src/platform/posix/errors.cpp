@@ -15,7 +15,7 @@ SystemError system_error_from(int native_code) {
         case ENOENT: code = ERROR_FILE_MISSING; break;
         case ENOEXEC: code = ERROR_NOT_A_PROGRAM; break;
         case ENOSPC:
-        case EDQUOT: code = ERROR_DISK_FULL; break;
+        case EDQUOT: code = ERROR_NO_SPACE; break;
         default: code = 10000 + native_code; break;  // outside the Windows codes the launcher names
     }
     return {code, std::strerror(native_code)};
