@@ -16,7 +16,11 @@ namespace larkspire::realm {
 
 namespace {
 
-std::string random_name() {
+}  // namespace
+
+std::string unguessable_package_name() {
+    // Once for the process (safe from any thread, and again); the bytes come from the system's source either way.
+    [[maybe_unused]] const int ready = sodium_init();
     unsigned char bytes[16];
     randombytes_buf(bytes, sizeof bytes);
     static constexpr char hex[] = "0123456789abcdef";
@@ -24,6 +28,8 @@ std::string random_name() {
     for (const unsigned char b : bytes) name += hex[b >> 4], name += hex[b & 15];
     return name + ".zip";
 }
+
+namespace {
 
 // The receiver's own sentences hold no quote or backslash, so they go into JSON as they are.
 void refuse(httplib::Response& response, int status, std::string_view text) {
@@ -50,7 +56,7 @@ struct LogsReceiver::State {
         if (request.has_header("Content-Length") &&
             std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10) > options.cap_bytes)
             return refuse(response, 413, "The package is larger than the realm takes.");
-        const std::string name = random_name();
+        const std::string name = unguessable_package_name();
         const auto part = folder / ("." + name + ".part");
         auto out = fs.open_output(part, platform::OutputFile::Mode::Truncate);
         if (!out) return refuse(response, disk_full(out.error()) ? DISK_FULL_STATUS : 500,

@@ -22,6 +22,9 @@ struct ReceiverOptions {
 inline constexpr int DISK_FULL_STATUS = 507;
 inline constexpr const char* DISK_FULL_TEXT = "The realm's disk is full.";
 
+// A package's name: 128 random bits in hexadecimal, then ".zip".
+std::string unguessable_package_name();
+
 class LogsReceiver {
 public:
     LogsReceiver(std::filesystem::path folder, ReceiverOptions options);

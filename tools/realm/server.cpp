@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/names.h"
+#include "realm/logs_receiver.h"
 
 namespace larkspire::realm {
 
@@ -115,15 +116,24 @@ struct RealmServer::State {
         const auto logs = folder / "logs";
         std::error_code ec;
         std::filesystem::create_directories(logs, ec);
-        const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch()).count();
-        const std::string name = std::to_string(stamp) + "-" + std::to_string(uploads++) + ".zip";
-        std::ofstream out(logs / name, std::ios::binary);
-        out.write(request.body.data(), static_cast<std::streamsize>(request.body.size()));
-        if (!out.flush()) {
+        // Named as the receiver names them, and in place only once whole, though this site is only for development.
+        const std::string name = unguessable_package_name();
+        {
+            std::ofstream out(logs / ("." + name + ".part"), std::ios::binary);
+            out.write(request.body.data(), static_cast<std::streamsize>(request.body.size()));
+            if (!out.flush()) {
+                out.close();
+                std::filesystem::remove(logs / ("." + name + ".part"), ec);
+                response.status = 500;
+                return;
+            }
+        }
+        std::filesystem::rename(logs / ("." + name + ".part"), logs / name, ec);
+        if (ec) {
             response.status = 500;
             return;
         }
+        ++uploads;
         const std::string scheme = options.certificate.empty() ? "http" : "https";
         response.set_content("{\"url\": \"" + scheme + "://" + options.host + ":" + std::to_string(port) + "/logs/" +
                                  name + "\"}",
