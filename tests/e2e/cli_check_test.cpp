@@ -13,6 +13,7 @@
 #include "realm/server.h"
 #include "support/realm_site.h"
 #include "support/run_command.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 namespace larkspire {
@@ -291,13 +292,8 @@ TEST(CliCheck, DownloadsKeepToTheSpeedLimit) {
 TEST(CliCheck, AnUpdateTheDriveCannotHoldSaysHowMuchMoreItNeeds) {
     testing::TempFolder folder;
     const auto game = folder / "game";
-    std::filesystem::create_directories(game);
-    if (run_command("mount -t tmpfs -o size=2m tmpfs " + shell_quote(game.string()) + " 2>/dev/null").exit_code != 0)
-        GTEST_SKIP() << "no tmpfs can be mounted here";
-    struct Unmount {
-        std::filesystem::path at;
-        ~Unmount() { run_command("umount " + shell_quote(at.string())); }
-    } unmount{game};
+    const auto disk = testing::SmallDisk::mount(game, "2m");
+    if (!disk) GTEST_SKIP() << "no tmpfs can be mounted here";
     folder.write("realm/Game.exe", "MZ game");
     folder.write("realm/Data/Big.mpq", testing::pattern_bytes(3'000'000));
     realm::ManifestOptions options;
@@ -315,7 +311,7 @@ TEST(CliCheck, AnUpdateTheDriveCannotHoldSaysHowMuchMoreItNeeds) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(game))
         EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "larkspire.lock") << entry.path() << " was written";
     EXPECT_TRUE(server.file_requests().empty());
-    EXPECT_EQ(run_command("mount -o remount,size=8m " + shell_quote(game.string())).exit_code, 0);
+    EXPECT_TRUE(disk->grow_to("8m"));
     run = run_command(command);
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(testing::read_file(game / "Data/Big.mpq") == testing::pattern_bytes(3'000'000));

@@ -9,6 +9,7 @@
 #include "realm/logs_receiver.h"
 #include "support/realm_site.h"
 #include "support/run_command.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 namespace larkspire {
@@ -86,13 +87,8 @@ TEST(LogsReceiver, APackageAboveTheCapIsRefusedAndNothingIsKept) {
 TEST(LogsReceiver, AFullDiskSaysSoAndLeavesNoPartOfThePackage) {
     testing::TempFolder folder;
     const auto logs = folder / "logs";
-    std::filesystem::create_directories(logs);
-    if (run_command("mount -t tmpfs -o size=1m tmpfs " + shell_quote(logs.string()) + " 2>/dev/null").exit_code != 0)
-        GTEST_SKIP() << "no tmpfs can be mounted here";
-    struct Unmount {
-        std::filesystem::path at;
-        ~Unmount() { run_command("umount " + shell_quote(at.string())); }
-    } unmount{logs};
+    const auto disk = testing::SmallDisk::mount(logs, "1m");
+    if (!disk) GTEST_SKIP() << "no tmpfs can be mounted here";
     Receiving r(logs);
     ASSERT_TRUE(r.start());
     auto http = r.client();

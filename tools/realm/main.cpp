@@ -283,6 +283,14 @@ int command_manifest(const char* folder, const char* out, const Flags& flags) {
 
 volatile std::sig_atomic_t stop_requested = 0;
 
+// Until Ctrl+C or a TERM: the handler only sets a flag, since stopping a server is not safe inside a signal handler.
+void wait_for_a_stop() {
+    std::fflush(stdout);
+    std::signal(SIGINT, [](int) { stop_requested = 1; });
+    std::signal(SIGTERM, [](int) { stop_requested = 1; });
+    while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 int command_serve(const char* folder, const Flags& flags) {
     larkspire::realm::ServerOptions options;
     options.host = flags.get("host", options.host);
@@ -295,11 +303,7 @@ int command_serve(const char* folder, const Flags& flags) {
     const auto started = server.start();
     if (!started) return fail(started.error());
     std::printf("Serving %s at %s\n", folder, server.address().c_str());
-    std::fflush(stdout);
-    // The handler only sets a flag; stopping the server is not safe inside a signal handler.
-    std::signal(SIGINT, [](int) { stop_requested = 1; });
-    std::signal(SIGTERM, [](int) { stop_requested = 1; });
-    while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    wait_for_a_stop();
     server.stop();
     return 0;
 }
@@ -377,10 +381,7 @@ int command_logs_receiver(const char* folder, const Flags& flags) {
     const auto started = receiver.start();
     if (!started) return fail(started.error());
     std::printf("Taking log packages into %s at %s\n", folder, receiver.address().c_str());
-    std::fflush(stdout);
-    std::signal(SIGINT, [](int) { stop_requested = 1; });
-    std::signal(SIGTERM, [](int) { stop_requested = 1; });
-    while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    wait_for_a_stop();
     receiver.stop();
     return 0;
 }
