@@ -101,12 +101,16 @@ void record_hash(HashCache& cache, const std::filesystem::path& file, const std:
 
 std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash,
                                         const StampReader& stamp, bool read_anyway) {
+    return current_hash(cache, cache_key(file), file, hash, stamp, read_anyway);
+}
+
+std::optional<std::string> current_hash(HashCache& cache, const std::string& key, const std::filesystem::path& file,
+                                        const FileHasher& hash, const StampReader& stamp, bool read_anyway) {
     const auto found = stamp(file);
     if (!found) return std::nullopt;
     const std::uint64_t size = found->size;
     const std::int64_t ms = found->modified_ms;
 
-    const std::string key = cache_key(file);
     if (const CacheEntry* cached = cache.find(key);
         !read_anyway && cached && cached->size == size && cached->modified_ms == ms)
         return cached->sha256;

@@ -57,6 +57,9 @@ std::string cache_key(const std::filesystem::path& file);
 // With `read_anyway`, the file is read whatever its stamp says (a change that kept its size and time).
 std::optional<std::string> current_hash(HashCache& cache, const std::filesystem::path& file, const FileHasher& hash,
                                         const StampReader& stamp, bool read_anyway = false);
+// The same for a caller that has the file's cache key already (the look, over thousands of files).
+std::optional<std::string> current_hash(HashCache& cache, const std::string& key, const std::filesystem::path& file,
+                                        const FileHasher& hash, const StampReader& stamp, bool read_anyway = false);
 
 // A file just written whose content is known: its entry is set from its stamp now, whatever the cache held. A
 // file replaced within the same millisecond as it was last hashed, at the same size, would otherwise keep the

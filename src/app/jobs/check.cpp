@@ -105,15 +105,13 @@ void look(Run& run, const LookAhead* ahead, bool every_file) {
                          static_cast<float>(i) / static_cast<float>(n == 0 ? 1 : n));
         }
         const auto target = run.target_of(files[i]);
-        std::optional<std::string> hash;
-        const auto early = ahead ? ahead->stamps.find(cache_key(target)) : decltype(ahead->stamps)::const_iterator{};
-        if (ahead && early != ahead->stamps.end()) {
-            const std::optional<FileStamp> stamp = early->second;
-            hash = current_hash(run.cache, target, run.hash, [&](const std::filesystem::path&) { return stamp; },
-                                every_file);
-        } else {
-            hash = current_hash(run.cache, target, run.hash, run.stamp, every_file);
-        }
+        const std::string key = cache_key(target);
+        // The stamp read ahead when there is one, else the file's now.
+        const auto early = ahead ? ahead->stamps.find(key) : decltype(ahead->stamps)::const_iterator{};
+        const bool read_early = ahead && early != ahead->stamps.end();
+        auto hash = current_hash(
+            run.cache, key, target, run.hash,
+            read_early ? StampReader([&](const std::filesystem::path&) { return early->second; }) : run.stamp, every_file);
         if (!hash) {
             // Not there as listed: the player's copy may differ only in letter case, which is the same file to
             // the game on Windows.

@@ -198,11 +198,11 @@ std::string download_limit_text(std::optional<double> limit) {
     return fmt::format("{} MB/s", *limit);
 }
 
-void remember_download_limit(SharedStatus& status, const std::filesystem::path& launcher_folder,
-                             std::optional<double> limit) {
+void remember_choice(SharedStatus& status, const std::filesystem::path& launcher_folder,
+                     std::optional<double> LauncherState::*setting, std::optional<double> value) {
     change_saved_state(status, launcher_folder, [&](LauncherState& state) {
-        if (state.download_limit == limit) return false;
-        state.download_limit = limit;
+        if (state.*setting == value) return false;
+        state.*setting = value;
         return true;
     });
 }
@@ -210,14 +210,6 @@ void remember_download_limit(SharedStatus& status, const std::filesystem::path& 
 std::string ask_above_text(std::optional<double> megabytes) {
     if (!megabytes) return "never";
     return format_size(megabytes_as_bytes(*megabytes));
-}
-
-void remember_ask_above(SharedStatus& status, const std::filesystem::path& launcher_folder, std::optional<double> megabytes) {
-    change_saved_state(status, launcher_folder, [&](LauncherState& state) {
-        if (state.ask_above == megabytes) return false;
-        state.ask_above = megabytes;
-        return true;
-    });
 }
 
 std::string update_button_label(std::uint64_t bytes) { return "Update: " + format_size(bytes); }

@@ -66,15 +66,15 @@ std::string realm_display_name(const KnownRealm& entry, const Manifest* manifest
 inline constexpr std::array<double, 6> DOWNLOAD_LIMIT_CHOICES = {1, 2, 5, 10, 20, 50};
 // "5 MB/s", "2.5 MB/s", or "off".
 std::string download_limit_text(std::optional<double> limit);
-// The player's choice, kept in the realm's state file; it holds from the next request a job makes.
-void remember_download_limit(SharedStatus& status, const std::filesystem::path& launcher_folder,
-                             std::optional<double> limit);
+// A choice of the options menu kept in the realm's state file (the download limit, the threshold for asking); a
+// job reads it at its next request or check.
+void remember_choice(SharedStatus& status, const std::filesystem::path& launcher_folder,
+                     std::optional<double> LauncherState::*setting, std::optional<double> value);
 
 // The options menu's thresholds above which an update waits for a click, in MB, beside Never ask.
 inline constexpr std::array<double, 4> ASK_ABOVE_CHOICES = {100, 500, 1024, 5120};
 // "500 MB", "1.0 GB", or "never".
 std::string ask_above_text(std::optional<double> megabytes);
-void remember_ask_above(SharedStatus& status, const std::filesystem::path& launcher_folder, std::optional<double> megabytes);
 // The button of an update that waits: "Update: 312 MB".
 std::string update_button_label(std::uint64_t bytes);
 

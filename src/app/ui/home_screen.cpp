@@ -421,10 +421,10 @@ void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot
         realm.queue->push(FullCheck{});
         break;
     case HomeAction::Kind::LimitDownloads:
-        remember_download_limit(*realm.status, realm.folder, action.limit);
+        remember_choice(*realm.status, realm.folder, &LauncherState::download_limit, action.limit);
         break;
     case HomeAction::Kind::AskAbove:
-        remember_ask_above(*realm.status, realm.folder, action.limit);
+        remember_choice(*realm.status, realm.folder, &LauncherState::ask_above, action.limit);
         break;
     case HomeAction::Kind::ApproveUpdate:
         app.play = {};
