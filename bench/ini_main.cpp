@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/file_system.h"
+#include "platform/disk_file_system.h"
 #include "core/ini.h"
 
 int main(int argc, char** argv) {
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
         std::fputs("Usage: bench-ini FILE ROUNDS\n", stderr);
         return 2;
     }
-    const auto bytes = larkspire::platform::read_whole_file(argv[1]);
+    const auto bytes = larkspire::platform::read_if_there(larkspire::platform::disk_file_system(), argv[1]);
     if (!bytes) {
         std::fprintf(stderr, "%s could not be read.\n", argv[1]);
         return 1;

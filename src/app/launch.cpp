@@ -112,20 +112,21 @@ namespace {
 // list's address added to the player's own gateways, so no unchecked file from the site goes into the registry;
 // else the realm's own, on its site.
 std::optional<std::string> gateway_file(const PlayRealm& realm, platform::Registry& registry, std::string_view address,
-                                        std::string_view display) {
+                                        std::string_view display, platform::FileSystem& fs) {
     if (!realm.signed_lists) return realm.site + "/client-pack/gateway.reg";
     const RegKey key{"HKEY_CURRENT_USER\\" + std::string(GATEWAY_KEY),
                      {{std::string(GATEWAY_VALUE), REG_MULTI_SZ_TYPE,
                        multi_sz_bytes(gateway_lines_with(gateway_lines(registry), address, display))}}};
     const auto file = realm.launcher_folder / "gateway.reg";
-    if (!platform::write_replacing(file, reg_file_bytes({key}))) return std::nullopt;
+    if (!platform::write_replacing(file, reg_file_bytes({key}), fs)) return std::nullopt;
     return utf8_of(file);
 }
 
 }  // namespace
 
 void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
-    platform::ProcessStarter& starter = seams.starter ? *seams.starter : platform::system_process_starter();
+    platform::ProcessStarter& starter = *seams.system.processes;
+    platform::FileSystem& fs = *seams.system.files;
     window.gateway_file_link.reset();
 
     const StatusData snapshot = realm.status->snapshot();
@@ -140,7 +141,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     const LauncherState& state = snapshot.state;
     const std::string address(trim(manifest.address));
     const std::filesystem::path game = path_from_utf8(state.game_dir);
-    const LaunchCommand command = launch_command(manifest.start, state.windowed, has_renderer_wrapper(game), game);
+    const LaunchCommand command = launch_command(manifest.start, state.windowed, has_renderer_wrapper(game, fs), game);
     // The registry and the paths the game itself will see: under Wine, its prefix's and its drive's.
     platform::Registry& registry = seams.registry ? *seams.registry : platform::registry_for_game(command.program);
     // What is known to stop the game in Wine before it starts (a prefix Wine cannot use, a 32-bit game on a Wine
@@ -173,7 +174,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
                             : fmt::format("{} The game does not know the realm yet. Open the gateway file once (Windows "
                                           "asks you to confirm), then press Play again.",
                                           refused)};
-            window.gateway_file_link = gateway_file(realm, registry, address, display);
+            window.gateway_file_link = gateway_file(realm, registry, address, display, fs);
             return;
         }
     }
@@ -215,7 +216,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     }
 
     if (state.played == false)
-        change_saved_state(*realm.status, realm.launcher_folder, [](LauncherState& s) {
+        change_saved_state(*realm.status, realm.launcher_folder, fs, [](LauncherState& s) {
             s.played = true;
             return true;
         });
@@ -227,7 +228,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     watch.realm_name = display;
     watch.start_fingerprint = snapshot.verified_fingerprint;
     watch.site = realm.site;
-    watch.trust = realm_trust(realm.launcher_folder);
+    watch.trust = realm_trust(realm.launcher_folder, fs);
     watch.window = seams.window;
     watch.process = std::move(*started);
     watch.interval = std::chrono::seconds(poll_interval(platform::environment_variable("LARKSPIRE_TRAY_POLL")));

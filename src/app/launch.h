@@ -19,6 +19,7 @@
 #include "core/build_slots.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/system.h"
 #include "platform/tray.h"
 
 namespace larkspire {
@@ -44,14 +45,14 @@ struct PlayRealm {
 
 // What Play works through; tests give fakes.
 struct PlaySeams {
-    platform::Registry* registry = nullptr;        // null: the system's
-    platform::ProcessStarter* starter = nullptr;   // null: the system's
+    platform::System system;                       // the game folder's files and the process starter
+    platform::Registry* registry = nullptr;        // null: the one the game reads (registry_for_game)
     // Runs the watcher (watch_game) as a task its caller stops and waits for; empty: nothing waits for the game.
     std::function<void(TrayWatch)> watch;
     std::uintptr_t window = 0;                     // the launcher's window
 };
 
-void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams = {});
+void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams);
 
 // Play as a task for the realm's worker, so it never overlaps a check: the busy caption shows meanwhile, and what
 // Play says reaches the window as a PlayNotice.

@@ -15,7 +15,7 @@ namespace larkspire {
 
 // The chunks in order, or the system's text for why the file could not be read.
 std::expected<std::vector<FileChunk>, std::string> file_chunks(const std::filesystem::path& file,
-                                                               platform::FileSystem& fs = platform::real_file_system(),
+                                                               platform::FileSystem& fs,
                                                                std::stop_token stop = {});
 
 }  // namespace larkspire

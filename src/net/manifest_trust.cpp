@@ -113,11 +113,11 @@ std::expected<void, std::string> check_list_claims(const ManifestTrust& trust, s
             "The realm's file list expired on {}, so it was not used. If your computer's clock is right, tell the "
             "realm's admins.",
             utc_time_text(*manifest.expires)));
-    if (trust.launcher_folder.empty()) return {};
+    if (trust.launcher_folder.empty() || !trust.files) return {};
 
     const auto record_file = trust.launcher_folder / SERIALS_FILE;
     const auto lock = lock_record(trust.launcher_folder);
-    const std::string record = platform::read_whole_file(record_file).value_or(std::string());
+    const std::string record = platform::read_if_there(*trust.files, record_file).value_or(std::string());
     const auto seen = seen_serial(record, key.id);
     if (seen && *manifest.serial < seen->serial)
         return refuse(fmt::format(
@@ -134,7 +134,8 @@ std::expected<void, std::string> check_list_claims(const ManifestTrust& trust, s
     }
     // The list is the realm's own, so a record that cannot be written only leaves the older serial standing.
     (void)platform::write_replacing(record_file,
-                                    record_serial(record, key.id, {*manifest.serial, std::string(text_sha256)}));
+                                    record_serial(record, key.id, {*manifest.serial, std::string(text_sha256)}),
+                                    *trust.files);
     return {};
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/manifest.h"
 #include "core/minisign.h"
+#include "platform/file_system.h"
 
 namespace larkspire {
 
@@ -22,8 +23,10 @@ inline constexpr std::string_view SERIALS_FILE = "signed.txt";
 
 struct ManifestTrust {
     std::vector<PublicKey> keys;  // none: the realm's lists are taken unsigned, as they always were
-    // Where the highest serial seen for each key is kept (the realm's launcher folder); empty: in memory only.
+    // Where the highest serial seen for each key is kept (the realm's launcher folder), and the file system it is
+    // reached through; either missing: in memory only.
     std::filesystem::path launcher_folder;
+    platform::FileSystem* files = nullptr;
     bool signed_only() const { return !keys.empty(); }
 };
 

@@ -13,9 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace larkspire {
@@ -112,29 +109,6 @@ Sha256::~Sha256() = default;
 Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
-std::expected<std::uint64_t, std::string> hash_file_into(const std::filesystem::path& file, Sha256& hash) {
-    std::FILE* in = nullptr;
-#ifdef _WIN32
-    in = _wfopen(file.c_str(), L"rb");
-#else
-    in = std::fopen(file.c_str(), "rb");
-#endif
-    if (in == nullptr) return std::unexpected(std::string(std::strerror(errno)));
-    std::setvbuf(in, nullptr, _IONBF, 0);  // our own chunk is the buffer
-    std::vector<unsigned char> chunk(1 << 20);
-    std::uint64_t total = 0;
-    std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
-        hash.update(chunk.data(), got);
-        total += got;
-    }
-    const bool failed = std::ferror(in) != 0;
-    const int error = errno;
-    std::fclose(in);
-    if (failed) return std::unexpected(std::string(std::strerror(error)));
-    return total;
-}
-
 std::expected<std::uint64_t, platform::SystemError> hash_file_into(platform::FileSystem& fs,
                                                                    const std::filesystem::path& file, Sha256& hash,
                                                                    std::stop_token stop) {
@@ -144,9 +118,9 @@ std::expected<std::uint64_t, platform::SystemError> hash_file_into(platform::Fil
     });
 }
 
-std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file) {
+std::expected<std::string, std::string> sha256_file(platform::FileSystem& fs, const std::filesystem::path& file) {
     Sha256 hash;
-    if (auto read = hash_file_into(file, hash); !read) return std::unexpected(read.error());
+    if (auto read = hash_file_into(fs, file, hash); !read) return std::unexpected(read.error().text);
     return hash.finish();
 }
 

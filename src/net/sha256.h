@@ -17,14 +17,11 @@ namespace larkspire {
 
 class Sha256;
 
-// The hash of a file, read in 1 MiB chunks, or the system's error text.
-std::expected<std::string, std::string> sha256_file(const std::filesystem::path& file);
+// The hash of a file, read in 1 MiB chunks through the file system, or the system's error text.
+std::expected<std::string, std::string> sha256_file(platform::FileSystem& fs, const std::filesystem::path& file);
 
-// Feeds a whole file to a running hash; gives the number of bytes read, or the system's error text.
-std::expected<std::uint64_t, std::string> hash_file_into(const std::filesystem::path& file, Sha256& hash);
-
-// The same through a file system: what a job hashes of the game folder. A stop asked ends it between pieces, as
-// the error ERROR_STOPPED.
+// Feeds a whole file to a running hash through the file system; gives the number of bytes read. A stop asked ends
+// it between pieces, as the error ERROR_STOPPED.
 std::expected<std::uint64_t, platform::SystemError> hash_file_into(platform::FileSystem& fs,
                                                                    const std::filesystem::path& file, Sha256& hash,
                                                                    std::stop_token stop = {});

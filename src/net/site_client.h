@@ -140,7 +140,7 @@ using DownloadProgress = std::function<void(std::uint64_t bytes_in_part)>;
 // file holds exactly the listed content; the caller moves it into place.
 std::expected<void, std::string> download_verified(SiteClient& client, std::string_view sha256, std::uint64_t size,
                                                    const std::filesystem::path& part, const DownloadProgress& progress,
-                                                   platform::FileSystem& fs = platform::real_file_system());
+                                                   platform::FileSystem& fs);
 
 // The sentence for a request that failed before a status arrived; code is the HTTP client's own error code.
 std::string describe_transport_error(int code, std::string_view detail);

@@ -14,7 +14,8 @@ namespace larkspire::platform {
 
 class FileLock {
 public:
-    // The lock, or nothing when another holder has it; the lock file is made when missing.
+    // The lock, or nothing when another holder has it; the lock file is made when missing, and its folder too when
+    // that folder's own parent is there.
     static std::expected<std::optional<FileLock>, SystemError> try_take(const std::filesystem::path& lock_file);
     // The lock for a holder that keeps it only a moment: tried again until the wait has passed; nothing then, or
     // when the lock file cannot be made.

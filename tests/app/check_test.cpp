@@ -7,6 +7,7 @@
 #include "app/files/state_files.h"
 #include "core/chunks.h"
 #include "net/sha256.h"
+#include "support/test_system.h"
 #include "support/failing_file_system.h"
 #include "support/job_context.h"
 #include "support/memory_file_system.h"
@@ -40,11 +41,11 @@ protected:
 
     std::expected<std::string, std::string> check(platform::FileSystem* fs = nullptr, bool every_file = false,
                                                   bool approved = false) {
-        context->file_system = fs;
+        context->system.files = fs ? fs : &testing::disk();
+        context->system.space = &space;
         CheckSeams seams;
         seams.every_file = every_file;
         seams.approved = approved;
-        seams.free_bytes = [this](const std::filesystem::path&) { return free_space; };
         seams.hash = [this](const std::filesystem::path& file) {
             ++reads;
             return file_hasher(context->files())(file);
@@ -59,7 +60,7 @@ protected:
     std::optional<JobContext> context;  // made once the site listens
     Manifest manifest;
     std::atomic<int> reads{0};
-    std::optional<std::uint64_t> free_space;  // none: the system cannot say
+    testing::SetSpace space;  // none: the system cannot say
 };
 
 TEST_F(CheckTest, BringsTheFilesThenReadsNothingWhileNothingChanges) {
@@ -212,7 +213,7 @@ TEST_F(CheckTest, LetterCaseFollowsEitherSystemsRules) {
         fs.put(folder / "Plugin/X.dll", "player x");
         fs.put(folder / "BH.cfg", "player bh");
         publish({{"Data/Patch_D2.mpq", "realm patch"}, {"plugin/x.dll", "realm x"}, {"bh.cfg", "realm bh", true}});
-        context->file_system = &fs;
+        context->system.files = &fs;
         ASSERT_TRUE(check_and_update(*context, manifest, folder));
         EXPECT_EQ(fs.bytes(folder / "BH.cfg"), "player bh");
         EXPECT_EQ(fs.bytes(folder / "BH.cfg.realm-new"), "realm bh");
@@ -244,7 +245,7 @@ TEST_F(CheckTest, AFaultAtAnyFileOperationLosesNothingAndTheNextCheckRepairs) {
     start.put(folder / "Patch.dll", "player's own dll");
     start.put(folder / "save/Hero.d2s", "hero");
     publish({{"Game.exe", "MZ v1"}, {"Plain.ini", "[Main]\r\nspeed=1\r\n", true}, {"settings.cfg", "a: 1\r\n", true}});
-    context->file_system = &start;
+    context->system.files = &start;
     ASSERT_TRUE(check_and_update(*context, manifest, folder));
     // The player changes their settings; the realm's next patch changes everything and sends the player's dll.
     start.put(folder / "Plain.ini", "[Main]\r\nspeed=9\r\n");
@@ -271,7 +272,7 @@ TEST_F(CheckTest, AFaultAtAnyFileOperationLosesNothingAndTheNextCheckRepairs) {
         return ledger.text();
     };
     testing::MemoryFileSystem clean(start);
-    context->file_system = &clean;
+    context->system.files = &clean;
     ASSERT_TRUE(check_and_update(*context, manifest, folder));
     const std::size_t operations = clean.calls();
     const auto wanted = contents(clean);
@@ -282,7 +283,7 @@ TEST_F(CheckTest, AFaultAtAnyFileOperationLosesNothingAndTheNextCheckRepairs) {
         SCOPED_TRACE("the fault at file operation " + std::to_string(n));
         testing::MemoryFileSystem fs(start);
         fs.fail_call = n;
-        context->file_system = &fs;
+        context->system.files = &fs;
         (void)check_and_update(*context, manifest, folder);
 
         const auto held = [&](const std::string& path, std::string_view text) {
@@ -318,7 +319,7 @@ TEST_F(CheckTest, WhatCannotBeReadIsLeftAlone) {
         ASSERT_TRUE(fs.create_directories(launcher.path()));
         ASSERT_TRUE(fs.create_directories(folder));
         publish({{"Game.exe", "MZ v1"}, {"Plain.ini", "[Main]\r\nspeed=1\r\n", true}});
-        context->file_system = &fs;
+        context->system.files = &fs;
         ASSERT_TRUE(check_and_update(*context, manifest, folder));
         fs.put(folder / "Plain.ini", "[Main]\r\nspeed=9\r\n");
         publish({{"Game.exe", "MZ v2"}, {"Plain.ini", "[Main]\r\nspeed=2\r\n", true}});
@@ -375,7 +376,7 @@ TEST_F(CheckTest, AFileInUseCutsTheRunShort) {
     ASSERT_TRUE(check());
     const std::string fingerprint = read_file(game / "RealmFiles.txt");
     publish({{"Game.exe", "MZ v2"}, {"Other.dll", "dll v2"}});
-    testing::FailingFileSystem fs;
+    testing::FailingFileSystem fs{testing::disk()};
     fs.fail_replace = testing::in_use;
     const auto requests = downloads();
     EXPECT_EQ(check(&fs), std::unexpected(std::string(
@@ -401,7 +402,7 @@ TEST_F(CheckTest, AStepThatFailsLeavesThePlayersFileAlone) {
         {&testing::FailingFileSystem::fail_replace, "Windows refused to replace Patch.dll (access denied)"},
     };
     for (const auto& [step, text] : cases) {
-        testing::FailingFileSystem fs;
+        testing::FailingFileSystem fs{testing::disk()};
         fs.*step = testing::denied;
         const auto checked = check(&fs);
         ASSERT_FALSE(checked) << text;
@@ -580,7 +581,7 @@ TEST_F(CheckTest, AnUpdateTheDriveCannotHoldDoesNotStart) {
     publish({{"Game.exe", "MZ v1"}, {"Patch.dll", std::string(3000, 'r')}, {"Data/Big.mpq", big}});
     const std::uint64_t needed = 3000 + 5000 + (100'000 - 40'000);
 
-    free_space = needed - 1;
+    space.bytes = needed - 1;
     const std::size_t requests = downloads();
     EXPECT_EQ(check(), std::unexpected(no_room_text(needed, needed - 1)));
     EXPECT_EQ(no_room_text(needed, needed - 1),
@@ -591,7 +592,7 @@ TEST_F(CheckTest, AnUpdateTheDriveCannotHoldDoesNotStart) {
     EXPECT_FALSE(std::filesystem::exists(game / "realm-backup/Patch.dll"));
     EXPECT_EQ(read_file(game / "Data/Big.mpq.part"), big.substr(0, 40'000)) << "what came down before is kept";
 
-    free_space = needed;
+    space.bytes = needed;
     EXPECT_TRUE(check());
     EXPECT_TRUE(read_file(game / "Data/Big.mpq") == big);
     EXPECT_EQ(read_file(game / "realm-backup/Patch.dll"), std::string(5000, 'p'));

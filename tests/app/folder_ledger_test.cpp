@@ -8,6 +8,7 @@
 #include "app/files/state_files.h"
 #include "core/names.h"
 #include "net/sha256.h"
+#include "support/test_system.h"
 #include "support/failing_file_system.h"
 #include "support/printers.h"
 #include "support/ledger.h"
@@ -66,7 +67,7 @@ TEST(Ledger, AChangeWithATabOrLineBreakIsNeverWritten) {
 TEST(FolderLedger, AnAppendAfterALineCutOffStartsALineOfItsOwn) {
     testing::TempFolder game;
     game.write(std::string(LEDGER_FILE), std::string(LEDGER_HEADER) + "wrote\ta.dll\tr\taa\t\nwrote\tb.d");
-    auto ledger = FolderLedger::open(game.path(), platform::real_file_system(), file_hasher());
+    auto ledger = FolderLedger::open(game.path(), testing::disk(), file_hasher(testing::disk()));
     ASSERT_TRUE(ledger.note({{Kind::Wrote, "c.dll", "r", "cc"}}));
     EXPECT_EQ(testing::realm_keys(game.path()), (std::set<std::string>{"a.dll", "c.dll"}));
 }
@@ -108,7 +109,7 @@ TEST_F(SharedFolderTest, AFolderMadeAgainHoldsThePlayersFilesNotTheOldRecords) {
     live.site.publish({.files = {{"Game.exe", "realm game"}}});
     ASSERT_EQ(live.install_in_place(game()).tone, Tone::Success);
     // Records an older build kept for itself, for this folder: they must go with it too.
-    ASSERT_TRUE(write_written_set(live.launcher, game(), {"game.exe", "fog.dll"}));
+    ASSERT_TRUE(write_written_set(live.launcher, game(), {"game.exe", "fog.dll"}, testing::disk()));
 
     fs::remove_all(game());
     EXPECT_EQ(live.check().text,
@@ -178,7 +179,7 @@ TEST_F(SharedFolderTest, AFileGoesInPlaceOnlyAfterItsRecordIsSaved) {
     const std::string ledger_before = read_file(ledger);
     const auto held_aside = work / "ledger aside";
 
-    testing::FailingFileSystem full;
+    testing::FailingFileSystem full{testing::disk()};
     full.fail_append = testing::disk_full;
     const struct {
         const char* name;
@@ -221,7 +222,7 @@ TEST_F(SharedFolderTest, AFileGoesInPlaceOnlyAfterItsRecordIsSaved) {
 // The game holds one file open; every other file can be replaced.
 class HeldFile : public testing::FailingFileSystem {
 public:
-    explicit HeldFile(std::string name) : name_(std::move(name)) {}
+    explicit HeldFile(std::string name) : FailingFileSystem(testing::disk()), name_(std::move(name)) {}
     std::expected<void, platform::SystemError> replace(const fs::path& from, const fs::path& to) override {
         if (to.filename().string().starts_with(name_)) return std::unexpected(testing::in_use);
         return FailingFileSystem::replace(from, to);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_system.h"
 #include "support/failing_file_system.h"
 #include "support/temp_folder.h"
 
@@ -16,7 +17,7 @@ TEST(WriteReplacing, ReplacesEvenAReadOnlyFile) {
     TempFolder folder;
     const auto target = folder.write("settings.json", "old");
     std::filesystem::permissions(target, std::filesystem::perms::owner_read);
-    ASSERT_TRUE(write_replacing(target, "new"));
+    ASSERT_TRUE(write_replacing(target, "new", testing::disk()));
     EXPECT_EQ(read_file(target), "new");
     EXPECT_FALSE(std::filesystem::exists(folder / "settings.json.launcher-tmp"));
 }
@@ -24,7 +25,7 @@ TEST(WriteReplacing, ReplacesEvenAReadOnlyFile) {
 TEST(WriteReplacing, AFailureLeavesTheOldFileWholeAndTheNextWriteReusesTheTemporary) {
     TempFolder folder;
     const auto target = folder.write("settings.json", "old");
-    FailingFileSystem fs;
+    FailingFileSystem fs{testing::disk()};
     fs.fail_replace = testing::disk_full;
     const auto failed = write_replacing(target, "new", fs);
     ASSERT_FALSE(failed);
@@ -37,7 +38,7 @@ TEST(WriteReplacing, AFailureLeavesTheOldFileWholeAndTheNextWriteReusesTheTempor
     EXPECT_FALSE(write_replacing(target, "newer", fs));
     EXPECT_EQ(read_file(target), "old");
 
-    ASSERT_TRUE(write_replacing(target, "newest"));
+    ASSERT_TRUE(write_replacing(target, "newest", testing::disk()));
     EXPECT_EQ(read_file(target), "newest");
     EXPECT_FALSE(std::filesystem::exists(folder / "settings.json.launcher-tmp"));
 }
@@ -45,7 +46,7 @@ TEST(WriteReplacing, AFailureLeavesTheOldFileWholeAndTheNextWriteReusesTheTempor
 TEST(PutInPlace, MovesThePartOverTheTargetOrSaysWhyNot) {
     TempFolder game;
     const auto target = game.write("Game.exe", "old");
-    ASSERT_TRUE(put_in_place(game.write("Game.exe.part", "new"), target, "Game.exe"));
+    ASSERT_TRUE(put_in_place(game.write("Game.exe.part", "new"), target, "Game.exe", testing::disk()));
     EXPECT_EQ(read_file(target), "new");
     EXPECT_FALSE(std::filesystem::exists(game / "Game.exe.part"));
 
@@ -57,7 +58,7 @@ TEST(PutInPlace, MovesThePartOverTheTargetOrSaysWhyNot) {
         {testing::disk_full, "Game.exe could not be replaced (No space left on device)."},
     };
     for (const auto& [error, message] : cases) {
-        FailingFileSystem fs;
+        FailingFileSystem fs{testing::disk()};
         fs.fail_replace = error;
         const auto part = game.write("Game.exe.part", "newer");
         EXPECT_EQ(put_in_place(part, target, "Game.exe", fs), std::unexpected(message));
@@ -66,7 +67,7 @@ TEST(PutInPlace, MovesThePartOverTheTargetOrSaysWhyNot) {
     }
 
     // A mark that cannot be cleared does not stop the move; the move alone says whether it could be done.
-    FailingFileSystem fs;
+    FailingFileSystem fs{testing::disk()};
     fs.fail_clear = testing::denied;
     ASSERT_TRUE(put_in_place(game.write("Game.exe.part", "newest"), target, "Game.exe", fs));
     EXPECT_EQ(read_file(target), "newest");
@@ -75,9 +76,9 @@ TEST(PutInPlace, MovesThePartOverTheTargetOrSaysWhyNot) {
 TEST(KeepOriginal, KeepsTheFirstOriginalOnly) {
     TempFolder game;
     game.write("plugin/Patch.dll", "players own");
-    ASSERT_TRUE(keep_original(game.path(), "plugin/Patch.dll"));
+    ASSERT_TRUE(keep_original(game.path(), "plugin/Patch.dll", testing::disk()));
     game.write("plugin/Patch.dll", "realm's copy");
-    ASSERT_TRUE(keep_original(game.path(), "plugin/Patch.dll"));
+    ASSERT_TRUE(keep_original(game.path(), "plugin/Patch.dll", testing::disk()));
     EXPECT_EQ(read_file(game / "realm-backup/plugin/Patch.dll"), "players own");
 }
 

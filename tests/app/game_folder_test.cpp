@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "realm/fake_game.h"
+#include "support/test_system.h"
 #include "support/temp_folder.h"
 
 namespace larkspire {
@@ -16,7 +17,7 @@ using testing::TempFolder;
 std::string bytes_text(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::vector<std::string> lines_for(const std::filesystem::path& folder) {
-    return base::problem_lines(check_base_folder(folder).problems);
+    return base::problem_lines(check_base_folder(folder, testing::disk()).problems);
 }
 
 const std::vector<std::string> empty_folder_lines{
@@ -48,18 +49,18 @@ TEST(BaseCheck, AnEmptyOrUnlistableFolderGivesThirteenLinesInOrder) {
     TempFolder temp;
     EXPECT_EQ(lines_for(temp.path()), empty_folder_lines);
     EXPECT_EQ(lines_for(temp / "not there"), empty_folder_lines);
-    EXPECT_FALSE(check_base_folder(temp.path()).complete);
+    EXPECT_FALSE(check_base_folder(temp.path(), testing::disk()).complete);
 }
 
 TEST(BaseCheck, ACleanFolderIsCompleteWithNamesInAnyCase) {
     TempFolder temp;
     ASSERT_TRUE(realm::make_fake_game(temp.path()));
-    EXPECT_EQ(check_base_folder(temp.path()), (BaseCheck{{}, true}));
+    EXPECT_EQ(check_base_folder(temp.path(), testing::disk()), (BaseCheck{{}, true}));
 
     std::filesystem::rename(temp / "Game.exe", temp / "GAME.EXE");
     std::filesystem::rename(temp / "Fog.dll", temp / "fog.DLL");
     std::filesystem::rename(temp / "d2data.mpq", temp / "D2DATA.MPQ");
-    EXPECT_TRUE(check_base_folder(temp.path()).complete);
+    EXPECT_TRUE(check_base_folder(temp.path(), testing::disk()).complete);
 }
 
 TEST(BaseCheck, ADirectoryNamedGameExeIsNotTheProgram) {
@@ -129,10 +130,10 @@ TEST(FindInFolder, MatchesAsciiLettersInAnyCaseOnly) {
     TempFolder temp;
     temp.write("D2Mod.ini", "x");
     temp.write("\xC3\x84rger.txt", "x");  // Ärger
-    EXPECT_EQ(find_in_folder(temp.path(), "d2mod.INI"), temp / "D2Mod.ini");
-    EXPECT_EQ(find_in_folder(temp.path(), "\xC3\xA4rger.txt"), std::nullopt);  // ärger
-    EXPECT_EQ(find_in_folder(temp.path(), "none.txt"), std::nullopt);
-    EXPECT_EQ(located_in_folder(temp.path(), "none.txt"), temp / "none.txt");
+    EXPECT_EQ(find_in_folder(temp.path(), "d2mod.INI", testing::disk()), temp / "D2Mod.ini");
+    EXPECT_EQ(find_in_folder(temp.path(), "\xC3\xA4rger.txt", testing::disk()), std::nullopt);  // ärger
+    EXPECT_EQ(find_in_folder(temp.path(), "none.txt", testing::disk()), std::nullopt);
+    EXPECT_EQ(located_in_folder(temp.path(), "none.txt", testing::disk()), temp / "none.txt");
 }
 
 TEST(ListFilesBelow, SortsPathsAndDoesNotEnterLinkedFolders) {
@@ -143,10 +144,10 @@ TEST(ListFilesBelow, SortsPathsAndDoesNotEnterLinkedFolders) {
     std::filesystem::create_directory(temp / "empty");
     std::error_code linked;  // wine makes no folder links; the listing is the same either way
     std::filesystem::create_directory_symlink(temp / "b", temp / "link", linked);
-    const auto listing = list_files_below(temp.path());
+    const auto listing = list_files_below(temp.path(), testing::disk());
     ASSERT_TRUE(listing);
     EXPECT_EQ(*listing, (std::vector<ListedFile>{{"B.txt", 3}, {"a.txt", 1}, {"b/x.txt", 2}}));
-    EXPECT_FALSE(list_files_below(temp / "not there"));
+    EXPECT_FALSE(list_files_below(temp / "not there", testing::disk()));
 }
 
 TEST(BaseExtras, NamesFoldersWithFilesAndKnownTopLevelFilesUpToTwelve) {
@@ -165,14 +166,14 @@ TEST(BaseExtras, NamesFoldersWithFilesAndKnownTopLevelFilesUpToTwelve) {
 
 TEST(ChooseMechanism, FollowsD2ModThenTheDllsPresent) {
     testing::TempFolder game;
-    EXPECT_EQ(choose_mechanism(game.path()), ResolutionMechanism::FreeRes) << "neither";
+    EXPECT_EQ(choose_mechanism(game.path(), testing::disk()), ResolutionMechanism::FreeRes) << "neither";
     game.write("RESOLUTION.DLL", "MZ");
-    EXPECT_EQ(choose_mechanism(game.path()), ResolutionMechanism::ResolutionDll) << "found ignoring case";
+    EXPECT_EQ(choose_mechanism(game.path(), testing::disk()), ResolutionMechanism::ResolutionDll) << "found ignoring case";
     game.write("d2mod.ini", "[D2MOD]\r\nA=\"plugin\\SGD2FreeRes.dll\"\r\nB=Resolution.dll\r\n");
-    EXPECT_EQ(choose_mechanism(game.path()), ResolutionMechanism::FreeRes) << "FreeRes wins when both are named";
+    EXPECT_EQ(choose_mechanism(game.path(), testing::disk()), ResolutionMechanism::FreeRes) << "FreeRes wins when both are named";
     game.write("d2mod.ini", "[d2mod]\r\nB=plugin/resolution.DLL\r\n");
     std::filesystem::remove(game / "RESOLUTION.DLL");
-    EXPECT_EQ(choose_mechanism(game.path()), ResolutionMechanism::ResolutionDll);
+    EXPECT_EQ(choose_mechanism(game.path(), testing::disk()), ResolutionMechanism::ResolutionDll);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/names.h"
 #include "net/sha256.h"
 #include "realm/fake_game.h"
+#include "support/test_system.h"
 #include "support/failing_file_system.h"
 #include "support/job_context.h"
 #include "support/ledger.h"
@@ -46,6 +47,7 @@ public:
 // Counts the copies the install makes.
 class CountingFileSystem : public testing::FailingFileSystem {
 public:
+    CountingFileSystem() : FailingFileSystem(testing::disk()) {}
     std::vector<std::string> copied;
     std::expected<void, platform::SystemError> copy(const fs::path& from, const fs::path& to,
                                                     const platform::CopyProgress& chunk) override {
@@ -67,10 +69,10 @@ protected:
     fs::path target() const { return work / "Winter"; }
 
     Outcome install(InstallRequest request, platform::FileSystem* fs = nullptr) {
-        context->file_system = fs;
+        context->system.files = fs ? fs : &testing::disk();
+        context->system.space = &space;
         InstallSeams seams;
         seams.elevated = &runner;
-        seams.free_bytes = [this](const fs::path&) { return free; };
         return run_install(*context, request, seams);
     }
     InstallRequest copy_request() const { return {source(), target(), 0, false, false, false}; }
@@ -81,7 +83,7 @@ protected:
     std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
     std::optional<JobContext> context;
     ScriptedRunner runner;
-    std::optional<std::uint64_t> free;
+    testing::SetSpace space;  // none: the system cannot say
 };
 
 TEST_F(InstallTest, CopiesACleanFolderLeavingTheSourceAloneAndRecordsTheGame) {
@@ -104,7 +106,7 @@ TEST_F(InstallTest, CopiesACleanFolderLeavingTheSourceAloneAndRecordsTheGame) {
     EXPECT_FALSE(recorded.in_place);
     EXPECT_EQ(recorded.played, false);
     EXPECT_EQ(recorded.copying_to, "");
-    EXPECT_EQ(read_state(launcher.path()), recorded);
+    EXPECT_EQ(read_state(launcher.path(), testing::disk()), recorded);
     EXPECT_TRUE(runner.parameters.empty());  // Windows Security was not asked
 }
 
@@ -150,7 +152,7 @@ TEST_F(InstallTest, RefusesWithTheSentenceAndTouchesNothing) {
         }
     EXPECT_FALSE(fs::exists(source() / "Realm"));
 
-    free = 1536;
+    space.bytes = 1536;
     EXPECT_EQ(install(copy_request()),
               (Outcome{Tone::Failed, utf8_of(target()) + " needs about 1.0 GB free for the game and the "
                                                                 "realm's files; the drive has 2 KB."}));
@@ -172,7 +174,7 @@ TEST_F(InstallTest, AResumedInstallNeedsRoomOnlyForWhatIsLeft) {
             whole += entry.file_size();
         }
     ASSERT_GT(whole, 2u << 20);
-    free = (1ull << 30) + (1u << 20);  // 1 GiB of headroom and 1 MiB: not enough for all of it again
+    space.bytes = (1ull << 30) + (1u << 20);  // 1 GiB of headroom and 1 MiB: not enough for all of it again
     const Outcome outcome = install({source(), target().string() + "//", 0, false, false, false});
     EXPECT_EQ(outcome.tone, Tone::Success) << outcome.text;
     EXPECT_EQ(state().game_dir, utf8_of(target()));
@@ -193,7 +195,7 @@ TEST_F(InstallTest, AnIncompleteSourceIsShownAndRefused) {
 }
 
 TEST_F(InstallTest, AStoppedInstallResumesIntoTheSameFolderSkippingCompleteFiles) {
-    testing::FailingFileSystem failing;
+    testing::FailingFileSystem failing{testing::disk()};
     failing.fail_copy = testing::disk_full;
     EXPECT_EQ(install(copy_request(), &failing),
               (Outcome{Tone::Failed, "D2gfx.dll could not be copied (No space left on device)."}));
@@ -328,7 +330,7 @@ TEST_F(InstallTest, InPlaceUsesTheSourceAndAsksWindowsSecurityWhenTicked) {
     runner.parameters.clear();
     EXPECT_EQ(install(in_place), (Outcome{Tone::Success, "Updated 1 file (1 KB) from the realm."}));
     EXPECT_EQ(state().excluded, utf8_of(source()));
-    EXPECT_EQ(read_state(launcher.path()).excluded, utf8_of(source()));
+    EXPECT_EQ(read_state(launcher.path(), testing::disk()).excluded, utf8_of(source()));
     EXPECT_TRUE(state().in_place);
     ASSERT_EQ(runner.parameters.size(), 1u);
     EXPECT_NE(runner.parameters[0].find("='" + utf8_of(source()) + "'"), std::string::npos);

@@ -7,6 +7,7 @@
 #include "app/files/folder_ledger.h"
 #include "core/chunks.h"
 #include "net/sha256.h"
+#include "support/test_system.h"
 #include "support/killing_file_system.h"
 #include "support/ledger.h"
 #include "support/printers.h"
@@ -77,7 +78,7 @@ protected:
     void expect_agreement(const std::string& when) const {
         for (const auto& folder : folders) {
             if (!fs::exists(folder)) continue;
-            FolderLedger ledger = FolderLedger::open(folder, platform::real_file_system(), file_hasher());
+            FolderLedger ledger = FolderLedger::open(folder, testing::disk(), file_hasher(testing::disk()));
             for (const auto& [relative, content] : files_below(folder)) {
                 const std::string key = path_key(relative);
                 if (relative.ends_with(".part") || relative.ends_with(".launcher-tmp")) {
@@ -110,7 +111,7 @@ protected:
         int kills = 0;
         for (int n = 1; n < 1000; ++n) {
             back_to_baseline();
-            const bool killed = testing::killed_at(n, [&](platform::FileSystem& dying) { (void)job(&dying); });
+            const bool killed = testing::killed_at(n, testing::disk(), [&](platform::FileSystem& dying) { (void)job(&dying); });
             if (!killed) break;
             ++kills;
             const std::string when = "killed before change " + std::to_string(n);
@@ -206,7 +207,7 @@ TEST_F(KillTest, AFileRestoredJustBeforeAKillIsThePlayers) {
     live.site.publish({.files = {{"D2gfx.dll", "realm gfx"}}});
     ASSERT_EQ(live.install_in_place(game()).tone, Tone::Success);
     live.site.publish({.files = {{"Game.exe", "realm game"}}, .taken_back = {{"D2gfx.dll", "realm gfx"}}});
-    ASSERT_TRUE(testing::killed_at(0, [&](platform::FileSystem& dying) { (void)live.run(FullCheck{}, &dying); },
+    ASSERT_TRUE(testing::killed_at(0, testing::disk(), [&](platform::FileSystem& dying) { (void)live.run(FullCheck{}, &dying); },
                                    "realm-backup/D2gfx.dll"));
     ASSERT_TRUE(read_file(game() / "D2gfx.dll") == own);
 

@@ -17,6 +17,7 @@
 #include "app/jobs/worker.h"
 #include "core/names.h"
 #include "core/utf16.h"
+#include "support/test_system.h"
 #include "support/job_context.h"
 #include "support/printers.h"
 #include "support/realm_site.h"
@@ -169,7 +170,7 @@ TEST_F(LogsTest, PacksAnArchiveStandardReadersOpenWithDumpsOnlyWhenAsked) {
                              {"crash/Game.exe.1.dmp", true, {}, write(profile / "d.dmp", "dump bytes"), 10},
                              {"launcher.txt", false, "report\r\n", {}, 0}};
     for (const bool dumps : {false, true}) {
-        const auto zipped = pack_logs(package, dumps);
+        const auto zipped = pack_logs(package, dumps, testing::disk());
         ASSERT_TRUE(zipped) << zipped.error();
         write(profile / "logs.zip", *zipped);
 #ifndef _WIN32  // the standard readers at hand: Info-ZIP and Python's zipfile
@@ -184,10 +185,10 @@ TEST_F(LogsTest, PacksAnArchiveStandardReadersOpenWithDumpsOnlyWhenAsked) {
 #endif
     }
     fs::remove(profile / "d.dmp");
-    const auto missing = pack_logs(package, true);
+    const auto missing = pack_logs(package, true, testing::disk());
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().starts_with("crash/Game.exe.1.dmp: ")) << missing.error();
-    EXPECT_TRUE(pack_logs(package, false));
+    EXPECT_TRUE(pack_logs(package, false, testing::disk()));
 }
 
 // A site that answers log uploads as it is told, and remembers what it was sent.
@@ -258,7 +259,8 @@ std::string one_raw_request(const std::function<void(int port)>& send) {
 
 TEST_F(LogsTest, AnEmptyAccountAndAnEmptyNoteAreSentAsEmptyHeaders) {
     const std::string request = one_raw_request([&](int port) {
-        JobContext sender{.site = "http://127.0.0.1:" + std::to_string(port),
+        JobContext sender{.system = testing::test_system(),
+                          .site = "http://127.0.0.1:" + std::to_string(port),
                           .launcher_folder = launcher.path(),
                           .status = status,
                           .chosen_realm = true,
@@ -273,7 +275,8 @@ TEST_F(LogsTest, AnEmptyAccountAndAnEmptyNoteAreSentAsEmptyHeaders) {
 
 TEST_F(LogsTest, SendsThePackageAndReadsTheSitesAnswer) {
     UploadSite upload;
-    JobContext sender{.site = upload.address(),
+    JobContext sender{.system = testing::test_system(),
+                      .site = upload.address(),
                       .launcher_folder = launcher.path(),
                       .status = status,
                       .chosen_realm = true,

@@ -8,6 +8,7 @@
 #include "core/names.h"
 #include "core/play.h"
 #include "core/regfile.h"
+#include "support/test_system.h"
 #include "support/events.h"
 #include "support/fake_platform.h"
 #include "support/temp_folder.h"
@@ -40,9 +41,9 @@ protected:
     PlayWindow press() {
         PlayWindow window;
         window.gateway_file_link = "stale";
-        PlaySeams seams;
-        seams.registry = &registry;
-        seams.starter = &starter;
+        platform::System system = testing::test_system();
+        system.processes = &starter;
+        PlaySeams seams{.system = system, .registry = &registry, .watch = {}, .window = 0};
         seams.watch = [this](TrayWatch watch) { watches.push_back(std::move(watch)); };
         play(window, {status, launcher.path(), [this] { ++repaints; }, "Winter", false, "https://winter.example"}, seams);
         return window;
@@ -83,7 +84,7 @@ TEST_F(PlayTest, TheFirstPlayWritesTheFourValuesStartsTheGameAndHandsItToTheWatc
     EXPECT_EQ(starter.started[0].arguments, (std::vector<std::string>{"-3dfx", "-direct"}));
     EXPECT_EQ(starter.started[0].folder, game.path());
 
-    EXPECT_EQ(read_state(launcher.path()).played, true);
+    EXPECT_EQ(read_state(launcher.path(), testing::disk()).played, true);
     EXPECT_TRUE(status->snapshot().game_running);
     ASSERT_EQ(watches.size(), 1u);
     EXPECT_EQ(watches[0].realm_name, "Winter");
@@ -156,7 +157,9 @@ TEST_F(PlayTest, RefusedRegistryWritesGiveAdviceByWhereTheGatewayListHasTheRealm
     set_gateways({"1001", "00", "a.example", "0", "A"});
     registry.refuse_writes = {"Render", "InstallPath", "BNETIP", std::string(GATEWAY_VALUE)};
     PlayWindow signed_window;
-    PlaySeams seams{&registry, &starter, {}, 0};
+    platform::System system = testing::test_system();
+    system.processes = &starter;
+    PlaySeams seams{system, &registry, {}, 0};
     PlayRealm realm{status, launcher.path(), {}, "Winter", false, "https://winter.example"};
     realm.signed_lists = true;
     play(signed_window, realm, seams);
@@ -198,7 +201,7 @@ TEST_F(PlayTest, TellsWhyTheGameDidNotStart) {
         starter.fail = error;
         EXPECT_EQ(press().notice, (Notice{Tone::Failed, text}));
     }
-    EXPECT_EQ(read_state(launcher.path()).played, std::nullopt) << "nothing was played";
+    EXPECT_EQ(read_state(launcher.path(), testing::disk()).played, std::nullopt) << "nothing was played";
     EXPECT_TRUE(watches.empty());
 
     status->update([](StatusData& data) { data.manifest.reset(); });

@@ -7,6 +7,7 @@
 
 #include "app/jobs/saved_state.h"
 #include "core/names.h"
+#include "support/test_system.h"
 #include "support/failing_file_system.h"
 #include "support/temp_folder.h"
 
@@ -18,13 +19,13 @@ using testing::TempFolder;
 
 TEST(StateFile, RoundTripsAndKeepsUnknownKeysAcrossAWrite) {
     TempFolder folder;
-    EXPECT_EQ(read_state(folder.path()), LauncherState{}) << "missing";
+    EXPECT_EQ(read_state(folder.path(), testing::disk()), LauncherState{}) << "missing";
     folder.write("settings.json", R"({"installed": true, "game_dir": "D:\\Winterhold", "beta_channel": "nightly"})");
-    LauncherState state = read_state(folder.path());
+    LauncherState state = read_state(folder.path(), testing::disk());
     EXPECT_TRUE(state.installed);
     state.windowed = true;
-    ASSERT_TRUE(write_state(folder.path(), state));
-    const LauncherState again = read_state(folder.path());
+    ASSERT_TRUE(write_state(folder.path(), state, testing::disk()));
+    const LauncherState again = read_state(folder.path(), testing::disk());
     EXPECT_EQ(again, state);
     EXPECT_EQ(again.kept.at("beta_channel"), "nightly");
 }
@@ -54,19 +55,19 @@ TEST(StateFile, NoChangeIsLostBetweenTwoHoldersOfTheState) {
             LauncherState start;
             start.game_dir = "/games/A";
             start.played = false;
-            ASSERT_TRUE(write_state(folder.path(), start));
+            ASSERT_TRUE(write_state(folder.path(), start, testing::disk()));
             SharedStatus window, command_line;
-            std::optional<FileStamp> seen = read_file_stamp(folder / "settings.json");
+            std::optional<FileStamp> seen = stamp_reader(testing::disk())(folder / "settings.json");
             window.update([&](StatusData& data) { data.state = start; });
             command_line.update([&](StatusData& data) { data.state = start; });
 
-            change_saved_state(command_line, folder.path(), first);
-            change_saved_state(window, folder.path(), second);
+            change_saved_state(command_line, folder.path(), testing::disk(), first);
+            change_saved_state(window, folder.path(), testing::disk(), second);
             LauncherState both = start;
             first(both);
             second(both);
-            EXPECT_EQ(read_state(folder.path()), both);
-            (void)pick_up_saved_state(window, folder.path(), seen);
+            EXPECT_EQ(read_state(folder.path(), testing::disk()), both);
+            (void)pick_up_saved_state(window, folder.path(), testing::disk(), seen);
             EXPECT_EQ(window.snapshot().state, both) << "the window shows what is saved";
         }
 }
@@ -87,12 +88,12 @@ TEST(Fingerprint, IgnoresOwnedFilesButNotOrder) {
 TEST(RealmFiles, IsWrittenWholeOrNotAtAll) {
     TempFolder game;
     const std::vector<ManifestFile> files = {listed("Game.exe", 'a')};
-    const std::string fingerprint = write_realm_files(game.path(), files);
+    const std::string fingerprint = write_realm_files(game.path(), files, testing::disk());
     EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(fingerprint));
     EXPECT_TRUE(read_file(game / "RealmFiles.txt").ends_with("The realm reads it when you log in.\r\n"));
 
     // Locked: the old file stays and no .part is left behind.
-    testing::FailingFileSystem fs;
+    testing::FailingFileSystem fs{testing::disk()};
     fs.fail_replace = testing::in_use;
     EXPECT_EQ(write_realm_files(game.path(), {listed("Game.exe", 'b')}, fs), file_set_fingerprint({listed("Game.exe", 'b')}));
     EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(fingerprint));
@@ -100,7 +101,7 @@ TEST(RealmFiles, IsWrittenWholeOrNotAtAll) {
 
     // Read-only: marked so on purpose; the old file stays and no .part is left behind.
     std::filesystem::permissions(game / "RealmFiles.txt", std::filesystem::perms::owner_read);
-    write_realm_files(game.path(), {listed("Game.exe", 'c')});
+    write_realm_files(game.path(), {listed("Game.exe", 'c')}, testing::disk());
     EXPECT_EQ(read_file(game / "RealmFiles.txt"), realm_files_text(fingerprint));
     EXPECT_FALSE(std::filesystem::exists(game / "RealmFiles.txt.part"));
     std::filesystem::permissions(game / "RealmFiles.txt", std::filesystem::perms::owner_all);
@@ -109,18 +110,18 @@ TEST(RealmFiles, IsWrittenWholeOrNotAtAll) {
 TEST(WrittenSetFile, BelongsToTheGameFolderItNames) {
     TempFolder folder;
     const std::filesystem::path a = "/games/A", b = "/games/B";
-    EXPECT_TRUE(read_written_set(folder.path(), a).empty());
-    ASSERT_TRUE(write_written_set(folder.path(), a, {"game.exe", "data/x.mpq"}));
+    EXPECT_TRUE(read_written_set(folder.path(), a, testing::disk()).empty());
+    ASSERT_TRUE(write_written_set(folder.path(), a, {"game.exe", "data/x.mpq"}, testing::disk()));
     EXPECT_EQ(read_file(folder / "written.txt"), "data/x.mpq\r\ngame folder: /games/a\r\ngame.exe");
-    EXPECT_EQ(read_written_set(folder.path(), a), (WrittenSet{"data/x.mpq", "game.exe"}));
-    EXPECT_EQ(read_written_set(folder.path(), "/GAMES/a/"), (WrittenSet{"data/x.mpq", "game.exe"})) << "one folder";
-    EXPECT_TRUE(read_written_set(folder.path(), b).empty()) << "another folder's records are not this one's";
+    EXPECT_EQ(read_written_set(folder.path(), a, testing::disk()), (WrittenSet{"data/x.mpq", "game.exe"}));
+    EXPECT_EQ(read_written_set(folder.path(), "/GAMES/a/", testing::disk()), (WrittenSet{"data/x.mpq", "game.exe"})) << "one folder";
+    EXPECT_TRUE(read_written_set(folder.path(), b, testing::disk()).empty()) << "another folder's records are not this one's";
 }
 
 TEST(WrittenSetFile, AFileWithoutAFolderIsReadForAnyFolder) {
     TempFolder folder;
     folder.write("written.txt", "game.exe\r\nd2gfx.dll");
-    EXPECT_EQ(read_written_set(folder.path(), "/any"), (WrittenSet{"d2gfx.dll", "game.exe"}));
+    EXPECT_EQ(read_written_set(folder.path(), "/any", testing::disk()), (WrittenSet{"d2gfx.dll", "game.exe"}));
     // An older build reads every line as a key: the folder line never matches a listed path.
     EXPECT_FALSE(is_safe_relative_path(written_folder_line("/games/A")));
 }

@@ -6,6 +6,7 @@
 
 #include "app/jobs/worker.h"
 #include "net/sha256.h"
+#include "support/test_system.h"
 #include "support/failing_file_system.h"
 #include "support/events.h"
 #include "support/fake_platform.h"
@@ -61,7 +62,7 @@ TEST_F(SelfUpdateTest, ALauncherReplacesItselfWithTheRealmsBuildAndStartsItWithU
     EXPECT_NE(read_file(folder / "record.txt").find("argument: --updated\n"), std::string::npos);
 
     // The old build is cleared away when the new one starts.
-    clear_aside_copies_of(exe).join();
+    clear_aside_copies_of(exe, testing::disk()).join();
     EXPECT_FALSE(std::filesystem::exists(folder / "launcher.old"));
 }
 
@@ -78,10 +79,11 @@ TEST_F(SelfUpdateTest, AFailedSetAsideKeepsTheOldBuildAndAnOldAsideCopyIsReplace
     auto status = std::make_shared<SharedStatus>();
     JobContext context = testing::job_context(site, launcher.path(), status);
     testing::RecordingStarter starter;
-    testing::FailingFileSystem fs;
+    testing::FailingFileSystem fs{testing::disk()};
     fs.fail_replace = testing::denied;
-    context.file_system = &fs;
-    SelfUpdate self{exe, false, &starter};
+    context.system.files = &fs;
+    context.system.processes = &starter;
+    SelfUpdate self{exe, false};
     EXPECT_EQ(update_launcher(context, manifest(), self),
               std::unexpected("The launcher could not set itself aside (Access is denied); is it in a folder only an "
                               "administrator may change?"));
@@ -104,14 +106,16 @@ TEST_F(SelfUpdateTest, ALauncherThatIsAlreadyTheRealmsBuildDoesNothingQuietly) {
     auto status = std::make_shared<SharedStatus>();
     JobContext context = testing::job_context(site, launcher.path(), status);
     testing::RecordingStarter starter;
-    EXPECT_EQ(update_launcher(context, manifest(), {exe, false, &starter}), SelfUpdateResult::Nothing);
+    context.system.processes = &starter;
+    EXPECT_EQ(update_launcher(context, manifest(), {exe, false}), SelfUpdateResult::Nothing);
     EXPECT_EQ(status->snapshot().progress.title, "");
     EXPECT_TRUE(starter.started.empty());
 
     testing::RecordingStarter failing;
     failing.fail = platform::StartError{{2, "No such file or directory"}, false};
     folder.write("launcher", "an older build");
-    EXPECT_EQ(update_launcher(context, manifest(), {exe, false, &failing}),
+    context.system.processes = &failing;
+    EXPECT_EQ(update_launcher(context, manifest(), {exe, false}),
               std::unexpected("The updated launcher did not start (No such file or directory). Start it again."));
 }
 
@@ -166,7 +170,8 @@ TEST_F(SelfUpdateTest, ABuildForAnotherSiteIsNotTakenAndTheRunningOneStays) {
     auto status = std::make_shared<SharedStatus>();
     JobContext context = testing::job_context(site, launcher.path(), status);
     testing::RecordingStarter starter;
-    SelfUpdate self{exe, false, &starter, BuildSlots{"https://realm.example", {}}};
+    context.system.processes = &starter;
+    SelfUpdate self{exe, false, BuildSlots{"https://realm.example", {}}};
     const auto result = update_launcher(context, manifest(), self);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "The realm's new launcher serves another site (none), so it was not taken. Tell the "

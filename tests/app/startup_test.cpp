@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "support/test_system.h"
 #include "support/temp_folder.h"
 
 namespace larkspire {
@@ -15,25 +16,25 @@ using testing::TempFolder;
 
 TEST(LauncherFolder, IsMadeBelowTheRoamingProfile) {
     TempFolder roaming;
-    const auto folder = launcher_folder("https://realm.example:8080", roaming.path());
+    const auto folder = launcher_folder("https://realm.example:8080", roaming.path(), testing::disk());
     ASSERT_TRUE(folder);
     EXPECT_EQ(*folder, roaming.path() / "Larkspire 2" / "realm.example_8080");
     EXPECT_TRUE(std::filesystem::is_directory(*folder));
-    EXPECT_EQ(launcher_folder("https://realm.example:8080", roaming.path()), folder) << "second time";
+    EXPECT_EQ(launcher_folder("https://realm.example:8080", roaming.path(), testing::disk()), folder) << "second time";
 }
 
 TEST(LauncherFolder, GivesNothingWithoutAProfileOrWhenItCannotBeMade) {
     TempFolder roaming;
-    EXPECT_EQ(launcher_folder("https://realm.example", std::nullopt), std::nullopt);
+    EXPECT_EQ(launcher_folder("https://realm.example", std::nullopt, testing::disk()), std::nullopt);
     roaming.write("Larkspire 2", "a file where the folder should be");
-    EXPECT_EQ(launcher_folder("https://realm.example", roaming.path()), std::nullopt);
+    EXPECT_EQ(launcher_folder("https://realm.example", roaming.path(), testing::disk()), std::nullopt);
 }
 
 class PreviousSettingsTest : public ::testing::Test {
 protected:
     void write_settings(std::string_view text) { roaming.write("Larkspire/realm.example/settings.txt", text); }
     std::optional<PreviousSettings> read() {
-        return read_previous_settings("https://realm.example:8080", roaming.path(), beside.path());
+        return read_previous_settings("https://realm.example:8080", roaming.path(), beside.path(), testing::disk());
     }
     TempFolder roaming;
     TempFolder beside;  // the folder of the running launcher
@@ -84,7 +85,7 @@ TEST_F(PreviousSettingsTest, FallsBackToAGameBesideTheLauncher) {
     EXPECT_FALSE(read()->windowed);
 
     // Without a roaming profile nothing is read at all.
-    EXPECT_EQ(read_previous_settings("https://realm.example", std::nullopt, beside.path()), std::nullopt);
+    EXPECT_EQ(read_previous_settings("https://realm.example", std::nullopt, beside.path(), testing::disk()), std::nullopt);
 }
 
 TEST_F(PreviousSettingsTest, AnUnreadableFileCountsAsAbsent) {

@@ -5,6 +5,7 @@
 #include "app/files/state_files.h"
 #include "core/names.h"
 #include "net/sha256.h"
+#include "support/test_system.h"
 #include "support/failing_file_system.h"
 #include "support/realm_site.h"
 #include "support/temp_folder.h"
@@ -22,13 +23,13 @@ protected:
         game.write(path, content);
         manifest.removed.push_back({path, {sha256_bytes(content)}});
     }
-    TakeBackResult run(platform::FileSystem& fs = platform::real_file_system()) {
+    TakeBackResult run(platform::FileSystem& fs = testing::disk()) {
         TakeBackInput input{game.path(), profile / "Larkspire 2/this", game / "Larkspire.exe", {}};
         std::filesystem::create_directories(input.launcher_folder);
         for (auto it = std::filesystem::recursive_directory_iterator(game.path());
              it != std::filesystem::recursive_directory_iterator(); ++it)
             if (it->is_regular_file()) input.present.insert(path_key(it->path().string()));
-        return take_back_files(input, manifest, cache, file_hasher(), [&](const std::string& t) { titles.push_back(t); },
+        return take_back_files(input, manifest, cache, file_hasher(testing::disk()), [&](const std::string& t) { titles.push_back(t); },
                                fs);
     }
     void other_realm_uses_this_folder(std::optional<std::string> last_manifest) {
@@ -36,7 +37,7 @@ protected:
         other.game_dir = game.path().string();
         other.last_manifest = std::move(last_manifest);
         std::filesystem::create_directories(profile / "Larkspire 2/other");
-        ASSERT_TRUE(write_state(profile / "Larkspire 2/other", other));
+        ASSERT_TRUE(write_state(profile / "Larkspire 2/other", other, testing::disk()));
     }
 
     TempFolder profile, game;
@@ -106,7 +107,7 @@ TEST_F(TakeBackTest, FailuresAreToldWithTheirReasons) {
     realm_sent("one.dll", "1");
     realm_sent("two.dll", "2");
     realm_sent("three.dll", "3");
-    testing::FailingFileSystem fs;
+    testing::FailingFileSystem fs{testing::disk()};
     fs.fail_remove = testing::in_use;
     const auto result = run(fs);
     EXPECT_EQ(result.summary,

@@ -11,6 +11,7 @@
 #include "app/jobs/locks.h"
 #include "app/models/screens.h"
 #include "app/files/state_files.h"
+#include "support/test_system.h"
 #include "support/job_context.h"
 #include "support/ledger.h"
 #include "support/realm_site.h"
@@ -69,7 +70,7 @@ TEST_F(WorkerTest, AFullCheckKeepsTheManifestAndItsText) {
     EXPECT_EQ(data.manifest->realm, "Winterhold");
     EXPECT_EQ(data.progress.title, "");
     EXPECT_GT(repaints.load(), 0);
-    const LauncherState saved = read_state(launcher.path());
+    const LauncherState saved = read_state(launcher.path(), testing::disk());
     ASSERT_TRUE(saved.last_manifest);
     EXPECT_EQ(*saved.last_manifest, read_file(site.folder() / "manifest.json"));
     EXPECT_TRUE(std::filesystem::is_empty(game.path())) << "a realm that is not installed is never touched";
@@ -90,7 +91,7 @@ TEST_F(WorkerTest, ASecondJobOnTheSameFolderWaitsForTheFirst) {
 
     for (const auto& held : {game.path(), home / "127.0.0.1"}) {
         SCOPED_TRACE(held.string());
-        auto other = platform::FileLock::try_take(lock_file_for(home, held));
+        auto other = platform::FileLock::try_take(lock_file_for(home, held, testing::disk()));
         ASSERT_TRUE(other && *other);
         titles.clear();
         context.lock_wait = std::chrono::milliseconds(500);
@@ -104,7 +105,7 @@ TEST_F(WorkerTest, ASecondJobOnTheSameFolderWaitsForTheFirst) {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             LauncherState left = status->snapshot().state;
             left.kept["other_job"] = "was here";
-            ASSERT_TRUE(write_state(home / "127.0.0.1", left));
+            ASSERT_TRUE(write_state(home / "127.0.0.1", left, testing::disk()));
             other->reset();
         });
         EXPECT_EQ(run_job(context, FullCheck{}).tone, Tone::Success);
@@ -115,9 +116,9 @@ TEST_F(WorkerTest, ASecondJobOnTheSameFolderWaitsForTheFirst) {
     }
 
     // One folder however it is written; a lock file that cannot be made never stops a job.
-    EXPECT_EQ(lock_file_for(home, game.path()), lock_file_for(home, game / "sub/.."));
-    EXPECT_EQ(lock_file_for(home, game.path()), lock_file_for(home, game.path().string() + "/"));
-    EXPECT_NE(lock_file_for(home, game.path()), lock_file_for(home, launcher.path()));
+    EXPECT_EQ(lock_file_for(home, game.path(), testing::disk()), lock_file_for(home, game / "sub/..", testing::disk()));
+    EXPECT_EQ(lock_file_for(home, game.path(), testing::disk()), lock_file_for(home, game.path().string() + "/", testing::disk()));
+    EXPECT_NE(lock_file_for(home, game.path(), testing::disk()), lock_file_for(home, launcher.path(), testing::disk()));
     std::filesystem::remove_all(home / ".locks");
     launcher.write("Larkspire 2/.locks", "not a folder");
     EXPECT_EQ(run_job(context, FullCheck{}).tone, Tone::Success);
@@ -136,7 +137,7 @@ TEST_F(WorkerTest, ALockThatCannotBeMadeNeverLetsTwoJobsIn) {
         {"its lock files cannot be opened",
          [&] {
              for (const auto& folder : {game.path(), home / "127.0.0.1"})
-                 std::filesystem::create_directories(lock_file_for(home, folder));  // a folder where the file goes
+                 std::filesystem::create_directories(lock_file_for(home, folder, testing::disk()));  // a folder where the file goes
          }},
     };
     for (const auto& [name, breakage] : breakages) {
@@ -171,7 +172,7 @@ TEST_F(WorkerTest, ACheckOfAnotherFolderBesideARunningCheckChecksThatFolder) {
     LauncherState state;
     state.game_dir = game.path().string();
     state.installed = true;
-    ASSERT_TRUE(write_state(realm, state));
+    ASSERT_TRUE(write_state(realm, state, testing::disk()));
 
     auto window_status = std::make_shared<SharedStatus>();
     window_status->update([&](StatusData& data) { data.state = state; });
@@ -180,8 +181,8 @@ TEST_F(WorkerTest, ACheckOfAnotherFolderBesideARunningCheckChecksThatFolder) {
     ASSERT_TRUE(held) << held.error();
 
     auto cli_status = std::make_shared<SharedStatus>();
-    cli_status->update([&](StatusData& data) { data.state = read_state(realm); });
-    change_saved_state(*cli_status, realm, [&](LauncherState& s) {
+    cli_status->update([&](StatusData& data) { data.state = read_state(realm, testing::disk()); });
+    change_saved_state(*cli_status, realm, testing::disk(), [&](LauncherState& s) {
         s.game_dir = other_game.path().string();
         return true;
     });
@@ -196,7 +197,7 @@ TEST_F(WorkerTest, ACheckOfAnotherFolderBesideARunningCheckChecksThatFolder) {
     window_check.join();
     EXPECT_EQ(read_file(other_game / "Game.exe"), "MZ");
     EXPECT_FALSE(std::filesystem::exists(game / "Game.exe"));
-    const LauncherState saved = read_state(realm);
+    const LauncherState saved = read_state(realm, testing::disk());
     EXPECT_EQ(saved.game_dir, other_game.path().string());
     EXPECT_TRUE(saved.windowed);
 }
@@ -312,7 +313,7 @@ TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {
     // The fault's own outcome, seen on its own.
     auto lone = std::make_shared<JobQueue>();
     auto lone_status = std::make_shared<SharedStatus>();
-    Worker faulty({.site = site.address(), .launcher_folder = launcher.path(), .status = lone_status}, lone,
+    Worker faulty({.system = testing::test_system(), .site = site.address(), .launcher_folder = launcher.path(), .status = lone_status}, lone,
                   [](JobContext&, const Job&) -> Outcome { throw 42; });
     lone->push(FullCheck{});
     lone->close();
@@ -357,7 +358,7 @@ TEST_F(WorkerTest, TakeRealmCopyPutsOneFileInPlaceAndKeepsThePlayersOriginal) {
     // The missing file's outcome, on a queue of its own.
     auto q = std::make_shared<JobQueue>();
     auto s = std::make_shared<SharedStatus>();
-    Worker w = start_worker({.site = site.address(), .launcher_folder = launcher.path(), .status = s}, q);
+    Worker w = start_worker({.system = testing::test_system(), .site = site.address(), .launcher_folder = launcher.path(), .status = s}, q);
     q->push(TakeRealmCopy{"missing.txt"});
     q->close();
     w.join();

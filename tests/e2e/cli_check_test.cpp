@@ -11,6 +11,7 @@
 #include "realm/fake_game.h"
 #include "realm/publish.h"
 #include "realm/server.h"
+#include "support/test_system.h"
 #include "support/realm_site.h"
 #include "support/run_command.h"
 #include "support/small_disk.h"
@@ -325,7 +326,7 @@ TEST(CliCheck, TheLauncherNeverTakesItselfBack) {
     const auto game = folder / "game";
     std::filesystem::create_directories(game);
     std::filesystem::copy_file(LARKSPIRE_CLI, game / "larkspire.exe");
-    const std::string hash = *sha256_file(game / "larkspire.exe");
+    const std::string hash = *sha256_file(testing::disk(), game / "larkspire.exe");
     for (const char* aside : {"larkspire.exe.old", "larkspire.old", "larkspire.new"})
         std::filesystem::copy_file(game / "larkspire.exe", game / aside);
     folder.write("realm/Patch_D2.mpq", "patch");

@@ -5,7 +5,8 @@
 #include "core/realms.h"
 #include "realm/demo.h"
 #include "realm/server.h"
-#include "support/run_command.h"
+#include "support/test_system.h"
+#include "support//run_command.h"
 #include "support/temp_folder.h"
 
 namespace larkspire {
@@ -28,7 +29,7 @@ TEST(CliRealms, ListsTheSitesRealmsAndRemembersThem) {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output, "* Live realm\tlive\t" + server.address() +
                               "\n  Winterhold\tlive\thttp://127.0.0.1:1\n  Winterhold PTR\ttest\thttp://127.0.0.1:2\n");
-    const auto saved = platform::read_whole_file(folder / "roaming/Larkspire 2" / ("127.0.0.1_" + std::to_string(server.port())) /
+    const auto saved = platform::read_if_there(testing::disk(), folder / "roaming/Larkspire 2" / ("127.0.0.1_" + std::to_string(server.port())) /
                                        "realms.json");
     ASSERT_TRUE(saved);
     EXPECT_EQ(parse_realms_json(*saved).realms.size(), 3u);

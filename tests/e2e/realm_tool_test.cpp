@@ -8,6 +8,7 @@
 #include "net/file_chunks.h"
 #include "realm/demo.h"
 #include "realm/publish.h"
+#include "support/test_system.h"
 #include "support/realm_site.h"
 #include "support/run_command.h"
 
@@ -76,7 +77,7 @@ TEST(Publish, ListsALargeFilesChunks) {
             at += chunk.size;
         }
         EXPECT_EQ(at, big.size());
-        EXPECT_EQ(file.chunks, *file_chunks(game / "d2data.mpq")) << "the launcher cuts a copy the same way";
+        EXPECT_EQ(file.chunks, *file_chunks(game / "d2data.mpq", testing::disk())) << "the launcher cuts a copy the same way";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_system.h"
 #include "support/realm_site.h"
 #include "support/temp_folder.h"
 
@@ -24,9 +25,9 @@ TEST(Sha256File, HashesFilesAcrossChunkBoundariesAndReportsErrors) {
     for (std::size_t size : {std::size_t{0}, std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
         const std::string data = testing::pattern_bytes(size);
         const auto file = folder.write("f.bin", data);
-        EXPECT_EQ(sha256_file(file), sha256_bytes(data)) << size;
+        EXPECT_EQ(sha256_file(testing::disk(), file), sha256_bytes(data)) << size;
     }
-    const auto missing = sha256_file(folder / "missing.bin");
+    const auto missing = sha256_file(testing::disk(), folder / "missing.bin");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory");
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/realm_site.h"
+#include "support/test_system.h"
 #include "support/run_command.h"
 
 namespace larkspire {
@@ -122,7 +123,7 @@ TEST_F(SiteClientTest, NoStatusInTimeIsATimeOutButASlowBodyIsAStoppedDownload) {
     // The status came, then no byte of the body before the time-out.
     faults({.slow_chunk = 3s});
     auto d = client();
-    const auto result = download_verified(d, hash, 1, game / "x.part", {});
+    const auto result = download_verified(d, hash, 1, game / "x.part", {}, testing::disk());
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().starts_with("The download stopped (")) << result.error();
 }
@@ -142,7 +143,7 @@ TEST_F(SiteClientTest, AStopEndsAQuestionAtOnceAndNoneStartsAfter) {
             stop.request_stop();
         });
         const auto began = std::chrono::steady_clock::now();
-        const auto result = download_verified(c, hash, 1u << 20, game / "x.part", {});
+        const auto result = download_verified(c, hash, 1u << 20, game / "x.part", {}, testing::disk());
         EXPECT_LT(std::chrono::steady_clock::now() - began, 1500ms);
         ASSERT_FALSE(result);
         EXPECT_NE(result.error().find("stopped by the launcher"), std::string::npos) << result.error();
@@ -188,7 +189,7 @@ TEST_F(SiteClientTest, DownloadVerifiedBringsTheFileAndReportsProgress) {
 
     std::vector<std::uint64_t> seen;
     auto c = client();
-    const auto result = download_verified(c, hash, content.size(), part, [&](std::uint64_t n) { seen.push_back(n); });
+    const auto result = download_verified(c, hash, content.size(), part, [&](std::uint64_t n) { seen.push_back(n); }, testing::disk());
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(read_file(part), content);
     ASSERT_FALSE(seen.empty());
@@ -207,7 +208,7 @@ TEST_F(SiteClientTest, APartThatGrewBeyondItsListedSizeIsNotUsed) {
     auto c = client();
     const auto result = download_verified(c, hash, content.size(), part, [&](std::uint64_t done) {
         if (done == content.size()) std::ofstream(part, std::ios::binary | std::ios::app) << "another job's bytes";
-    });
+    }, testing::disk());
     EXPECT_EQ(result, std::unexpected(std::string("A file did not match the realm's record of it, so it was not used.")));
     EXPECT_FALSE(std::filesystem::exists(part));
 }
@@ -220,7 +221,7 @@ TEST_F(SiteClientTest, AStoppedDownloadKeepsItsPartAndTheNextResumesIt) {
 
     faults({.drop_after = 250'000});
     auto c = client();
-    const auto stopped = download_verified(c, hash, content.size(), part, {});
+    const auto stopped = download_verified(c, hash, content.size(), part, {}, testing::disk());
     ASSERT_FALSE(stopped);
     EXPECT_TRUE(stopped.error().starts_with("The download stopped (")) << stopped.error();
     EXPECT_TRUE(stopped.error().ends_with(stopped_tail)) << stopped.error();
@@ -230,7 +231,7 @@ TEST_F(SiteClientTest, AStoppedDownloadKeepsItsPartAndTheNextResumesIt) {
     EXPECT_EQ(kept, content.substr(0, kept.size()));
 
     faults({});
-    const auto resumed = download_verified(c, hash, content.size(), part, {});
+    const auto resumed = download_verified(c, hash, content.size(), part, {}, testing::disk());
     ASSERT_TRUE(resumed) << resumed.error();
     EXPECT_EQ(read_file(part), content);
     EXPECT_EQ(requests().back().range, "bytes=" + std::to_string(kept.size()) + "-");
@@ -247,7 +248,7 @@ TEST_F(SiteClientTest, ASiteThatIgnoresRangeStartsTheFileOver) {
         faults(fault);
         const std::size_t before = requests().size();
         auto c = client();
-        ASSERT_TRUE(download_verified(c, hash, content.size(), part, {})) << name;
+        ASSERT_TRUE(download_verified(c, hash, content.size(), part, {}, testing::disk())) << name;
         EXPECT_EQ(read_file(part), content) << name;
         EXPECT_EQ(requests()[before].range, "bytes=1000-") << name;
     }
@@ -278,7 +279,7 @@ TEST_F(SiteClientTest, WrongPartsAndWrongBodiesNeverLeaveAPartThatPasses) {
         if (!c.existing_part.empty()) game.write("file.bin.part", c.existing_part);
         faults(c.faults);
         auto sc = client();
-        const auto result = download_verified(sc, hash, c.size, part, {});
+        const auto result = download_verified(sc, hash, c.size, part, {}, testing::disk());
         ASSERT_FALSE(result) << c.what;
         EXPECT_EQ(result.error(), c.message) << c.what;
         if (c.message == mismatch) {
@@ -293,7 +294,7 @@ TEST_F(SiteClientTest, APartAsLargeAsTheFileIsFetchedAgainFromTheStart) {
     for (const std::string& existing : {std::string(5000, 'z'), std::string(6000, 'z')}) {
         const auto part = game.write("file.bin.part", existing);
         auto c = client();
-        ASSERT_TRUE(download_verified(c, hash, content.size(), part, {}));
+        ASSERT_TRUE(download_verified(c, hash, content.size(), part, {}, testing::disk()));
         EXPECT_EQ(read_file(part), content);
         EXPECT_EQ(requests().back().range, "") << "no Range for a part of " << existing.size();
     }
@@ -303,7 +304,7 @@ TEST_F(SiteClientTest, AnEmptyFileDeletesAnyPartAndComesWhole) {
     const std::string hash = site.add_file("");
     const auto part = game.write("empty.txt.part", "left over");
     auto c = client();
-    ASSERT_TRUE(download_verified(c, hash, 0, part, {}));
+    ASSERT_TRUE(download_verified(c, hash, 0, part, {}, testing::disk()));
     EXPECT_EQ(std::filesystem::file_size(part), 0u);
 }
 
@@ -320,7 +321,7 @@ TEST_F(SiteClientTest, AFileServedPastItsListedSizeIsTakenNoFurtherThanThatSize)
         auto c = client();
         const auto result = download_verified(c, hash, content.size(), part, [&](std::uint64_t in_part) {
             most = std::max(most, in_part);
-        });
+        }, testing::disk());
         EXPECT_EQ(result, std::unexpected(std::string(mismatch))) << existing.size();
         EXPECT_LE(most, content.size()) << existing.size();
         EXPECT_FALSE(std::filesystem::exists(part)) << existing.size();
@@ -333,7 +334,7 @@ TEST_F(SiteClientTest, APartThatCannotBeWrittenIsTold) {
     const std::string hash = site.add_file("abc");
     const auto part = game / "no-such-folder" / "file.bin.part";
     auto c = client();
-    const auto result = download_verified(c, hash, 3, part, {});
+    const auto result = download_verified(c, hash, 3, part, {}, testing::disk());
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().starts_with(part.string() + " could not be written (")) << result.error();
     EXPECT_EQ(result.error().find("could not be written ()"), std::string::npos) << "the system's words are given";

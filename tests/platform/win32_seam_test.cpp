@@ -14,12 +14,13 @@
 #include "core/regfile.h"
 #include "platform/errors.h"
 #include "platform/elevated.h"
-#include "platform/file_system.h"
+#include "platform/disk_file_system.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/tray.h"
 #include "platform/win32/wait_time.h"
 #include "platform/win32/wide.h"
+#include "support/test_system.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -82,13 +83,13 @@ TEST(FileSystemWindows, ReplacesAReadOnlyFileAndNamesAFileInUse) {
     TempFolder folder;
     const auto target = folder.write("Game.exe", "old");
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
-    ASSERT_TRUE(write_replacing(target, "new"));
+    ASSERT_TRUE(write_replacing(target, "new", testing::disk()));
     EXPECT_EQ(testing::read_file(target), "new");
 
     // Held open without sharing, as the running game holds its files: the sharing violation, code 32.
     HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const auto replaced = write_replacing(target, "newer");
+    const auto replaced = write_replacing(target, "newer", testing::disk());
     CloseHandle(held);
     ASSERT_FALSE(replaced);
     EXPECT_TRUE(replaced.error().code == ERROR_SHARING || replaced.error().code == ERROR_DENIED)
@@ -98,7 +99,7 @@ TEST(FileSystemWindows, ReplacesAReadOnlyFileAndNamesAFileInUse) {
 
 TEST(FileSystemWindows, CopyErrorsKeepTheCodeOfTheCallThatFailed) {
     TempFolder folder;
-    const auto copied = real_file_system().copy(folder / "missing.bin", folder / "copy.bin");
+    const auto copied = disk_file_system().copy(folder / "missing.bin", folder / "copy.bin");
     ASSERT_FALSE(copied);
     EXPECT_EQ(copied.error().code, ERROR_FILE_MISSING) << copied.error().text;
 }
@@ -127,7 +128,7 @@ TEST(FileSystemWindows, DropsTheZoneIdentifierWhereTheFileSystemKeepsStreams) {
     DWORD wrote = 0;
     WriteFile(handle, "[ZoneTransfer]\r\nZoneId=3\r\n", 26, &wrote, nullptr);
     CloseHandle(handle);
-    real_file_system().remove_zone_identifier(file);
+    disk_file_system().remove_zone_identifier(file);
     EXPECT_EQ(GetFileAttributesW(stream.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(testing::read_file(file), "MZ");
 }
@@ -158,12 +159,12 @@ TEST(LongPaths, AreGivenThePrefixTheFileFunctionsNeedAndWork) {
     }
     target /= "Patch_D2.mpq";
     ASSERT_GT(target.wstring().size(), 300u);
-    ASSERT_TRUE(write_replacing(target, "first"));
-    ASSERT_TRUE(write_replacing(target, "second"));
-    const auto stamp = file_stamp(target);
+    ASSERT_TRUE(write_replacing(target, "first", testing::disk()));
+    ASSERT_TRUE(write_replacing(target, "second", testing::disk()));
+    const auto stamp = disk_file_system().stat(target);
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->size, 6u);
-    EXPECT_TRUE(real_file_system().remove(target));
+    EXPECT_TRUE(disk_file_system().remove(target));
 }
 
 // The programs carry the icon at the sizes Windows asks for (the tray's small one among them), their version and

@@ -6,6 +6,7 @@
 
 #include "app/jobs/self_update.h"
 #include "app/jobs/worker.h"
+#include "platform/machine.h"
 
 int main(int argc, char** argv) {
     using namespace larkspire;
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     self.executable = platform::running_executable();
     if (!self.executable) return 2;
     // Its state beside it, as the launcher's is beside the launcher: never in whatever folder it was started from.
-    JobContext context{.site = site,
+    JobContext context{.system = platform::this_machine(),
+                       .site = site,
                        .launcher_folder = self.executable->parent_path() / "probe-state",
                        .status = status,
                        .chosen_realm = true};

@@ -6,13 +6,15 @@
 
 #include "app/jobs/worker.h"
 #include "support/realm_site.h"
+#include "support/test_system.h"
 
 namespace larkspire::testing {
 
 // Short time-outs, so a test that goes wrong fails in seconds rather than hanging.
 inline JobContext job_context(RealmSite& site, const std::filesystem::path& launcher_folder,
                               std::shared_ptr<SharedStatus> status) {
-    return JobContext{.site = site.address(),
+    return JobContext{.system = test_system(),
+                      .site = site.address(),
                       .launcher_folder = launcher_folder,
                       .status = std::move(status),
                       .chosen_realm = true,

@@ -1,5 +1,6 @@
 // A kill at a step boundary: a child process runs a job whose file system ends the process, as a kill would, just
-// before its Nth change to the disk. Counting N up from 1 until the job finishes kills it at every boundary.
+// before its Nth change to the disk (a mark, a cut and an empty folder's removal included). Counting N up from 1
+// until the job finishes kills it at every boundary. It wraps any file system: the disk, or one in memory.
 #pragma once
 
 #include <sys/wait.h>
@@ -9,69 +10,72 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "support/wrapping_file_system.h"
 
 namespace larkspire::testing {
 
-class KillingFileSystem : public platform::FileSystem {
+// What a kill in memory throws: the job's thread stops there, and the file system refuses every call from then on,
+// so nothing its unwinding tries reaches the files.
+struct KilledHere {};
+
+class KillingFileSystem : public WrappingFileSystem {
 public:
-    explicit KillingFileSystem(int kill_at) : kill_at_(kill_at) {}
+    // Exit: the process ends (a child of fork). Freeze: the call throws KilledHere and every later call fails, which
+    // leaves a file system in memory as the kill left it, for the next job of the same test.
+    enum class Kill { Exit, Freeze };
+    KillingFileSystem(platform::FileSystem& inner, int kill_at, Kill how = Kill::Exit)
+        : WrappingFileSystem(inner), kill_at_(kill_at), how_(how) {}
+    bool killed() const { return killed_; }
 
     // Also ends the process right after a move from a path that holds this text (none when empty).
     std::string kill_after_moving_from;
 
-    std::expected<void, platform::SystemError> write_flushed(const std::filesystem::path& f, std::string_view b) override {
-        step();
-        return FileSystem::write_flushed(f, b);
-    }
-    std::expected<void, platform::SystemError> append(const std::filesystem::path& f, std::string_view b,
-                                                      bool flush) override {
-        step();
-        return FileSystem::append(f, b, flush);
-    }
-    std::expected<void, platform::SystemError> replace(const std::filesystem::path& a,
-                                                       const std::filesystem::path& b) override {
-        step();
-        auto moved = FileSystem::replace(a, b);
-        if (!kill_after_moving_from.empty() && a.generic_string().find(kill_after_moving_from) != std::string::npos)
-            ::_exit(KILLED);
-        return moved;
-    }
-    std::expected<void, platform::SystemError> remove(const std::filesystem::path& f) override {
-        step();
-        return FileSystem::remove(f);
-    }
-    std::expected<void, platform::SystemError> copy(const std::filesystem::path& a, const std::filesystem::path& b,
-                                                    const platform::CopyProgress& chunk) override {
-        step();
-        return FileSystem::copy(a, b, chunk);
-    }
-    std::expected<void, platform::SystemError> create_directories(const std::filesystem::path& f) override {
-        step();
-        return FileSystem::create_directories(f);
-    }
-    std::expected<platform::OutputFile, platform::SystemError> open_output(const std::filesystem::path& f,
-                                                                           platform::OutputFile::Mode mode) override {
-        step();
-        return FileSystem::open_output(f, mode);
-    }
-
     static constexpr int KILLED = 77;
 
+protected:
+    std::optional<platform::SystemError> before(Call call, const std::filesystem::path&,
+                                                const std::filesystem::path&) override {
+        if (killed_) return platform::SystemError{platform::ERROR_DENIED, "the process was killed"};
+        if (changes(call) && ++count_ == kill_at_) kill();
+        return std::nullopt;
+    }
+    void after(Call call, const std::filesystem::path& from, const std::filesystem::path&) override {
+        if (call == Call::Replace && !kill_after_moving_from.empty() &&
+            from.generic_string().find(kill_after_moving_from) != std::string::npos)
+            kill();
+    }
+
 private:
-    void step() {
-        if (++count_ == kill_at_) ::_exit(KILLED);
+    void kill() {
+        if (how_ == Kill::Exit) ::_exit(KILLED);
+        killed_ = true;
+        throw KilledHere{};
     }
     int kill_at_;
+    Kill how_;
     int count_ = 0;
+    bool killed_ = false;
 };
 
-// Runs the work in a child killed just before its Nth change to the disk; true when it was killed, false when the
-// work finished first.
-inline bool killed_at(int n, const std::function<void(platform::FileSystem&)>& work,
+// Runs the work on a file system (in memory, as a rule) that is killed just before its Nth change; true when it was
+// killed, false when the work finished first. The file system then holds what the kill left.
+inline bool killed_in_place_at(int n, platform::FileSystem& inner, const std::function<void(platform::FileSystem&)>& work) {
+    KillingFileSystem fs(inner, n, KillingFileSystem::Kill::Freeze);
+    try {
+        work(fs);
+    } catch (const KilledHere&) {
+    }
+    return fs.killed();
+}
+
+// Runs the work in a child killed just before its Nth change to the inner file system; true when it was killed,
+// false when the work finished first. A file system in memory is the child's own copy, gone with it: `work` looks
+// at what it left before the child ends, or the test runs on the disk.
+inline bool killed_at(int n, platform::FileSystem& inner, const std::function<void(platform::FileSystem&)>& work,
                       const std::string& after_moving_from = {}) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        KillingFileSystem fs(n);
+        KillingFileSystem fs(inner, n);
         fs.kill_after_moving_from = after_moving_from;
         work(fs);
         ::_exit(0);

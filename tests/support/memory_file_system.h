@@ -37,6 +37,8 @@ public:
     std::optional<std::string> fail_path;  // every call on a path that ends with this (as written, generic) fails
     platform::SystemError fault{platform::ERROR_DENIED, "Access is denied."};
     std::chrono::milliseconds latency{0};
+    // When set, each counted call's path (and the second path of a move or copy), in order: which call a fault hit.
+    std::vector<std::string>* trace = nullptr;
     std::size_t calls() const {
         std::lock_guard lock(mutex_);
         return calls_;
@@ -47,7 +49,7 @@ public:
         std::lock_guard lock(mutex_);
         make_parents(file);
         Node& node = nodes_[key(file)];
-        node = {false, std::string(bytes), ++clock_, false, file.generic_string()};
+        node = {false, std::string(bytes), ++clock_, false, file.generic_string(), false};
     }
     std::optional<std::string> bytes(const std::filesystem::path& file) const {
         std::lock_guard lock(mutex_);
@@ -186,7 +188,25 @@ public:
     }
     void sync_folder(const std::filesystem::path&) override {}
     void remove_zone_identifier(const std::filesystem::path&) override {}
-    std::expected<void, platform::SystemError> mark_executable(const std::filesystem::path&) override { return {}; }
+    std::expected<void, platform::SystemError> mark_executable(const std::filesystem::path& file) override {
+        std::lock_guard lock(mutex_);
+        if (auto refused = call(file)) return std::unexpected(*refused);
+        Node* node = find(file);
+        if (!node || node->folder) return std::unexpected(missing());
+        node->executable = true;
+        return {};
+    }
+    bool is_executable(const std::filesystem::path& file) const {
+        std::lock_guard lock(mutex_);
+        const auto found = nodes_.find(key(file));
+        return found != nodes_.end() && found->second.executable;
+    }
+    // Made absolute from the root, as the disk makes a path absolute from the working folder; no links here.
+    std::optional<std::filesystem::path> resolved(const std::filesystem::path& path) override {
+        std::lock_guard lock(mutex_);
+        if (call(path)) return std::nullopt;
+        return (path.is_absolute() ? path : std::filesystem::path("/") / path).lexically_normal();
+    }
 
     std::expected<std::uint64_t, platform::SystemError> read_pieces(const std::filesystem::path& file,
                                                                     const platform::ReadPiece& piece) override {
@@ -262,7 +282,8 @@ private:
         std::string bytes;
         std::int64_t modified_ms = 0;
         bool read_only = false;
-        std::string written;  // the path as it was made, for the name a listing gives
+        std::string written;
+        bool executable = false;  // the path as it was made, for the name a listing gives
     };
 
     class Sink : public platform::OutputSink {
@@ -332,6 +353,7 @@ private:
     std::optional<platform::SystemError> call(const std::filesystem::path& path,
                                               const std::filesystem::path& other = {}) {
         ++calls_;
+        if (trace) trace->push_back(path.generic_string() + (other.empty() ? "" : " -> " + other.generic_string()));
         if (latency.count() > 0) std::this_thread::sleep_for(latency);
         if (fail_call && *fail_call == calls_) return fault;
         if (fail_path) {

@@ -23,9 +23,9 @@ struct TestRealm {
     // A context as a launcher starting now would have it: the state read from its file.
     JobContext context(platform::FileSystem* fs = nullptr) {
         auto status = std::make_shared<SharedStatus>();
-        status->update([&](StatusData& data) { data.state = read_state(launcher); });
+        status->update([&](StatusData& data) { data.state = read_state(launcher, disk()); });
         JobContext made = job_context(site, launcher, status);
-        made.file_system = fs;
+        if (fs) made.system.files = fs;
         made.lock_wait = std::chrono::milliseconds(0);
         return made;
     }
@@ -40,7 +40,7 @@ struct TestRealm {
     Outcome install_copy(const std::filesystem::path& from, const std::filesystem::path& to) {
         return run(Install{{from, to, 0, false, false, false}});
     }
-    LauncherState state() const { return read_state(launcher); }
+    LauncherState state() const { return read_state(launcher, disk()); }
 };
 
 class SharedFolder {

@@ -33,6 +33,7 @@
 #include "net/site_client.h"
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -71,6 +72,12 @@ larkspire::Runner& cli_runner() {
     static larkspire::Runner runner;
     return runner;
 }
+// The command line's one way to the machine: every job, page and file it reads is handed this.
+const larkspire::platform::System& cli_system() {
+    static const larkspire::platform::System machine = larkspire::platform::this_machine();
+    return machine;
+}
+larkspire::platform::FileSystem& disk() { return *cli_system().files; }
 std::stop_source& cli_stop() {
     static std::stop_source stop;
     return stop;
@@ -91,7 +98,7 @@ struct ThisRealm {
 std::expected<ThisRealm, int> this_realm() {
     const auto site = larkspire::resolve_site();
     if (!site) return std::unexpected(print_failure(larkspire::no_site_failure()));
-    const auto folder = larkspire::launcher_folder(*site);
+    const auto folder = larkspire::launcher_folder(*site, disk());
     if (!folder) return std::unexpected(print_failure(larkspire::no_folder_failure()));
     return ThisRealm{*site, *folder};
 }
@@ -108,7 +115,7 @@ int command_manifest() {
     const auto here = this_realm();
     if (!here) return here.error();
     const auto& [site, folder] = *here;
-    auto client = larkspire::make_site_client(site, {}, larkspire::realm_trust(folder));
+    auto client = larkspire::make_site_client(site, {}, larkspire::realm_trust(folder, disk()));
     const auto heard = larkspire::get_manifest(client);
     if (!heard) {
         std::fprintf(stderr, "%s\n", heard.error().c_str());
@@ -130,7 +137,7 @@ int command_ini(int argc, char** argv) {
         return 2;
     }
     const auto file = larkspire::path_from_utf8(argv[3]);
-    const auto bytes = larkspire::platform::read_whole_file(file);
+    const auto bytes = larkspire::platform::read_if_there(disk(), file);
     if (!bytes && verb != "set") {
         std::fprintf(stderr, "%s could not be read.\n", argv[3]);
         return 1;
@@ -162,7 +169,8 @@ int command_ini(int argc, char** argv) {
     }
     if (verb == "remove") larkspire::ini::remove(document, argv[4], argv[5]);
     const auto written = larkspire::write_replacing(file, larkspire::ini::encode(larkspire::ini::serialize(document),
-                                                                                 decoded.encoding));
+                                                                                 decoded.encoding),
+                                                    disk());
     if (!written) {
         std::fprintf(stderr, "%s could not be written (%s).\n", argv[3], written.error().text.c_str());
         return 1;
@@ -224,15 +232,16 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
     // The worker makes its connection to the site while the state is read here.
     const std::string stopped = jobs.empty() ? std::string(larkspire::STOPPED_SHORT) : larkspire::stopped_text(jobs.back());
     larkspire::Worker worker = larkspire::start_worker(
-        {.site = site,
+        {.system = cli_system(),
+         .site = site,
          .launcher_folder = folder,
          .status = status,
          .repaint = show_progress,
          .chosen_realm = true,
-         .trust = larkspire::realm_trust(folder),
+         .trust = larkspire::realm_trust(folder, disk()),
          .download_limit = cli_limit()},
         queue, &cli_runner());
-    const larkspire::LauncherState state = larkspire::read_state(folder);
+    const larkspire::LauncherState state = larkspire::read_state(folder, disk());
     // What the launcher last heard from the realm, as the window would be showing it. A check asks the realm first
     // and falls back to it only when the realm does not answer, so it is not read (hundreds of KB) ahead of one.
     const bool checks_only = std::ranges::all_of(jobs, [](const larkspire::Job& job) {
@@ -244,7 +253,7 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
         data.manifest = last;
     });
     if (prepare)
-        larkspire::change_saved_state(*status, folder, [&](larkspire::LauncherState& s) {
+        larkspire::change_saved_state(*status, folder, disk(), [&](larkspire::LauncherState& s) {
             prepare(s);
             return true;
         });
@@ -273,10 +282,7 @@ bool refuse_unnamed_folder(const char* text) {
 }
 
 std::filesystem::path absolute_path(const char* text) {
-    std::error_code ec;
-    const auto path = larkspire::path_from_utf8(text);
-    const auto absolute = std::filesystem::absolute(path, ec);
-    return larkspire::trimmed_folder(ec ? path : absolute.lexically_normal());
+    return larkspire::trimmed_folder(larkspire::platform::absolute_path(larkspire::path_from_utf8(text)).lexically_normal());
 }
 
 // The realm's full check on the worker, as the window runs it, with its progress as text lines.
@@ -317,13 +323,13 @@ int command_folder_check(int argc, char** argv) {
         return 2;
     }
     const auto folder = absolute_path(argv[2]);
-    const larkspire::BaseCheck check = larkspire::check_base_folder(folder);
+    const larkspire::BaseCheck check = larkspire::check_base_folder(folder, disk());
     if (!check.complete) {
         print_problems(check);
         return 1;
     }
     std::printf("✔ A complete Diablo II 1.10f install.\n");
-    const auto listing = larkspire::list_files_below(folder);
+    const auto listing = larkspire::list_files_below(folder, disk());
     const auto extras = listing ? larkspire::base_extras(*listing) : std::vector<std::string>{};
     if (!extras.empty()) {
         std::string joined;
@@ -374,12 +380,12 @@ int command_install(int argc, char** argv) {
     } else {
         // The realm's name as the install page shows it: its manifest's (the site's now, else the last one heard),
         // else the realm list's once the site has been asked.
-        larkspire::RealmList list = larkspire::merge_realms(site, larkspire::read_realm_list(folder), std::nullopt, {});
-        auto client = larkspire::make_site_client(site, {}, larkspire::realm_trust(folder));
+        larkspire::RealmList list = larkspire::merge_realms(site, larkspire::read_realm_list(folder, disk()), std::nullopt, {});
+        auto client = larkspire::make_site_client(site, {}, larkspire::realm_trust(folder, disk()));
         client.stop_when(cli_stop().get_token());
         const auto heard = larkspire::get_manifest(client);
-        if (heard) list = larkspire::merge_realms(site, list, heard->manifest.realms, larkspire::installed_sites(list));
-        const auto last = heard ? nullptr : larkspire::last_heard_manifest(larkspire::read_state(folder));
+        if (heard) list = larkspire::merge_realms(site, list, heard->manifest.realms, larkspire::installed_sites(list, disk()));
+        const auto last = heard ? nullptr : larkspire::last_heard_manifest(larkspire::read_state(folder, disk()));
         const larkspire::KnownRealm entry = entry_of(list, site);
         const auto suggested = larkspire::default_target(
             {source, false, target,
@@ -402,10 +408,10 @@ int command_play(int argc, char** argv) {
     if (!here) return here.error();
     const auto& [site, folder] = *here;
     const larkspire::KnownRealm entry =
-        entry_of(larkspire::merge_realms(site, larkspire::read_realm_list(folder), std::nullopt, {}), site);
+        entry_of(larkspire::merge_realms(site, larkspire::read_realm_list(folder, disk()), std::nullopt, {}), site);
 
     auto status = std::make_shared<larkspire::SharedStatus>();
-    larkspire::LauncherState state = larkspire::read_state(folder);
+    larkspire::LauncherState state = larkspire::read_state(folder, disk());
     const auto last = larkspire::last_heard_manifest(state);
     status->update([&](larkspire::StatusData& data) {
         data.state = std::move(state);
@@ -413,7 +419,7 @@ int command_play(int argc, char** argv) {
         if (last) data.verified_fingerprint = larkspire::file_set_fingerprint(last->files);
     });
     std::optional<larkspire::TaskHandle> watcher;
-    larkspire::PlaySeams seams;
+    larkspire::PlaySeams seams{.system = cli_system(), .registry = nullptr, .watch = {}, .window = 0};
     seams.watch = [&](larkspire::TrayWatch watch) {
         if (!wait) return;  // the game goes on by itself; nothing here waits for it
         watcher = cli_runner().start([watch = std::move(watch)](std::stop_token stop) mutable {
@@ -453,7 +459,7 @@ int command_redact(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
-    const auto bytes = larkspire::platform::read_file_bytes(larkspire::path_from_utf8(argv[2]));
+    const auto bytes = larkspire::platform::read_bytes(disk(), larkspire::path_from_utf8(argv[2]));
     if (!bytes) {
         std::fprintf(stderr, "%s could not be read (%s).\n", argv[2], bytes.error().c_str());
         return 1;
@@ -511,14 +517,14 @@ int command_realms() {
     const auto here = this_realm();
     if (!here) return here.error();
     const auto& [site, folder] = *here;
-    larkspire::RealmList list = larkspire::merge_realms(site, larkspire::read_realm_list(folder), std::nullopt, {});
-    larkspire::write_realm_list(folder, list);
+    larkspire::RealmList list = larkspire::merge_realms(site, larkspire::read_realm_list(folder, disk()), std::nullopt, {});
+    larkspire::write_realm_list(folder, list, disk());
 
-    auto client = larkspire::make_site_client(site, {}, larkspire::realm_trust(folder));
+    auto client = larkspire::make_site_client(site, {}, larkspire::realm_trust(folder, disk()));
     const auto heard = larkspire::get_manifest(client);
     if (heard) {
-        list = larkspire::merge_realms(site, list, heard->manifest.realms, larkspire::installed_sites(list));
-        larkspire::write_realm_list(folder, list);
+        list = larkspire::merge_realms(site, list, heard->manifest.realms, larkspire::installed_sites(list, disk()));
+        larkspire::write_realm_list(folder, list, disk());
     } else {
         std::fprintf(stderr, "%s\n", heard.error().c_str());
     }
@@ -536,13 +542,14 @@ int command_art() {
     if (!here) return here.error();
     const auto& [site, folder] = *here;
     auto status = std::make_shared<larkspire::SharedStatus>();
-    status->update([&](larkspire::StatusData& data) { data.state = larkspire::read_state(folder); });
+    status->update([&](larkspire::StatusData& data) { data.state = larkspire::read_state(folder, disk()); });
     const auto outcome = larkspire::run_jobs_now(
-        {.site = site,
+        {.system = cli_system(),
+         .site = site,
          .launcher_folder = folder,
          .status = status,
          .chosen_realm = true,
-         .trust = larkspire::realm_trust(folder),
+         .trust = larkspire::realm_trust(folder, disk()),
          .download_limit = cli_limit()},
         {larkspire::Refresh{}}, &cli_runner());
     if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
@@ -550,11 +557,10 @@ int command_art() {
     const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                                     std::chrono::system_clock::now().time_since_epoch()).count());
     const auto index = larkspire::parse_art_index(
-        larkspire::platform::read_whole_file(larkspire::art_path(folder, "index.txt")).value_or(""));
+        larkspire::platform::read_if_there(disk(), larkspire::art_path(folder, "index.txt")).value_or(""));
     for (const auto& entry : larkspire::ART_ENTRIES) {
-        std::error_code ec;
         const auto file = larkspire::art_path(folder, entry.file);
-        const auto size = std::filesystem::file_size(file, ec);
+        const auto size = disk().file_size(file);
         const auto record = index.find(std::string(entry.id));
         std::string fresh = "not fetched yet";
         if (record != index.end()) {
@@ -567,13 +573,12 @@ int command_art() {
                 fresh = fresh_now ? "fresh for " + std::to_string(until - now) + " s" : std::string("stale");
         }
         std::printf("%-12s %-12s %s\n", std::string(entry.id).c_str(),
-                    ec ? "missing" : larkspire::format_size(size).c_str(), fresh.c_str());
+                    size ? larkspire::format_size(*size).c_str() : "missing", fresh.c_str());
     }
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder / "pictures", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        std::printf("picture %s %s\n", larkspire::utf8_of(it->path().filename()).c_str(),
-                    larkspire::format_size(it->file_size(ec)).c_str());
+    if (const auto pictures = disk().list(folder / "pictures"))
+        for (const auto& picture : *pictures)
+            std::printf("picture %s %s\n", larkspire::utf8_of(picture.name).c_str(),
+                        larkspire::format_size(picture.info.size).c_str());
     return outcome.tone == larkspire::Tone::Failed ? 1 : 0;
 }
 
@@ -609,10 +614,10 @@ int command_video(int argc, char** argv) {
     const auto here = this_realm();
     if (!here) return here.error();
     const auto& [site, folder] = *here;
-    larkspire::LauncherState state = larkspire::read_state(folder);
+    larkspire::LauncherState state = larkspire::read_state(folder, disk());
     if (!game) game = larkspire::path_from_utf8(state.game_dir);
 
-    larkspire::VideoPage page = larkspire::VideoPage::load(*game, state.windowed);
+    larkspire::VideoPage page = larkspire::VideoPage::load(*game, state.windowed, disk());
     bool saved_ok = true;
     bool failed = false;  // a failure printed on the way: the command says so with its exit code too
     for (int i = next; i < argc; ++i) {
@@ -633,18 +638,19 @@ int command_video(int argc, char** argv) {
                 larkspire::LauncherState job_state = state;
                 job_state.game_dir = larkspire::utf8_of(*game);
                 status->update([&](larkspire::StatusData& data) { data.state = job_state; });
-                const auto outcome = larkspire::run_jobs_now({.site = site,
+                const auto outcome = larkspire::run_jobs_now({.system = cli_system(),
+         .site = site,
                                                               .launcher_folder = folder,
                                                               .status = status,
                                                               .chosen_realm = true,
-                                                              .trust = larkspire::realm_trust(folder),
+                                                              .trust = larkspire::realm_trust(folder, disk()),
          .download_limit = cli_limit()},
                                                              {larkspire::TakeRealmCopy{std::string(larkspire::RENDERER_FILE)}},
                                                              &cli_runner());
                 if (outcome.tone == larkspire::Tone::Failed) {
                     std::fprintf(stderr, "%s\n", outcome.text.c_str());
                     failed = true;
-                } else page = larkspire::VideoPage::load(*game, page.resolution().windowed());
+                } else page = larkspire::VideoPage::load(*game, page.resolution().windowed(), disk());
             }
             ++i;
         } else if (action == "preset" && need(1) && std::string_view(argv[i + 1]) == "lighter") {
@@ -656,11 +662,11 @@ int command_video(int argc, char** argv) {
                                                        std::string_view(argv[i + 1]) == "fullscreen")) {
             page.set_windowed(std::string_view(argv[++i]) == "window");
         } else if (action == "save") {
-            saved_ok = page.save();
+            saved_ok = page.save(disk());
             if (saved_ok) {
                 larkspire::SharedStatus status;
                 status.update([&](larkspire::StatusData& data) { data.state = state; });
-                larkspire::remember_window_choice(status, folder, page.resolution().windowed());
+                larkspire::remember_window_choice(status, folder, page.resolution().windowed(), disk());
                 state = status.snapshot().state;
             }
         } else {

@@ -10,7 +10,7 @@
 
 #include "core/names.h"
 #include "platform/errors.h"
-#include "platform/file_system.h"
+#include "platform/disk_file_system.h"
 
 namespace larkspire::realm {
 
@@ -51,7 +51,7 @@ struct LogsReceiver::State {
     int port = 0;
 
     void receive(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& read) {
-        platform::FileSystem& fs = platform::real_file_system();
+        platform::FileSystem& fs = platform::disk_file_system();
         // A length said above the cap is refused before a byte is stored.
         if (request.has_header("Content-Length") &&
             std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10) > options.cap_bytes)

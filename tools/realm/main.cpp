@@ -21,7 +21,7 @@
 #include "core/manifest.h"
 #include "core/names.h"
 #include "core/utc_time.h"
-#include "platform/file_system.h"
+#include "platform/disk_file_system.h"
 #include "guarded_main.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -248,7 +248,7 @@ int command_manifest(const char* folder, const char* out, const Flags& flags) {
     // The list players have now, read before this one may replace it in the same folder.
     std::optional<larkspire::Manifest> previous;
     if (const std::string file = flags.get("delta-report"); !file.empty()) {
-        const auto text = larkspire::platform::read_file_bytes(path_from_utf8(file));
+        const auto text = larkspire::platform::read_bytes(larkspire::platform::disk_file_system(), path_from_utf8(file));
         if (!text) return fail("The previous list " + file + " could not be read (" + text.error() + ").");
         auto parsed = larkspire::parse_manifest(*text);
         if (!parsed) return fail("The previous list " + file + " could not be used: " + parsed.error());
@@ -266,7 +266,7 @@ int command_manifest(const char* folder, const char* out, const Flags& flags) {
     if (published->serial) print_signed(out, *published->serial, published->expires);
     if (previous) {
         const auto listed = larkspire::parse_manifest(
-            larkspire::platform::read_file_bytes(path_from_utf8(out) / "manifest.json").value_or(""));
+            larkspire::platform::read_bytes(larkspire::platform::disk_file_system(), path_from_utf8(out) / "manifest.json").value_or(""));
         if (!listed) return fail("The new list could not be read back: " + listed.error());
         std::uint64_t down = 0, total = 0;
         for (const auto& line : larkspire::delta_report(*previous, *listed)) {

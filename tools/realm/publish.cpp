@@ -11,7 +11,7 @@
 #include "core/chunks.h"
 #include "net/file_chunks.h"
 #include "net/sha256.h"
-#include "platform/file_system.h"
+#include "platform/disk_file_system.h"
 #include "realm/signing.h"
 
 namespace larkspire::realm {
@@ -40,7 +40,7 @@ std::expected<void, std::string> place_by_hash(const std::filesystem::path& file
     if (std::filesystem::exists(target, ec) && !std::filesystem::equivalent(file, target, ec)) return {};
     auto temporary = target;
     temporary += ".tmp";
-    platform::FileSystem& fs = platform::real_file_system();
+    platform::FileSystem& fs = platform::disk_file_system();
     auto placed = fs.copy(file, temporary);
     if (placed) placed = fs.replace(temporary, target);
     if (!placed) {
@@ -83,7 +83,7 @@ std::expected<Published, std::string> publish_folder(const std::filesystem::path
         if (!is_safe_relative_path(path))
             return std::unexpected(
                 fmt::format("{} has a name the launcher will not write, so it cannot be listed.", path));
-        const auto hash = sha256_file(file);
+        const auto hash = sha256_file(platform::disk_file_system(), file);
         if (!hash) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), hash.error()));
         const std::uint64_t size = std::filesystem::file_size(file, ec);
         if (ec) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), ec.message()));
@@ -95,7 +95,7 @@ std::expected<Published, std::string> publish_folder(const std::filesystem::path
         // A large file's chunks, so a launcher that has an older copy brings down only what changed; an older
         // launcher ignores the key.
         if (size >= CHUNKED_FROM) {
-            const auto chunks = file_chunks(file);
+            const auto chunks = file_chunks(file, platform::disk_file_system());
             if (!chunks) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), chunks.error()));
             nlohmann::json list = nlohmann::json::array();
             for (const FileChunk& chunk : *chunks) list.push_back({{"size", chunk.size}, {"sha256", chunk.sha256}});
@@ -118,7 +118,7 @@ std::expected<Published, std::string> publish_folder(const std::filesystem::path
         for (const ArtEntry& entry : ART_ENTRIES) {
             const auto file = out / path_from_utf8(std::string(entry.site_path).substr(1));
             if (!std::filesystem::is_regular_file(file, ec)) continue;
-            const auto hash = sha256_file(file);
+            const auto hash = sha256_file(platform::disk_file_system(), file);
             if (!hash) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), hash.error()));
             const std::uint64_t size = std::filesystem::file_size(file, ec);
             if (ec) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), ec.message()));

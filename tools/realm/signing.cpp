@@ -3,12 +3,12 @@
 #include <system_error>
 #include <fmt/format.h>
 
-#include "platform/file_system.h"
+#include "platform/disk_file_system.h"
 #include "core/manifest.h"
 #include "core/names.h"
 #include "core/utc_time.h"
 #include "net/sha256.h"
-#include "platform/file_system.h"
+#include "platform/disk_file_system.h"
 
 namespace larkspire::realm {
 
@@ -22,7 +22,7 @@ std::filesystem::path with_suffix(const std::filesystem::path& file, const char*
 
 // The serial of the list the site serves now; 0 when there is none or it has none.
 std::uint64_t current_serial(const std::filesystem::path& site) {
-    const auto text = platform::read_whole_file(site / "manifest.json");
+    const auto text = platform::read_if_there(platform::disk_file_system(), site / "manifest.json");
     if (!text) return 0;
     const auto document = nlohmann::json::parse(*text, nullptr, false);
     if (!document.is_object()) return 0;
@@ -33,7 +33,7 @@ std::uint64_t current_serial(const std::filesystem::path& site) {
 }  // namespace
 
 std::expected<void, std::string> write_whole(const std::filesystem::path& file, std::string_view text) {
-    if (auto written = platform::write_replacing(file, text); !written)
+    if (auto written = platform::write_replacing(file, text, platform::disk_file_system()); !written)
         return std::unexpected(fmt::format("{} could not be written ({}).", utf8_of(file), written.error().text));
     return {};
 }
@@ -59,7 +59,7 @@ std::expected<PublicKey, std::string> make_key(const std::filesystem::path& file
 
 std::expected<SecretKey, std::string> load_secret_key(const std::filesystem::path& file,
                                                       const std::function<std::optional<std::string>()>& passphrase) {
-    const auto text = platform::read_file_bytes(file);
+    const auto text = platform::read_bytes(platform::disk_file_system(), file);
     if (!text) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), text.error()));
     const auto parsed = parse_secret_key(*text);
     if (!parsed) return std::unexpected(fmt::format("{}: {}", utf8_of(file), parsed.error()));
@@ -73,7 +73,7 @@ std::expected<SecretKey, std::string> load_secret_key(const std::filesystem::pat
 }
 
 std::expected<PublicKey, std::string> load_public_key(const std::filesystem::path& file) {
-    const auto text = platform::read_file_bytes(file);
+    const auto text = platform::read_bytes(platform::disk_file_system(), file);
     if (!text) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), text.error()));
     const auto key = parse_public_key(*text);
     if (!key) return std::unexpected(fmt::format("{}: {}", utf8_of(file), key.error()));
@@ -131,7 +131,7 @@ std::expected<SignedList, std::string> publish_signed(const std::filesystem::pat
 std::expected<SignedList, std::string> sign_again(const std::filesystem::path& site, const SecretKey& key,
                                                   std::int64_t valid_for) {
     const auto file = site / "manifest.json";
-    const auto text = platform::read_file_bytes(file);
+    const auto text = platform::read_bytes(platform::disk_file_system(), file);
     if (!text) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), text.error()));
     auto document = nlohmann::json::parse(*text, nullptr, false);
     if (!document.is_object()) return std::unexpected(fmt::format("{} does not hold a JSON object.", utf8_of(file)));

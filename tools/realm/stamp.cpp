@@ -8,7 +8,7 @@
 
 #include "core/build_slots.h"
 #include "realm/authenticode.h"
-#include "platform/file_system.h"
+#include "platform/disk_file_system.h"
 #include "core/names.h"
 #include "core/site.h"
 
@@ -34,7 +34,7 @@ std::expected<void, std::string> stamp_site(const std::filesystem::path& exe, st
             "ASCII without spaces, and be at most 240 bytes.",
             site));
 
-    auto read = platform::read_file_bytes(exe);
+    auto read = platform::read_bytes(platform::disk_file_system(), exe);
     if (!read) return std::unexpected(fmt::format("{} could not be read ({}).", shown, read.error()));
     std::string bytes = std::move(*read);
     // A changed byte breaks an Authenticode signature, and Windows then warns of it more than of none.

@@ -18,7 +18,7 @@ using platform::write_replacing;
 // On failure the .part file is deleted and the system's error given.
 std::expected<void, platform::SystemError> place_file(const std::filesystem::path& part,
                                                       const std::filesystem::path& target,
-                                                      platform::FileSystem& fs = platform::real_file_system());
+                                                      platform::FileSystem& fs);
 
 // The player's sentence for a failed place_file; the file is named as shown.
 std::string place_failure_text(const platform::SystemError& error, std::string_view shown);
@@ -26,20 +26,20 @@ std::string place_failure_text(const platform::SystemError& error, std::string_v
 // place_file with its sentence.
 std::expected<void, std::string> put_in_place(const std::filesystem::path& part, const std::filesystem::path& target,
                                               std::string_view shown,
-                                              platform::FileSystem& fs = platform::real_file_system());
+                                              platform::FileSystem& fs);
 
 // Copies a file the way every copy here is made: into the target's name with ".part" appended, in 1 MiB chunks
 // (`chunk` told each one's size), flushed to disk, then put in place as place_file does. A failed copy leaves
 // no .part behind.
 std::expected<void, platform::SystemError> copy_into_place(const std::filesystem::path& from,
                                                            const std::filesystem::path& to,
-                                                           platform::FileSystem& fs = platform::real_file_system(),
+                                                           platform::FileSystem& fs,
                                                            const platform::CopyProgress& chunk = {});
 
 // Copies the player's file into realm-backup under the same relative path, unless a copy is already there.
 std::expected<void, platform::SystemError> keep_original(const std::filesystem::path& game_folder,
                                                          std::string_view relative,
-                                                         platform::FileSystem& fs = platform::real_file_system());
+                                                         platform::FileSystem& fs);
 
 bool is_in_use(const platform::SystemError& error);
 

@@ -51,28 +51,29 @@ fs::path located_in_folder(const fs::path& folder, std::string_view name, platfo
     return find_in_folder(folder, name, files).value_or(folder / path_from_utf8(name));
 }
 
-std::expected<std::vector<ListedFile>, std::string> list_files_below(const fs::path& folder) {
-    std::vector<ListedFile> files;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code entry_ec;
-        if (it->is_directory(entry_ec)) {
-            // A link that stands for a folder is listed as neither and not entered.
-            if (it->is_symlink(entry_ec)) it.disable_recursion_pending();
-            continue;
+std::expected<std::vector<ListedFile>, std::string> list_files_below(const fs::path& folder, platform::FileSystem& files) {
+    std::vector<ListedFile> found;
+    // Folders still to list, relative to `folder`; a link that stands for a folder is listed as neither and not
+    // entered, so no loop of links can keep the walk going.
+    std::vector<fs::path> pending{fs::path()};
+    while (!pending.empty()) {
+        const fs::path relative = std::move(pending.back());
+        pending.pop_back();
+        const auto listed = files.list(relative.empty() ? folder : folder / relative);
+        if (!listed) return std::unexpected(listed.error().text);
+        for (const auto& entry : *listed) {
+            if (entry.info.is_folder()) {
+                if (!entry.info.link) pending.push_back(relative / entry.name);
+            } else if (entry.info.is_file()) {
+                found.push_back({generic_utf8_of(relative / entry.name), entry.info.size});
+            }
         }
-        const auto size = it->file_size(entry_ec);
-        if (entry_ec) continue;  // a dangling link or something else that is not a file
-        files.push_back({generic_utf8_of(it->path().lexically_relative(folder)), size});
     }
-    if (ec) return std::unexpected(ec.message());
-    std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
+    std::sort(found.begin(), found.end(), [](const ListedFile& a, const ListedFile& b) {
         return a.path != b.path ? a.path < b.path : a.size < b.size;
     });
-    return files;
+    return found;
 }
-
 
 ResolutionMechanism choose_mechanism(const fs::path& game_folder, platform::FileSystem& files) {
     const auto d2mod = files.read(located_in_folder(game_folder, "D2Mod.ini", files));

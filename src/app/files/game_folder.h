@@ -16,24 +16,25 @@
 namespace larkspire {
 
 // The folder's top level and the first bytes of the files whose build stamp the check reads.
-FolderTop read_folder_top(const std::filesystem::path& folder, platform::FileSystem& fs = platform::real_file_system());
+FolderTop read_folder_top(const std::filesystem::path& folder, platform::FileSystem& fs);
 // base::check of the folder as it is now.
 BaseCheck check_base_folder(const std::filesystem::path& folder,
-                            platform::FileSystem& fs = platform::real_file_system());
+                            platform::FileSystem& fs);
 
 // The path of the entry called `name` in the folder, letters compared without regard to ASCII case.
 std::optional<std::filesystem::path> find_in_folder(const std::filesystem::path& folder, std::string_view name,
-                                                    platform::FileSystem& fs = platform::real_file_system());
+                                                    platform::FileSystem& fs);
 // The entry as found, else where a file of that name would be created.
 std::filesystem::path located_in_folder(const std::filesystem::path& folder, std::string_view name,
-                                        platform::FileSystem& fs = platform::real_file_system());
+                                        platform::FileSystem& fs);
 
-// Every file below the folder on the system's disk, sorted by path (bytes) then size; links to folders are not
-// entered. The system's text when the folder cannot be walked.
-std::expected<std::vector<ListedFile>, std::string> list_files_below(const std::filesystem::path& folder);
+// Every file below the folder, sorted by path (bytes) then size; links to folders are not entered. The system's
+// text when the folder (or a folder below it) cannot be listed.
+std::expected<std::vector<ListedFile>, std::string> list_files_below(const std::filesystem::path& folder,
+                                                                     platform::FileSystem& fs);
 
 // The resolution plugin the game folder uses.
 ResolutionMechanism choose_mechanism(const std::filesystem::path& game_folder,
-                                     platform::FileSystem& fs = platform::real_file_system());
+                                     platform::FileSystem& fs);
 
 }  // namespace larkspire

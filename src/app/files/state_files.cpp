@@ -8,8 +8,8 @@
 
 namespace larkspire {
 
-LauncherState read_state(const std::filesystem::path& launcher_folder) {
-    const auto text = platform::read_whole_file(launcher_folder / STATE_FILE);
+LauncherState read_state(const std::filesystem::path& launcher_folder, platform::FileSystem& fs) {
+    const auto text = platform::read_if_there(fs, launcher_folder / STATE_FILE);
     return text ? parse_state(*text) : LauncherState{};
 }
 
@@ -43,14 +43,15 @@ std::string write_realm_files(const std::filesystem::path& game_folder, const st
 }
 
 namespace {
-WrittenSet read_written_lines(const std::filesystem::path& launcher_folder) {
-    const auto text = platform::read_whole_file(launcher_folder / WRITTEN_FILE);
+WrittenSet read_written_lines(const std::filesystem::path& launcher_folder, platform::FileSystem& fs) {
+    const auto text = platform::read_if_there(fs, launcher_folder / WRITTEN_FILE);
     return text ? parse_written_set(*text) : WrittenSet{};
 }
 }  // namespace
 
-WrittenSet read_written_set(const std::filesystem::path& launcher_folder, const std::filesystem::path& game_folder) {
-    return written_keys_for(read_written_lines(launcher_folder), utf8_of(game_folder));
+WrittenSet read_written_set(const std::filesystem::path& launcher_folder, const std::filesystem::path& game_folder,
+                            platform::FileSystem& fs) {
+    return written_keys_for(read_written_lines(launcher_folder, fs), utf8_of(game_folder));
 }
 
 std::expected<void, platform::SystemError> write_written_set(const std::filesystem::path& launcher_folder,
@@ -81,10 +82,6 @@ FileHasher file_hasher(platform::FileSystem& fs, std::stop_token stop) {
 
 std::filesystem::path chunk_list_path(const std::filesystem::path& launcher_folder, std::string_view sha256) {
     return launcher_folder / "chunks" / ascii_lower(sha256);
-}
-
-std::optional<FileStamp> read_file_stamp(const std::filesystem::path& file) {
-    return stamp_reader(platform::real_file_system())(file);
 }
 
 StampReader stamp_reader(platform::FileSystem& fs) {

@@ -542,23 +542,25 @@ std::string no_room_text(std::uint64_t needed, std::uint64_t free) {
 }
 
 std::shared_ptr<std::future<LookAhead>> look_ahead(JobContext& context, const std::filesystem::path& game_folder) {
-    if (!context.runner || context.file_system) return nullptr;
+    if (!context.runner) return nullptr;
     auto promise = std::make_shared<std::promise<LookAhead>>();
     auto future = std::make_shared<std::future<LookAhead>>(promise->get_future());
     try {
-        context.runner->start([promise, launcher_folder = context.launcher_folder,
-                               prefix = cache_key(game_folder / std::filesystem::path())](std::stop_token stop) {
+        // It reads through the job's own file system and ends with the job (Cancel) as with the runner.
+        context.runner->start([promise, &fs = context.files(), job = context.stop,
+                               launcher_folder = context.launcher_folder,
+                               prefix = cache_key(game_folder / std::filesystem::path())](std::stop_token runner) {
+            const auto stopped = [&] { return runner.stop_requested() || job.stop_requested(); };
             LookAhead ahead;
             try {
-                platform::FileSystem& fs = platform::real_file_system();
                 ahead.cache = read_hash_cache(launcher_folder, fs);
                 const StampReader stamp = stamp_reader(fs);
                 ahead.stamps.reserve(ahead.cache.size());
                 for (const auto& [key, entry] : ahead.cache.entries()) {
-                    if (stop.stop_requested()) break;
+                    if (stopped()) break;
                     if (key.starts_with(prefix)) ahead.stamps.emplace(key, stamp(path_from_utf8(key)));
                 }
-                ahead.read = !stop.stop_requested();
+                ahead.read = !stopped();
             } catch (...) {
                 ahead = {};  // not used: the check reads for itself
             }
@@ -593,9 +595,9 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
             fs,
             hasher,
             stamp_reader(fs),
-            // The running launcher (and its aside copies) when the caller named none: a launcher that runs from the
-            // game folder must never take itself back.
-            seams.launcher_exe ? seams.launcher_exe : platform::running_executable(),
+            // The running launcher (and its aside copies): a launcher that runs from the game folder must never take
+            // itself back.
+            context.system.executable,
             ahead ? std::move(ahead->cache) : read_hash_cache(context.launcher_folder, fs),
             seams.plan_only ? FolderLedger::open(game_folder, fs, settling, FolderLedger::Access::Unlocked)
                             : open_folder_ledger(context, game_folder, settling),
@@ -635,7 +637,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
     }
     context.publish([](StatusData& data) { data.waiting_update = 0; });
     // Nothing starts that the drive cannot hold: a disk that fills mid-way loses nothing, but it is better not begun.
-    const auto free = seams.free_bytes ? seams.free_bytes(game_folder) : platform::free_bytes_for_caller(game_folder);
+    const auto free = context.system.space->free_bytes(game_folder);
     if (const std::uint64_t needed = room_needed(run, actions); free && *free < needed) {
         write_records(run);
         return std::unexpected(no_room_text(needed, *free));

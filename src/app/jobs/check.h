@@ -32,13 +32,12 @@ struct LookAhead {
     HashCache cache;
     std::unordered_map<std::string, std::optional<FileStamp>> stamps;  // by cache key
 };
-// Started on the context's runner when the job reaches the real disk (a test's file system is reached from the
-// job's own thread only); none otherwise.
+// Started on the context's runner, through the job's file system; none when the context has no runner. It ends
+// when the job is stopped as when the runner is.
 std::shared_ptr<std::future<LookAhead>> look_ahead(JobContext& context, const std::filesystem::path& game_folder);
 
 struct CheckSeams {
     FileHasher hash;                                    // empty: SHA-256 of the file on disk
-    std::optional<std::filesystem::path> launcher_exe;  // protected from taken-back removal; none: the running one
     std::shared_ptr<std::future<LookAhead>> ahead;      // none: the cache is read and each file looked at here
     // Every listed file hashed whatever its stamp says; the cache's entries below the folder are then only those.
     bool every_file = false;
@@ -47,8 +46,6 @@ struct CheckSeams {
     bool plan_only = false;
     // The player asked for this update: it goes ahead whatever their threshold (the state's ask_above) says.
     bool approved = false;
-    // The free space on the game folder's drive; empty: the system's answer.
-    std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> free_bytes;
 };
 
 // What a check says of an update above the player's threshold, which waits for their click.

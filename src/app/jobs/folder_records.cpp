@@ -13,9 +13,8 @@ namespace {
 using Kind = LedgerChange::Kind;
 
 bool has_old_records(const JobContext& context, const LauncherState& state) {
-    std::error_code ec;
     return !state.realm_seen.empty() || !state.written.empty() ||
-           std::filesystem::exists(context.launcher_folder / WRITTEN_FILE, ec);
+           context.files().stat(context.launcher_folder / WRITTEN_FILE).has_value();
 }
 
 // The ledger's changes that hold what the older records say and the ledger does not know yet.
@@ -23,7 +22,7 @@ std::vector<LedgerChange> old_record_changes(JobContext& context, const FolderLe
                                              const LauncherState& state) {
     const std::string& realm = context.site;
     std::vector<LedgerChange> changes;
-    for (const std::string& key : read_written_set(context.launcher_folder, ledger.game_folder()))
+    for (const std::string& key : read_written_set(context.launcher_folder, ledger.game_folder(), context.files()))
         if (!ledger.is_realms(key)) changes.push_back({Kind::Wrote, key, realm});
     for (const auto& [key, hash] : state.realm_seen)
         if (ledger.seen(realm, key).empty()) changes.push_back({Kind::Seen, key, realm, hash});
@@ -64,12 +63,11 @@ void take_old_records(JobContext& context) {
     const LauncherState state = context.state();
     if (!has_old_records(context, state)) return;
     const auto folder = path_from_utf8(state.game_dir);
-    std::error_code ec;
     // Another job may hold that folder: its ledger is only added to. Taken or not, the records are removed, since
     // the realm is leaving the folder they describe.
-    if (!state.game_dir.empty() && std::filesystem::is_directory(folder, ec)) {
+    if (!state.game_dir.empty() && platform::is_folder(context.files(), folder)) {
         FolderLedger ledger =
-            FolderLedger::open(folder, context.files(), file_hasher(), FolderLedger::Access::Unlocked);
+            FolderLedger::open(folder, context.files(), file_hasher(context.files()), FolderLedger::Access::Unlocked);
         (void)take_into(context, ledger, state);
     }
     remove_old_records(context);

@@ -21,8 +21,8 @@ std::uint32_t dword_of(const RegistryData& data, bool big_endian) {
     return value;
 }
 
-bool has_renderer_wrapper(const std::filesystem::path& game_folder) {
-    return find_in_folder(game_folder, "glide3x.dll") || find_in_folder(game_folder, "ddraw.dll");
+bool has_renderer_wrapper(const std::filesystem::path& game_folder, platform::FileSystem& fs) {
+    return find_in_folder(game_folder, "glide3x.dll", fs) || find_in_folder(game_folder, "ddraw.dll", fs);
 }
 
 std::vector<std::string> compatibility_settings(platform::Registry& registry, const std::filesystem::path& game_folder,

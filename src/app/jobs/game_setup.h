@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/registry.h"
 
 namespace larkspire {
@@ -16,7 +17,7 @@ namespace larkspire {
 std::uint32_t dword_of(const platform::RegistryData& data, bool big_endian);
 
 // Whether the game folder has a renderer wrapper (glide3x.dll or ddraw.dll), which draws the window itself.
-bool has_renderer_wrapper(const std::filesystem::path& game_folder);
+bool has_renderer_wrapper(const std::filesystem::path& game_folder, platform::FileSystem& fs);
 
 // The compatibility settings Windows applies to these programs of the game folder, in the words of the
 // Compatibility tab; both hives, duplicates kept.

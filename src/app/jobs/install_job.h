@@ -25,10 +25,9 @@ struct InstallRequest {
     bool from_previous = false;    // never together with in_place
     bool exclude = false;          // ask Windows Security to leave the game folder alone
 };
-// What the install works through; tests make steps fail, script Windows Security and set the free space.
+// What the install works through besides the context's system; tests script Windows Security.
 struct InstallSeams {
     platform::ElevatedRunner* elevated = nullptr;    // null: the system's
-    std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> free_bytes;  // empty: the system's
     CheckSeams check;
 };
 

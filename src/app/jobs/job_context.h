@@ -22,6 +22,7 @@
 #include "app/jobs/status.h"
 #include "net/site_client.h"
 #include "platform/file_system.h"
+#include "platform/system.h"
 
 namespace larkspire {
 
@@ -69,6 +70,9 @@ private:
 // What a realm's jobs run with, and the one way they report: progress, changes to the shared status, changes to
 // the launcher state, and the manifest. Built with designated initialisers; the worker that runs the jobs keeps it.
 struct JobContext {
+    // The machine every job reaches the game folder, the launcher's files, processes and free space through; tests
+    // give one whose parts fail, kill or live in memory.
+    platform::System system;
     std::string site{};
     std::filesystem::path launcher_folder{};
     std::shared_ptr<SharedStatus> status{};
@@ -82,10 +86,7 @@ struct JobContext {
     // What one kind of job keeps for a later one (the logs gathered, for sending) or is given only in the launcher
     // itself (its way of replacing itself), held by type so the context knows no job.
     JobKeep kept{};
-    // The file system every job reaches the game folder through; null: the real one. Tests give one that fails.
-    platform::FileSystem* file_system = nullptr;
-
-    platform::FileSystem& files() const { return file_system ? *file_system : platform::real_file_system(); }
+    platform::FileSystem& files() const { return *system.files; }
 
     // Asked when the player cancels or the launcher closes: the job stops at its next safe point (between files,
     // between a download's pieces), leaving what a kill there would leave, so the next run goes on from it.

@@ -27,10 +27,9 @@ std::string hash_name(std::string_view text) {
 
 }  // namespace
 
-std::filesystem::path lock_file_for(const std::filesystem::path& launchers_home, const std::filesystem::path& folder) {
-    std::error_code ec;
-    auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
-    if (ec) full = folder;
+std::filesystem::path lock_file_for(const std::filesystem::path& launchers_home, const std::filesystem::path& folder,
+                                    platform::FileSystem& fs) {
+    const auto full = fs.resolved(folder).value_or(folder);
     std::string key = path_key(utf8_of(full));  // one folder whatever the letter case, as on Windows
     while (key.size() > 1 && key.back() == '/') key.pop_back();
     // ".locks" cannot be a site's folder: no host name starts with a dot.
@@ -72,8 +71,6 @@ std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
     const auto home = context.launcher_folder.parent_path();
     std::vector<std::pair<std::filesystem::path, bool>> folders{{context.launcher_folder, false}};
     if (game_folder) folders.emplace_back(*game_folder, true);
-    std::error_code ec;
-    std::filesystem::create_directories(home / ".locks", ec);
 
     HeldLocks held;
     Taking taking{context, std::chrono::steady_clock::now() + context.lock_wait};
@@ -81,17 +78,16 @@ std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
         // Two locks for each folder, each taken whenever it can be: one in the launchers' home, and one inside the
         // folder. A job that cannot make the first (the home's .locks is a file, read-only, or holds a lock file it
         // may not open) still meets every other job at the second, since they all take that one too.
-        const auto shared = lock_file_for(home, folder);
+        const auto shared = lock_file_for(home, folder, context.files());
         auto first = taking.take(shared);
         if (!first) return std::unexpected(first.error());
         const bool have_first = first->has_value();
         if (have_first) held.locks.push_back(std::move(**first));
 
         bool have_second = false;
-        if ((!is_game || inside_game_folder) && std::filesystem::is_directory(folder, ec)) {
-            const auto inside = lock_file_inside(folder, is_game);
-            std::filesystem::create_directories(inside.parent_path(), ec);
-            auto second = taking.take(inside);
+        // The lock file's folder is made by the lock, only where the folder it goes in is there.
+        if (!is_game || inside_game_folder) {
+            auto second = taking.take(lock_file_inside(folder, is_game));
             if (!second) return std::unexpected(second.error());
             if (*second) {
                 held.locks.push_back(std::move(**second));

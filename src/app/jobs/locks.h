@@ -20,7 +20,8 @@ struct HeldLocks {
 
 // The lock file of a folder: in the launchers' home, named by the folder's path, so that every launcher and the
 // command line find the same one and nothing is added to the folder itself.
-std::filesystem::path lock_file_for(const std::filesystem::path& launchers_home, const std::filesystem::path& folder);
+std::filesystem::path lock_file_for(const std::filesystem::path& launchers_home, const std::filesystem::path& folder,
+                                    platform::FileSystem& fs);
 
 // The lock file inside a folder, which every job on it takes too: in the game folder's realm-backup, or in the
 // launcher folder.

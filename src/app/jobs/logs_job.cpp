@@ -142,7 +142,7 @@ std::vector<LogSource> windows_sources(platform::FileSystem& files) {
     return sources;
 }
 
-std::string report(const StatusData& copy, std::uint64_t texts) {
+std::string report(const StatusData& copy, std::uint64_t texts, platform::FileSystem& files) {
     const LauncherState& state = copy.state;
     const Manifest* manifest = copy.manifest.get();
     ReportFacts facts;
@@ -155,14 +155,14 @@ std::string report(const StatusData& copy, std::uint64_t texts) {
     facts.game_folder = state.game_dir;
     const fs::path game = path_from_utf8(state.game_dir);
     const StartCommand start = manifest ? manifest->start : StartCommand{};
-    const bool wrapper = !state.game_dir.empty() && has_renderer_wrapper(game);
+    const bool wrapper = !state.game_dir.empty() && has_renderer_wrapper(game, files);
     const LaunchCommand command = launch_command(start, state.windowed, wrapper, game);
     facts.starts = utf8_of(command.program);
     for (const auto& word : command.arguments) facts.starts += " " + word;
     if (state.game_dir.empty()) {
         facts.base_check = "no game folder yet";
     } else {
-        const BaseCheck check = check_base_folder(game);
+        const BaseCheck check = check_base_folder(game, files);
         if (check.complete) facts.base_check = "passed";
         for (const auto& line : base::problem_lines(check.problems))
             facts.base_check += (facts.base_check.empty() ? "" : " ") + line;
@@ -232,7 +232,7 @@ Outcome gather_logs(JobContext& context) {
         package.push_back({unique_entry_name(source.name, taken), false, redact(text, names), {}, 0});
         ++texts;
     }
-    package.push_back({"launcher.txt", false, redact(report(copy, texts), names), {}, 0});
+    package.push_back({"launcher.txt", false, redact(report(copy, texts, files), names), {}, 0});
 
     std::vector<LogSummaryItem> summary;
     for (const auto& entry : package)

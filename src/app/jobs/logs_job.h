@@ -39,6 +39,6 @@ Outcome send_logs(JobContext& context, const SendLogsRequest& request);
 
 // The package as a ZIP archive in memory (texts deflated at level 6, dumps stored), or why not.
 std::expected<std::string, std::string> pack_logs(const LogPackage& package, bool include_dumps,
-                                                  platform::FileSystem& files = platform::real_file_system());
+                                                  platform::FileSystem& files);
 
 }  // namespace larkspire

@@ -16,36 +16,36 @@ std::optional<platform::FileLock> lock_state_file(const std::filesystem::path& l
     return platform::FileLock::take_within(launcher_folder / "settings.json.lock", std::chrono::seconds(5));
 }
 
-std::optional<LauncherState> saved_state(const std::filesystem::path& launcher_folder) {
-    const auto text = platform::read_whole_file(launcher_folder / STATE_FILE);
+std::optional<LauncherState> saved_state(const std::filesystem::path& launcher_folder, platform::FileSystem& fs) {
+    const auto text = platform::read_if_there(fs, launcher_folder / STATE_FILE);
     return text ? parse_state_checked(*text) : std::nullopt;
 }
 
 }  // namespace
 
-bool change_saved_state(SharedStatus& status, const std::filesystem::path& launcher_folder,
+bool change_saved_state(SharedStatus& status, const std::filesystem::path& launcher_folder, platform::FileSystem& fs,
                         const std::function<bool(LauncherState&)>& change) {
     const auto lock = lock_state_file(launcher_folder);
-    auto on_disk = saved_state(launcher_folder);
+    auto on_disk = saved_state(launcher_folder, fs);
     const auto [changed_here, here] = status.update([&](StatusData& data) {
         const bool changed = change(data.state);
         return std::pair{changed, data.state};
     });
     // A file that is missing or damaged holds nothing to keep: the copy in memory is saved instead.
     const bool changed_there = on_disk ? change(*on_disk) : changed_here;
-    if (changed_there) (void)write_state(launcher_folder, on_disk ? *on_disk : here);
+    if (changed_there) (void)write_state(launcher_folder, on_disk ? *on_disk : here, fs);
     return changed_here || changed_there;
 }
 
-bool pick_up_saved_state(SharedStatus& status, const std::filesystem::path& launcher_folder,
+bool pick_up_saved_state(SharedStatus& status, const std::filesystem::path& launcher_folder, platform::FileSystem& fs,
                          std::optional<FileStamp>& seen) {
-    const auto stamp = read_file_stamp(launcher_folder / STATE_FILE);
+    const auto stamp = stamp_reader(fs)(launcher_folder / STATE_FILE);
     const auto same = [](const std::optional<FileStamp>& a, const std::optional<FileStamp>& b) {
         return a.has_value() == b.has_value() && (!a || (a->size == b->size && a->modified_ms == b->modified_ms));
     };
     if (same(stamp, seen)) return false;
     seen = stamp;
-    const auto fresh = saved_state(launcher_folder);
+    const auto fresh = saved_state(launcher_folder, fs);
     if (!fresh) return false;
     return status.update([&](StatusData& data) {
         if (data.state == *fresh) return false;

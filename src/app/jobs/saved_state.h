@@ -9,6 +9,7 @@
 #include "app/jobs/status.h"
 #include "core/cache.h"
 #include "core/state.h"
+#include "platform/file_system.h"
 
 namespace larkspire {
 
@@ -17,12 +18,12 @@ namespace larkspire {
 // for it, so a change another process saved in between is never written over. `change` answers whether it changed
 // anything (it is asked of both copies); nothing is written when it did not. A failed save is ignored: the state in
 // memory stays authoritative for the rest of the run. True when the state changed.
-bool change_saved_state(SharedStatus& status, const std::filesystem::path& launcher_folder,
+bool change_saved_state(SharedStatus& status, const std::filesystem::path& launcher_folder, platform::FileSystem& fs,
                         const std::function<bool(LauncherState&)>& change);
 
 // Takes into the status a state another process saved since the file was last looked at; `seen` remembers the
 // file's size and time. True when the status changed.
-bool pick_up_saved_state(SharedStatus& status, const std::filesystem::path& launcher_folder,
+bool pick_up_saved_state(SharedStatus& status, const std::filesystem::path& launcher_folder, platform::FileSystem& fs,
                          std::optional<FileStamp>& seen);
 
 }  // namespace larkspire

@@ -50,12 +50,12 @@ std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context
     if (!manifest.launcher || self.started_updated) return SelfUpdateResult::Nothing;
     if (!self.executable) return std::unexpected(platform::last_system_error().text);
     const std::filesystem::path& exe = *self.executable;
-    const auto current = sha256_file(exe);
+    platform::FileSystem& fs = context.files();
+    const auto current = sha256_file(fs, exe);
     if (!current) return std::unexpected(current.error());
     const LauncherBuild& build = *manifest.launcher;
     if (iequals_ascii(*current, build.sha256)) return SelfUpdateResult::Nothing;
 
-    platform::FileSystem& fs = context.files();
     const std::string size = format_size(build.size);
     context.progress(Phase::Updating, "Updating the launcher", size);
     const auto fresh = new_build_path(exe);
@@ -64,12 +64,12 @@ std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context
         context.progress(Phase::Updating, "Updating the launcher",
                          fmt::format("The launcher, {} of {}", format_size(done), size),
                          static_cast<float>(static_cast<double>(done) / whole));
-    });
+    }, fs);
     if (!downloaded)
         return std::unexpected(fmt::format("The launcher could not fetch its update. {}", downloaded.error()));
     const BuildSlots running =
         self.running.value_or(BuildSlots{parse_site_field(read_site_slot().data(), SITE_SLOT_SIZE), stamped_keys()});
-    const auto bytes = platform::read_file_bytes(fresh);
+    const auto bytes = platform::read_bytes(fs, fresh);
     const auto refused = bytes ? refuse_new_build(*bytes, running)
                                : fmt::format("The launcher could not read its update ({}).", bytes.error());
     if (refused) {
@@ -93,8 +93,7 @@ std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context
     }
     fs.remove_zone_identifier(exe);
 
-    platform::ProcessStarter& starter = self.starter ? *self.starter : platform::system_process_starter();
-    auto started = starter.start({exe, {"--updated"}, {}, {}});
+    auto started = context.system.processes->start({exe, {"--updated"}, {}, {}});
     if (!started)
         return std::unexpected(
             fmt::format("The updated launcher did not start ({}). Start it again.", started.error().text));
@@ -111,9 +110,7 @@ std::thread clear_aside_copies_of(const std::filesystem::path& executable, platf
         for (int pass = 0; pass < 20; ++pass) {
             int left = 0;
             for (const auto& path : paths) {
-                std::error_code ec;
-                (void)std::filesystem::symlink_status(path, ec);
-                if (ec) continue;  // gone
+                if (!fs.stat(path)) continue;  // gone
                 if (!fs.remove(path)) ++left;
             }
             if (left == 0) return;
@@ -122,10 +119,9 @@ std::thread clear_aside_copies_of(const std::filesystem::path& executable, platf
     });
 }
 
-void clear_aside_copies() {
-    const auto exe = platform::running_executable();
-    if (!exe) return;
-    clear_aside_copies_of(*exe).detach();
+void clear_aside_copies(const platform::System& system) {
+    if (!system.executable) return;
+    clear_aside_copies_of(*system.executable, *system.files).detach();
 }
 
 }  // namespace larkspire

@@ -11,6 +11,7 @@
 #include "core/manifest.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/system.h"
 
 namespace larkspire {
 
@@ -20,7 +21,6 @@ struct JobContext;
 struct SelfUpdate {
     std::optional<std::filesystem::path> executable;  // nothing: the system could not say where it is
     bool started_updated = false;                      // this run was started by an update ("--updated")
-    platform::ProcessStarter* starter = nullptr;       // null: the system's
     // The running build's site and keys; nothing: this build's own slots. A new build is taken only when it
     // carries the same site and, where this one has keys, trusts one of them.
     std::optional<BuildSlots> running{};
@@ -41,8 +41,8 @@ std::filesystem::path aside_path(const std::filesystem::path& executable);
 
 // Deletes the aside copies of an earlier update, trying for up to ten seconds while the old build still ends.
 std::thread clear_aside_copies_of(const std::filesystem::path& executable,
-                                  platform::FileSystem& fs = platform::real_file_system());
+                                  platform::FileSystem& fs);
 // The same for the running executable, on a thread left to finish on its own.
-void clear_aside_copies();
+void clear_aside_copies(const platform::System& system);
 
 }  // namespace larkspire

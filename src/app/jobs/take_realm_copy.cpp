@@ -1,6 +1,5 @@
 #include "app/jobs/take_realm_copy.h"
 
-#include <system_error>
 #include <fmt/format.h>
 
 #include "app/jobs/check.h"
@@ -22,12 +21,11 @@ Outcome take_realm_copy(JobContext& context, const TakeRealmCopy& job) {
 
     const LauncherState state = context.state();
     const auto game = path_from_utf8(state.game_dir);
-    std::error_code ec;
-    if (state.game_dir.empty() || !std::filesystem::is_directory(game, ec))
+    if (state.game_dir.empty() || !platform::is_folder(context.files(), game))
         return failed(
             fmt::format("The game folder {} is not there any more. Install again to choose it.", state.game_dir));
 
-    FolderLedger ledger = open_folder_ledger(context, game, file_hasher());
+    FolderLedger ledger = open_folder_ledger(context, game, file_hasher(context.files()));
     if (auto brought = bring_realm_file(context, ledger, *file, fmt::format("{} (1 of 1)", file->path)); !brought)
         return failed(brought.error().text);
     context.status->post(FileChanged{file->key});

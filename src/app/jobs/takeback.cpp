@@ -32,14 +32,14 @@ std::set<std::string> launcher_keys(const TakeBackInput& input) {
 }
 
 // Files other realms that play from this folder still send; nothing when one of them cannot tell.
-std::optional<std::set<std::string>> other_realms_files(const TakeBackInput& input) {
+std::optional<std::set<std::string>> other_realms_files(const TakeBackInput& input, platform::FileSystem& fs) {
     std::set<std::string> keys;
     const auto all_sites = input.launcher_folder.parent_path();
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(all_sites, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
-        if (!it->is_directory(ec) || it->path().filename() == input.launcher_folder.filename()) continue;
-        const LauncherState state = read_state(it->path());
+    const auto listed = fs.list(all_sites);
+    if (!listed) return keys;
+    for (const auto& entry : *listed) {
+        if (!entry.info.is_folder() || entry.name == input.launcher_folder.filename()) continue;
+        const LauncherState state = read_state(all_sites / entry.name, fs);
         if (state.game_dir.empty() || state.game_dir != utf8_of(input.game_folder)) continue;
         const auto manifest = last_heard_manifest(state);
         if (!manifest) return std::nullopt;
@@ -104,7 +104,7 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
     if (manifest.removed.empty()) return result;
     if (progress) progress("Removing files the realm took back");
 
-    const auto others = other_realms_files(input);
+    const auto others = other_realms_files(input, fs);
     if (!others) return result;  // another realm here cannot say what it needs: remove nothing
     std::optional<FolderLedger> opened;
     if (!input.ledger) opened.emplace(FolderLedger::open(input.game_folder, fs, hash));

@@ -34,7 +34,7 @@ struct TakeBackResult {
 
 TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manifest, HashCache& cache,
                                const FileHasher& hash, const std::function<void(const std::string&)>& progress,
-                               platform::FileSystem& fs = platform::real_file_system());
+                               platform::FileSystem& fs);
 
 // Whether the relative path (as a key) is one the launcher never takes back.
 bool is_protected_path(std::string_view key, const std::set<std::string>& launcher_keys);

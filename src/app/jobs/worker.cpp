@@ -163,7 +163,7 @@ LauncherState JobContext::state() const {
 }
 
 void JobContext::change_state(const std::function<void(LauncherState&)>& change) {
-    change_saved_state(*status, launcher_folder, [&](LauncherState& state) {
+    change_saved_state(*status, launcher_folder, files(), [&](LauncherState& state) {
         change(state);
         return true;
     });
@@ -286,7 +286,7 @@ Outcome run_job(JobContext& context, const Job& job) {
         // The job that held the folder (another launcher, the command line) may have changed this realm's state
         // file: start from what it left, when that reads, rather than write an older copy over it.
         if (held.waited)
-            if (const LauncherState fresh = read_state(context.launcher_folder); fresh != LauncherState{})
+            if (const LauncherState fresh = read_state(context.launcher_folder, context.files()); fresh != LauncherState{})
                 context.publish([&](StatusData& data) { data.state = fresh; });
     }
     // One handler for each kind of job: a kind added to Job without one here does not compile.

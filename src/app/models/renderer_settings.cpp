@@ -8,17 +8,17 @@
 
 namespace larkspire {
 
-RendererSettings RendererSettings::load(const std::filesystem::path& game_folder) {
+RendererSettings RendererSettings::load(const std::filesystem::path& game_folder, platform::FileSystem& fs) {
     RendererSettings settings;
     settings.game_folder_ = game_folder;
-    const DecodedText decoded = ini::decode(platform::read_whole_file(game_folder / RENDERER_FILE).value_or(""));
+    const DecodedText decoded = ini::decode(platform::read_if_there(fs, game_folder / RENDERER_FILE).value_or(""));
     settings.encoding_ = decoded.encoding;
     if (decoded.text.empty()) {
         settings.message_ = {std::string(NO_D2GL_TEXT), false};
         return settings;
     }
     if (is_layered_ini(decoded.text)) {
-        if (auto layered = load_layered_file(game_folder, "d2gl.ini")) {
+        if (auto layered = load_layered_file(game_folder, "d2gl.ini", fs)) {
             settings.layered_ = std::move(*layered);
             settings.working_ = effective_document(*settings.layered_);
         }

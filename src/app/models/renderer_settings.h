@@ -23,7 +23,7 @@ struct StatusLine {
 
 class RendererSettings {
 public:
-    static RendererSettings load(const std::filesystem::path& game_folder);
+    static RendererSettings load(const std::filesystem::path& game_folder, platform::FileSystem& fs);
 
     // None when d2gl.ini is not in the game folder (the page shows NO_D2GL_TEXT instead of rows).
     const std::optional<IniDocument>& working() const { return working_; }
@@ -46,7 +46,7 @@ public:
     void preset_lighter();
 
     // Writes d2gl.ini (or the player's own file for a layered one); the status line says how it went.
-    bool save(platform::FileSystem& fs = platform::real_file_system());
+    bool save(platform::FileSystem& fs);
 
 private:
     std::filesystem::path game_folder_;

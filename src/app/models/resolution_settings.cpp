@@ -1,6 +1,5 @@
 #include "app/models/resolution_settings.h"
 
-#include <system_error>
 #include <fmt/format.h>
 
 #include "app/files/game_folder.h"
@@ -11,21 +10,21 @@
 
 namespace larkspire {
 
-ResolutionSettings ResolutionSettings::load(const std::filesystem::path& game_folder, bool windowed) {
+ResolutionSettings ResolutionSettings::load(const std::filesystem::path& game_folder, bool windowed,
+                                            platform::FileSystem& fs) {
     ResolutionSettings s;
-    s.mechanism_ = choose_mechanism(game_folder);
+    s.mechanism_ = choose_mechanism(game_folder, fs);
     s.windowed_ = s.windowed_saved_ = windowed;
 
-    s.choice_.path = located_in_folder(game_folder, "ResolutionChoice.txt");
-    s.choice_.loaded = platform::read_whole_file(s.choice_.path);
+    s.choice_.path = located_in_folder(game_folder, "ResolutionChoice.txt", fs);
+    s.choice_.loaded = platform::read_if_there(fs, s.choice_.path);
     s.choice_.now = s.choice_.loaded.value_or("");
-    std::error_code ec;
     s.remembers_choice_ =
-        s.choice_.loaded || std::filesystem::exists(located_in_folder(located_in_folder(game_folder, "plugin"), "ResMemory.dll"), ec);
+        s.choice_.loaded || fs.stat(located_in_folder(located_in_folder(game_folder, "plugin", fs), "ResMemory.dll", fs)).has_value();
 
     if (s.mechanism_ == ResolutionMechanism::FreeRes) {
-        s.freeres_.path = located_in_folder(game_folder, "SGD2FreeResolution.json");
-        if (const auto bytes = platform::read_whole_file(s.freeres_.path)) {
+        s.freeres_.path = located_in_folder(game_folder, "SGD2FreeResolution.json", fs);
+        if (const auto bytes = platform::read_if_there(fs, s.freeres_.path)) {
             const DecodedText decoded = ini::decode(*bytes);
             s.freeres_encoding_ = decoded.encoding;
             s.freeres_.loaded = decoded.text;
@@ -33,9 +32,9 @@ ResolutionSettings ResolutionSettings::load(const std::filesystem::path& game_fo
             if (auto read = read_freeres(decoded.text)) s.freeres_read_ = std::move(*read);
         }
     } else {
-        s.sizes_ = resolution_list(platform::read_whole_file(located_in_folder(game_folder, "Resolution.ini")));
-        s.saved_.path = located_in_folder(game_folder, "ResolutionSaved.txt");
-        s.saved_.loaded = platform::read_whole_file(s.saved_.path);
+        s.sizes_ = resolution_list(platform::read_if_there(fs, located_in_folder(game_folder, "Resolution.ini", fs)));
+        s.saved_.path = located_in_folder(game_folder, "ResolutionSaved.txt", fs);
+        s.saved_.loaded = platform::read_if_there(fs, s.saved_.path);
         s.saved_.now = s.saved_.loaded.value_or("");
         s.chosen_ = chosen_resolution_entry(s.sizes_, s.saved_.loaded ? s.saved_.loaded : s.choice_.loaded);
     }

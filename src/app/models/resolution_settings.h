@@ -17,7 +17,7 @@ namespace larkspire {
 
 class ResolutionSettings {
 public:
-    static ResolutionSettings load(const std::filesystem::path& game_folder, bool windowed);
+    static ResolutionSettings load(const std::filesystem::path& game_folder, bool windowed, platform::FileSystem& fs);
 
     ResolutionMechanism mechanism() const { return mechanism_; }
     // The sizes the page lists; empty for a FreeRes file that cannot be used.
@@ -36,7 +36,7 @@ public:
     void apply_to(IniDocument& d2gl) const;
 
     // Writes what changed, in order; the first failure stops and is the sentence.
-    std::expected<void, std::string> save(platform::FileSystem& fs = platform::real_file_system());
+    std::expected<void, std::string> save(platform::FileSystem& fs);
 
 private:
     struct TrackedFile {

@@ -198,9 +198,9 @@ std::string download_limit_text(std::optional<double> limit) {
     return fmt::format("{} MB/s", *limit);
 }
 
-void remember_choice(SharedStatus& status, const std::filesystem::path& launcher_folder,
+void remember_choice(SharedStatus& status, const std::filesystem::path& launcher_folder, platform::FileSystem& fs,
                      std::optional<double> LauncherState::*setting, std::optional<double> value) {
-    change_saved_state(status, launcher_folder, [&](LauncherState& state) {
+    change_saved_state(status, launcher_folder, fs, [&](LauncherState& state) {
         if (state.*setting == value) return false;
         state.*setting = value;
         return true;

@@ -2,6 +2,8 @@
 // button, the options menu, the realm list's state lines and the notes meant for the player. No drawing here.
 #pragma once
 
+#include "platform/file_system.h"
+
 #include <filesystem>
 #include <array>
 #include <cstddef>
@@ -68,7 +70,7 @@ inline constexpr std::array<double, 6> DOWNLOAD_LIMIT_CHOICES = {1, 2, 5, 10, 20
 std::string download_limit_text(std::optional<double> limit);
 // A choice of the options menu kept in the realm's state file (the download limit, the threshold for asking); a
 // job reads it at its next request or check.
-void remember_choice(SharedStatus& status, const std::filesystem::path& launcher_folder,
+void remember_choice(SharedStatus& status, const std::filesystem::path& launcher_folder, platform::FileSystem& fs,
                      std::optional<double> LauncherState::*setting, std::optional<double> value);
 
 // The options menu's thresholds above which an update waits for a click, in MB, beside Never ask.

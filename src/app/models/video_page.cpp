@@ -15,10 +15,10 @@
 
 namespace larkspire {
 
-VideoPage VideoPage::load(const std::filesystem::path& game_folder, bool windowed) {
+VideoPage VideoPage::load(const std::filesystem::path& game_folder, bool windowed, platform::FileSystem& fs) {
     VideoPage page;
-    page.renderer_ = RendererSettings::load(game_folder);
-    page.resolution_ = ResolutionSettings::load(game_folder, windowed);
+    page.renderer_ = RendererSettings::load(game_folder, fs);
+    page.resolution_ = ResolutionSettings::load(game_folder, windowed, fs);
     page.message_ = page.renderer_.message();
     return page;
 }
@@ -52,12 +52,12 @@ void VideoPage::choose_resolution(std::string_view resolution) {
     apply_screen_choices_to_renderer();
 }
 
-void VideoPage::file_changed(const std::filesystem::path& game_folder, std::string_view key) {
-    if (key == path_key(RENDERER_FILE)) reload_renderer(game_folder);
+void VideoPage::file_changed(const std::filesystem::path& game_folder, std::string_view key, platform::FileSystem& fs) {
+    if (key == path_key(RENDERER_FILE)) reload_renderer(game_folder, fs);
 }
 
-void VideoPage::reload_renderer(const std::filesystem::path& game_folder) {
-    renderer_ = RendererSettings::load(game_folder);
+void VideoPage::reload_renderer(const std::filesystem::path& game_folder, platform::FileSystem& fs) {
+    renderer_ = RendererSettings::load(game_folder, fs);
     apply_screen_choices_to_renderer();
 }
 
@@ -79,8 +79,9 @@ bool VideoPage::save(platform::FileSystem& fs) {
     return true;
 }
 
-void remember_window_choice(SharedStatus& status, const std::filesystem::path& launcher_folder, bool windowed) {
-    change_saved_state(status, launcher_folder, [&](LauncherState& state) {
+void remember_window_choice(SharedStatus& status, const std::filesystem::path& launcher_folder, bool windowed,
+                            platform::FileSystem& fs) {
+    change_saved_state(status, launcher_folder, fs, [&](LauncherState& state) {
         if (state.windowed == windowed) return false;
         state.windowed = windowed;
         return true;

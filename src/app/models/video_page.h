@@ -16,7 +16,7 @@ namespace larkspire {
 class VideoPage {
 public:
     // windowed: the realm's launcher state's choice when the page opens.
-    static VideoPage load(const std::filesystem::path& game_folder, bool windowed);
+    static VideoPage load(const std::filesystem::path& game_folder, bool windowed, platform::FileSystem& fs);
 
     RendererSettings& renderer() { return renderer_; }
     const RendererSettings& renderer() const { return renderer_; }
@@ -31,12 +31,12 @@ public:
     void set_windowed(bool windowed);
     // d2gl.ini read again (the realm's copy came down), the page's window choices laid over it; the resolution
     // part keeps what the player chose.
-    void reload_renderer(const std::filesystem::path& game_folder);
+    void reload_renderer(const std::filesystem::path& game_folder, platform::FileSystem& fs);
     // A file of the game folder came down (its path key): the page reads it again when it is the one it shows.
-    void file_changed(const std::filesystem::path& game_folder, std::string_view key);
+    void file_changed(const std::filesystem::path& game_folder, std::string_view key, platform::FileSystem& fs);
 
     // d2gl.ini (or the player's own file), then the resolution files; true when everything was written.
-    bool save(platform::FileSystem& fs = platform::real_file_system());
+    bool save(platform::FileSystem& fs);
 
 private:
     void apply_screen_choices_to_renderer();
@@ -48,7 +48,8 @@ private:
 
 // After a successful Save: the realm's windowed setting takes the page's choice (under the status lock) and the
 // state file is written; nothing happens when they already agree. Play reads that setting.
-void remember_window_choice(SharedStatus& status, const std::filesystem::path& launcher_folder, bool windowed);
+void remember_window_choice(SharedStatus& status, const std::filesystem::path& launcher_folder, bool windowed,
+                            platform::FileSystem& fs);
 
 
 }  // namespace larkspire

@@ -2,6 +2,7 @@
 // window thread; workers reach it only through each context's shared status and job queue.
 #pragma once
 
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "app/models/video_page.h"
 #include "app/jobs/worker.h"
 #include "core/site.h"
+#include "platform/system.h"
 
 struct GLFWwindow;
 
@@ -54,6 +56,9 @@ struct LogsPage {
 };
 
 struct LauncherApp {
+    explicit LauncherApp(platform::System machine) : system(std::move(machine)) {}
+    // The machine the window's realms, jobs and pages reach it through.
+    platform::System system;
     // Every piece of background work (the realms' workers, the quiet poll, the games' watchers) is a task on this
     // runner; closing the window stops them all, and it outlives the contexts whose workers run on it.
     Runner runner;

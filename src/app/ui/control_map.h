@@ -1,6 +1,8 @@
 // Where the pointer is for the launcher's own controls, and the list of controls scripted players read.
 #pragma once
 
+#include "platform/file_system.h"
+
 #include <imgui.h>
 
 #include <string_view>
@@ -29,6 +31,6 @@ void note_panel(std::string_view id, const Rect& r);
 void note_control(std::string_view id, const Rect& r, bool enabled = true);
 // A text the screen shows, listed the same way ("id = text").
 void note_value(std::string_view id, std::string_view text);
-void write_controls();
+void write_controls(platform::FileSystem& fs);
 
 }  // namespace larkspire::ui

@@ -260,7 +260,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
                                              : at(check.right + 14 * s, std::round(row + (row_height - windowed_size.y) / 2));
         if (tick_box(draw, fonts, "windowed", tick_place, s, "Windowed", windowed)) {
             // The one change the page makes itself: the window choice, stored and saved at once.
-            remember_window_choice(*realm.status, realm.folder, windowed);
+            remember_window_choice(*realm.status, realm.folder, windowed, *app.system.files);
         }
         const Rect gear{inner_right - gear_width, row, inner_right, row + row_height};
         toggle_popup(app.options, "options-menu", gear, art_button(draw, art, fonts, "options", gear, "⚙", 18, true));
@@ -393,9 +393,10 @@ void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot
     switch (action.kind) {
     case HomeAction::Kind::Play: {
         // On the realm's worker: Wine's regedit takes seconds, and the frame never waits for it.
-        PlaySeams seams;
-        seams.window = native_window(app.window);
-        seams.watch = [&runner = app.runner](TrayWatch watch) { start_watcher(runner, std::move(watch)); };
+        PlaySeams seams{.system = app.system,
+                        .registry = nullptr,
+                        .watch = [&runner = app.runner](TrayWatch watch) { start_watcher(runner, std::move(watch)); },
+                        .window = native_window(app.window)};
         app.play = {};
         realm.queue->push(play_task({realm.status, realm.folder, [] { glfwPostEmptyEvent(); }, realm.entry.name,
                                      realm.test(), realm.entry.site},
@@ -408,10 +409,8 @@ void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot
     case HomeAction::Kind::Install: {
         app.install = {};
         app.install_scroll = {};
-        if (const auto previous = read_previous_settings(realm.entry.site)) {
-            std::error_code ec;
-            if (std::filesystem::is_directory(path_from_utf8(previous->game_dir), ec)) app.install.previous = previous;
-        }
+        if (const auto previous = read_previous_settings(realm.entry.site, *app.system.files))
+            if (platform::is_folder(*app.system.files, path_from_utf8(previous->game_dir))) app.install.previous = previous;
         app.install_started = false;
         app.screen = Screen::Install;
         break;
@@ -421,10 +420,10 @@ void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot
         realm.queue->push(FullCheck{});
         break;
     case HomeAction::Kind::LimitDownloads:
-        remember_choice(*realm.status, realm.folder, &LauncherState::download_limit, action.limit);
+        remember_choice(*realm.status, realm.folder, *app.system.files, &LauncherState::download_limit, action.limit);
         break;
     case HomeAction::Kind::AskAbove:
-        remember_choice(*realm.status, realm.folder, &LauncherState::ask_above, action.limit);
+        remember_choice(*realm.status, realm.folder, *app.system.files, &LauncherState::ask_above, action.limit);
         break;
     case HomeAction::Kind::ApproveUpdate:
         app.play = {};
@@ -435,7 +434,7 @@ void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot
         realm.queue->push(FullCheck{.every_file = true});
         break;
     case HomeAction::Kind::VideoOptions:
-        app.video = VideoPage::load(path_from_utf8(snapshot.state.game_dir), snapshot.state.windowed);
+        app.video = VideoPage::load(path_from_utf8(snapshot.state.game_dir), snapshot.state.windowed, *app.system.files);
         app.leave_question = false;
         app.screen = Screen::Video;
         break;

@@ -77,13 +77,14 @@ const ArtTexture* ArtSet::find(std::string_view id) const {
     return found == pictures.end() ? nullptr : &found->second;
 }
 
-void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std::uint64_t generation) {
+void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std::uint64_t generation,
+                  platform::FileSystem& fs) {
     if (art.loaded && art.generation == generation) return;
     art.loaded = true;
     art.generation = generation;
     for (const auto& entry : ART_ENTRIES) {
         if (entry.font) continue;
-        const auto bytes = platform::read_file_bytes(art_path(launcher_folder, entry.file));
+        const auto bytes = platform::read_bytes(fs, art_path(launcher_folder, entry.file));
         if (!bytes) continue;
         int width = 0, height = 0, channels = 0;
         unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
@@ -99,7 +100,7 @@ void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std
     }
     // The realm's two fonts: used only when they look like fonts; kept as they are when neither is there.
     const auto font = [&](std::string_view file) -> std::optional<std::string> {
-        auto bytes = platform::read_file_bytes(art_path(launcher_folder, file));
+        auto bytes = platform::read_bytes(fs, art_path(launcher_folder, file));
         if (!bytes || !content_looks_right(*bytes, true)) return std::nullopt;
         return std::move(*bytes);
     };
@@ -119,14 +120,14 @@ const ArtTexture* HomePictures::find(std::string_view sha256) const {
 }
 
 void load_home_pictures(HomePictures& pictures, const std::filesystem::path& launcher_folder, std::uint64_t generation,
-                        const std::vector<std::string>& hashes) {
+                        const std::vector<std::string>& hashes, platform::FileSystem& fs) {
     if (pictures.generation != generation) {
         pictures.generation = generation;
         pictures.failed.clear();  // the cache may hold them now
     }
     for (const auto& hash : hashes) {
         if (pictures.textures.contains(hash) || pictures.failed.contains(hash)) continue;
-        const auto bytes = platform::read_file_bytes(picture_path(launcher_folder, hash));
+        const auto bytes = platform::read_bytes(fs, picture_path(launcher_folder, hash));
         if (!bytes) {
             pictures.failed.insert(hash);
             continue;

@@ -1,6 +1,8 @@
 // Pictures on the card: the stone, the realm's art set and the home page's pictures.
 #pragma once
 
+#include "platform/file_system.h"
+
 #include <imgui.h>
 
 #include <cstdint>
@@ -37,7 +39,8 @@ struct ArtSet {
 };
 
 // Loads the art cache's pictures unless the set was loaded for this generation already.
-void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std::uint64_t generation);
+void load_art_set(ArtSet& art, const std::filesystem::path& launcher_folder, std::uint64_t generation,
+                  platform::FileSystem& fs);
 
 // The home page's pictures (the hero and the news cards' images) as textures by their hash. A hash whose file
 // could not be read is not tried again until the art cache says it stored new pictures.
@@ -51,6 +54,6 @@ struct HomePictures {
 
 // Loads the listed pictures that have no texture yet (PNG or JPEG, at most 8192 on a side).
 void load_home_pictures(HomePictures& pictures, const std::filesystem::path& launcher_folder, std::uint64_t generation,
-                        const std::vector<std::string>& hashes);
+                        const std::vector<std::string>& hashes, platform::FileSystem& fs);
 
 }  // namespace larkspire::ui

@@ -79,7 +79,8 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
     const SubPage frame = draw_sub_page(draw, art, fonts, w, s, "Video", "VIDEO", "", strip_note(app, snapshot),
                                         app.play.gateway_file_link ? "Get the gateway file" : "");
     if (frame.link_clicked && app.play.gateway_file_link) open_quietly(*app.play.gateway_file_link);
-    if (!app.video) app.video = VideoPage::load(path_from_utf8(snapshot.state.game_dir), snapshot.state.windowed);
+    if (!app.video)
+        app.video = VideoPage::load(path_from_utf8(snapshot.state.game_dir), snapshot.state.windowed, *app.system.files);
     VideoPage& page = *app.video;
     const Rect body = frame.body;
     const float column = std::floor(body.width() * 0.58f);
@@ -239,7 +240,8 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
     Footer footer{frame.footer.left, frame, fonts, s};
     const bool can_save = !snapshot.busy && page.unsaved_changes();
     if (art_button(draw, art, fonts, "save", footer.slot("Save"), "Save", 14, can_save) && can_save) {
-        if (page.save()) remember_window_choice(*realm.status, realm.folder, page.resolution().windowed());
+        if (page.save(*app.system.files))
+            remember_window_choice(*realm.status, realm.folder, page.resolution().windowed(), *app.system.files);
     }
     if (art_button(draw, art, fonts, "preset-lighter", footer.slot("For weaker computers"), "For weaker computers", 14, true))
         page.preset_lighter();

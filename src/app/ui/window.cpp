@@ -40,6 +40,7 @@
 #include "platform/environment.h"
 #include "platform/memory.h"
 #include "platform/message_box.h"
+#include "platform/machine.h"
 #include "platform/process.h"
 
 extern const unsigned char launcher_icon_png[];
@@ -49,35 +50,34 @@ namespace larkspire::ui {
 
 namespace {
 
-std::unique_ptr<RealmContext> start_context(Runner& runner, const KnownRealm& entry, const std::string& gl_version,
-                                            bool chosen, bool started_by_update) {
-    const auto folder = launcher_folder(entry.site);
+std::unique_ptr<RealmContext> start_context(LauncherApp& app, const KnownRealm& entry, bool chosen) {
+    platform::FileSystem& fs = *app.system.files;
+    const auto folder = launcher_folder(entry.site, fs);
     if (!folder) return nullptr;
     auto context = std::make_unique<RealmContext>();
     context->entry = entry;
     context->folder = *folder;
     // What is read now is in the status already; what another process saves later is taken in as it comes.
-    context->state_seen = read_file_stamp(*folder / STATE_FILE);
-    LauncherState state = read_state(*folder);
+    context->state_seen = stamp_reader(fs)(*folder / STATE_FILE);
+    LauncherState state = read_state(*folder, fs);
     if (!state.installed)
-        if (const auto previous = read_previous_settings(entry.site)) {
-            std::error_code ec;
-            if (std::filesystem::is_directory(path_from_utf8(previous->game_dir), ec)) state.windowed = previous->windowed;
-        }
+        if (const auto previous = read_previous_settings(entry.site, fs))
+            if (platform::is_folder(fs, path_from_utf8(previous->game_dir))) state.windowed = previous->windowed;
     const auto last = last_heard_manifest(state);  // read before the lock is taken
     context->status->update([&](StatusData& data) {
         data.state = std::move(state);
-        data.gl_version = gl_version;
+        data.gl_version = app.gl_version;
         data.manifest = last;
     });
-    JobContext jobs{.site = entry.site,
+    JobContext jobs{.system = app.system,
+                    .site = entry.site,
                     .launcher_folder = *folder,
                     .status = context->status,
                     .repaint = [] { glfwPostEmptyEvent(); },
                     .chosen_realm = chosen,
-                    .trust = realm_trust(*folder)};
-    if (chosen) jobs.kept.put(SelfUpdate{platform::running_executable(), started_by_update, nullptr});
-    context->worker.emplace(start_worker(std::move(jobs), context->queue, &runner));
+                    .trust = realm_trust(*folder, fs)};
+    if (chosen) jobs.kept.put(SelfUpdate{app.system.executable, app.started_by_update});
+    context->worker.emplace(start_worker(std::move(jobs), context->queue, &app.runner));
     return context;
 }
 
@@ -150,8 +150,8 @@ float centred_text(ImDrawList* draw, const Fonts& fonts, Face face, float size, 
                       text, area.width());
 }
 
-std::int64_t now_seconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+std::int64_t now_seconds(const LauncherApp& app) {
+    return std::chrono::duration_cast<std::chrono::seconds>(app.system.clock->now().time_since_epoch()).count();
 }
 
 // Keeps the realm contexts in line with the realm list the home realm's manifest carries.
@@ -163,7 +163,7 @@ void follow_realm_list(LauncherApp& app) {
     const auto manifest = home->status->update([](StatusData& data) { return data.manifest; });
     if (!manifest || manifest->realms.empty() || manifest->realms == app.taken_from_manifest) return;
     app.taken_from_manifest = manifest->realms;
-    RealmList list = merge_realms(app.home_site, app.realms, manifest->realms, installed_sites(app.realms));
+    RealmList list = merge_realms(app.home_site, app.realms, manifest->realms, installed_sites(app.realms, *app.system.files));
     if (list == app.realms) return;
     const std::string was_active = app.contexts.empty() ? std::string() : app.contexts[app.active]->entry.site;
     std::vector<std::unique_ptr<RealmContext>> kept;
@@ -175,7 +175,7 @@ void follow_realm_list(LauncherApp& app) {
                 context->entry = entry;  // the list's name replaces a placeholder at once
             }
         if (!context) {
-            context = start_context(app.runner, entry, app.gl_version, entry.site == list.active, app.started_by_update);
+            context = start_context(app, entry, entry.site == list.active);
             if (context) context->queue->push(Refresh{});
         }
         if (context) kept.push_back(std::move(context));
@@ -195,13 +195,13 @@ void follow_realm_list(LauncherApp& app) {
         return;
     }
     app.active = chosen;
-    if (!app.home_folder.empty()) write_realm_list(app.home_folder, list);
+    if (!app.home_folder.empty()) write_realm_list(app.home_folder, list, *app.system.files);
 }
 
 // Asks the site now and then, while the launcher sits idle, whether the realm's files changed.
 void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& snapshot) {
     if (snapshot.busy || snapshot.game_running) {
-        app.last_poll = now_seconds();
+        app.last_poll = now_seconds(app);
         return;
     }
     // With nothing installed there is no update to see; but INSTALL waits for a site that has not answered, so
@@ -209,10 +209,10 @@ void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& s
     const bool waiting = install_waits_for_site(snapshot) && snapshot.outcome.tone == Tone::Failed;
     if (!snapshot.state.installed && !waiting) return;
     const std::int64_t interval = waiting ? std::min<std::int64_t>(app.poll_seconds, 60) : app.poll_seconds;
-    if (app.last_poll && now_seconds() < *app.last_poll + interval) return;
+    if (app.last_poll && now_seconds(app) < *app.last_poll + interval) return;
     if (!app.poll.done()) return;
-    app.last_poll = now_seconds();
-    app.poll = app.runner.start([status = realm.status, site = realm.entry.site, trust = realm_trust(realm.folder),
+    app.last_poll = now_seconds(app);
+    app.poll = app.runner.start([status = realm.status, site = realm.entry.site, trust = realm_trust(realm.folder, *app.system.files),
                                  waiting](std::stop_token stop) {
         if (poll_site(*status, site, trust, {}, stop) && waiting) status->post(CheckNow{});
         glfwPostEmptyEvent();
@@ -231,7 +231,7 @@ bool handle_events(LauncherApp& app, std::size_t index) {
         } else if (const auto* changed = std::get_if<FileChanged>(&event)) {
             if (active && app.video)
                 app.video->file_changed(path_from_utf8(context.status->update([](StatusData& data) { return data.state.game_dir; })),
-                                        changed->key);
+                                        changed->key, *app.system.files);
         } else if (auto* notice = std::get_if<PlayNotice>(&event)) {
             if (active) app.play = {std::move(notice->notice), std::move(notice->gateway_file_link)};
         }
@@ -269,7 +269,7 @@ void update(LauncherApp& app) {
     for (std::size_t i = 0; i < app.contexts.size(); ++i) {
         RealmContext& context = *app.contexts[i];
         // The command line or another window may have changed this realm's state: show what is saved.
-        if (look_at_states) (void)pick_up_saved_state(*context.status, context.folder, context.state_seen);
+        if (look_at_states) (void)pick_up_saved_state(*context.status, context.folder, *app.system.files, context.state_seen);
         if (!handle_events(app, i)) {
             glfwSetWindowShouldClose(app.window, GLFW_TRUE);
             return;
@@ -281,7 +281,7 @@ void update(LauncherApp& app) {
     RealmContext& realm = *app.contexts[app.active];
     StatusData snapshot = realm.status->snapshot();
     if (app.screen == Screen::Home) quiet_poll(app, realm, snapshot);
-    else if (snapshot.busy || snapshot.game_running) app.last_poll = now_seconds();
+    else if (snapshot.busy || snapshot.game_running) app.last_poll = now_seconds(app);
     const std::optional<PollResult> polled = snapshot.polled;
 
     // An install started on the install page has ended: back home once the realm is installed.
@@ -294,7 +294,7 @@ void update(LauncherApp& app) {
     }
 
     app.loaded_pictures |= !realm.art.loaded || realm.art.generation != snapshot.art_generation;
-    load_art_set(realm.art, realm.folder, snapshot.art_generation);
+    load_art_set(realm.art, realm.folder, snapshot.art_generation, *app.system.files);
     if (snapshot.manifest) {
         app.loaded_pictures |= realm.pictures.generation != snapshot.picture_generation;
         std::vector<std::string> hashes;
@@ -302,7 +302,7 @@ void update(LauncherApp& app) {
         if (home.art) hashes.push_back(home.art->sha256);
         for (const auto& card : home.cards)
             if (card.image) hashes.push_back(card.image->sha256);
-        load_home_pictures(realm.pictures, realm.folder, snapshot.picture_generation, hashes);
+        load_home_pictures(realm.pictures, realm.folder, snapshot.picture_generation, hashes, *app.system.files);
     }
     const std::string title = realm_title(realm, snapshot);
     if (app.last_title != title) {
@@ -351,7 +351,7 @@ void select_realm(LauncherApp& app, std::size_t index) {
     app.active = index;
     RealmContext& realm = *app.contexts[index];
     app.realms.active = realm.entry.site;
-    if (!app.home_folder.empty()) write_realm_list(app.home_folder, app.realms);
+    if (!app.home_folder.empty()) write_realm_list(app.home_folder, app.realms, *app.system.files);
     app.play = {};
     app.video.reset();
     app.leave_question = false;
@@ -372,7 +372,9 @@ std::uintptr_t native_window(GLFWwindow* window) {
 }
 
 int run_launcher(bool started_by_update) {
-    clear_aside_copies();
+    // The window's one way to the machine: everything below is handed this.
+    const platform::System machine = platform::this_machine();
+    clear_aside_copies(machine);
     const auto site = resolve_site();
     const auto fail = [](const std::string& why) {
         platform::show_error("Larkspire", fmt::format("The launcher's window could not open: {}", why));
@@ -397,7 +399,7 @@ int run_launcher(bool started_by_update) {
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
-    LauncherApp app;
+    LauncherApp app(machine);
     app.window = window;
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     app.gl_version = version ? version : "";
@@ -431,15 +433,15 @@ int run_launcher(bool started_by_update) {
 
     // The realm contexts, one per realm of the list; the chosen one is active and checks its files first.
     if (site) {
-        const auto home = launcher_folder(*site);
-        RealmList list = merge_realms(*site, home ? read_realm_list(*home) : RealmList{}, std::nullopt, {});
+        const auto home = launcher_folder(*site, *machine.files);
+        RealmList list = merge_realms(*site, home ? read_realm_list(*home, *machine.files) : RealmList{}, std::nullopt, {});
         app.home_site = *site;
         if (home) app.home_folder = *home;
         app.realms = list;
         app.started_by_update = started_by_update;
         for (const auto& entry : list.realms) {
             const bool chosen = entry.site == list.active;
-            if (auto context = start_context(app.runner, entry, app.gl_version, chosen, started_by_update)) {
+            if (auto context = start_context(app, entry, chosen)) {
                 if (chosen) app.active = app.contexts.size();
                 app.contexts.push_back(std::move(context));
             }
@@ -448,7 +450,7 @@ int run_launcher(bool started_by_update) {
             if (i == app.active) app.contexts[i]->queue->push(FullCheck{});
             else app.contexts[i]->queue->push(Refresh{});
         }
-        if (home) write_realm_list(*home, list);
+        if (home) write_realm_list(*home, list, *app.system.files);
     }
 
     // Frames only on demand: input, a worker's repaint, or the minute's timer; a few more after input so the
@@ -474,7 +476,7 @@ int run_launcher(bool started_by_update) {
     // The realm's own fonts, kept in its art cache since an earlier start, are in the atlas for the first frame.
     if (!app.contexts.empty()) {
         RealmContext& realm = *app.contexts[app.active];
-        load_art_set(realm.art, realm.folder, realm.status->snapshot().art_generation);
+        load_art_set(realm.art, realm.folder, realm.status->snapshot().art_generation, *app.system.files);
     }
     rebuild_fonts();
     // Until a frame has every text in its own font and size, nothing is shown: the first look is the real one.
@@ -514,7 +516,7 @@ int run_launcher(bool started_by_update) {
         note_value("smallest-text", std::to_string(static_cast<int>(app.fonts.smallest())));
         note_value("text-styles", std::to_string(app.fonts.styles()));
         note_value("first-frame-fonts", first_ready ? (*first_ready ? "ready" : "stand-ins") : "none yet");
-        if (shown) write_controls();
+        if (shown) write_controls(*app.system.files);
         ImGui::Render();
         if (shown) {
             int width = 0, height = 0;

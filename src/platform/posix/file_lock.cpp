@@ -9,6 +9,8 @@
 namespace larkspire::platform {
 
 std::expected<std::optional<FileLock>, SystemError> FileLock::try_take(const std::filesystem::path& lock_file) {
+    std::error_code ignored;
+    std::filesystem::create_directory(lock_file.parent_path(), ignored);  // one level: never a missing game folder
     const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return std::unexpected(last_system_error());
     // flock, not fcntl locks: those belong to the process, so a second take in this process would always succeed.

@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/file_system.h"
+#include "platform/disk_file_system.h"
 #include "core/regfile.h"
 #include "core/text.h"
-#include "platform/file_system.h"
+#include "platform/disk_file_system.h"
 #include "platform/known_folders.h"
 #include "platform/posix/wine.h"
 #include "platform/process.h"
@@ -90,7 +90,7 @@ private:
     static std::expected<std::vector<RegKey>, SystemError> load() {
         const auto file = registry_file_path();
         if (!file) return std::unexpected(missing());
-        const auto bytes = read_file_bytes(*file);
+        const auto bytes = read_bytes(disk_file_system(), *file);
         if (bytes) return parse_reg_file(*bytes);
         // A file that is there but cannot be read must not be written over as if it were empty.
         std::error_code ec;
@@ -104,7 +104,7 @@ private:
         if (!file) return std::unexpected(missing());
         std::error_code ec;
         std::filesystem::create_directories(file->parent_path(), ec);
-        if (auto written = write_replacing(*file, reg_file_bytes(keys)); !written)
+        if (auto written = write_replacing(*file, reg_file_bytes(keys), disk_file_system()); !written)
             return std::unexpected(
                 written.error().code > 0 ? written.error() : SystemError{ERROR_WRITE_FAULT_CODE, written.error().text});
         return {};
@@ -208,7 +208,7 @@ private:
         const std::string path = hive_path(hive, key);
         const auto status = posix::run_wine({"regedit", "/E", posix::wine_path(scratch.file), path}, LIMIT);
         if (!status) return std::unexpected(wine_failed());
-        const auto bytes = read_file_bytes(scratch.file);
+        const auto bytes = read_bytes(disk_file_system(), scratch.file);
         if (*status != 0 || !bytes) return std::nullopt;  // the Registry Editor exports no key that is not there
         for (auto& found : parse_reg_file(*bytes))
             if (iequals_ascii(found.path, path)) return std::optional<RegKey>(std::move(found));
@@ -217,7 +217,7 @@ private:
 
     static std::expected<void, SystemError> import(const RegKey& key) {
         const Scratch scratch;
-        if (auto written = write_replacing(scratch.file, reg_file_bytes({key})); !written)
+        if (auto written = write_replacing(scratch.file, reg_file_bytes({key}), disk_file_system()); !written)
             return std::unexpected(written.error());
         const auto status = posix::run_wine({"regedit", "/S", posix::wine_path(scratch.file)}, LIMIT);
         if (!status) return std::unexpected(wine_failed());

@@ -8,6 +8,8 @@
 namespace larkspire::platform {
 
 std::expected<std::optional<FileLock>, SystemError> FileLock::try_take(const std::filesystem::path& lock_file) {
+    std::error_code ignored;
+    std::filesystem::create_directory(lock_file.parent_path(), ignored);  // one level: never a missing game folder
     const HANDLE file = CreateFileW(long_path(lock_file).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);

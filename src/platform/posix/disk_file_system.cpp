@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "platform/disk_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 
 namespace larkspire::platform {
 
-std::expected<void, SystemError> FileSystem::clear_read_only(const std::filesystem::path& file) {
+std::expected<void, SystemError> DiskFileSystem::clear_read_only(const std::filesystem::path& file) {
     // Here the read-only mark is a file without its owner's write permission.
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) {
@@ -25,12 +25,12 @@ std::expected<void, SystemError> FileSystem::clear_read_only(const std::filesyst
     return {};
 }
 
-bool FileSystem::is_read_only(const std::filesystem::path& file) {
+bool DiskFileSystem::is_read_only(const std::filesystem::path& file) {
     struct stat info {};
     return ::stat(file.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
 }
 
-std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path& from,
+std::expected<void, SystemError> DiskFileSystem::replace(const std::filesystem::path& from,
                                                      const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_system_error());
     return {};
@@ -38,7 +38,7 @@ std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path
 
 // The kernel copies each chunk itself, so the bytes never pass through the launcher; a system or file system
 // that cannot do that gets the plain copy.
-std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to,
+std::expected<void, SystemError> DiskFileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to,
                                                   const CopyProgress& chunk) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return std::unexpected(last_system_error());
@@ -75,21 +75,21 @@ std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& f
     return finish(std::nullopt);
 }
 
-std::expected<void, SystemError> FileSystem::remove(const std::filesystem::path& file) {
+std::expected<void, SystemError> DiskFileSystem::remove(const std::filesystem::path& file) {
     if (::unlink(file.c_str()) != 0) return std::unexpected(last_system_error());
     return {};
 }
 
-void FileSystem::sync_folder(const std::filesystem::path& folder) {
+void DiskFileSystem::sync_folder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
-void FileSystem::remove_zone_identifier(const std::filesystem::path&) {}  // no such mark here
+void DiskFileSystem::remove_zone_identifier(const std::filesystem::path&) {}  // no such mark here
 
-std::expected<void, SystemError> FileSystem::mark_executable(const std::filesystem::path& file) {
+std::expected<void, SystemError> DiskFileSystem::mark_executable(const std::filesystem::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return std::unexpected(last_system_error());
     // Whoever may read it may run it, as a program unpacked from an archive would be.
@@ -98,19 +98,27 @@ std::expected<void, SystemError> FileSystem::mark_executable(const std::filesyst
     return {};
 }
 
-std::optional<FileStampInfo> file_stamp(const std::filesystem::path& file) {
+std::optional<PathInfo> DiskFileSystem::stat(const std::filesystem::path& path) {
     struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (::stat(path.c_str(), &info) != 0) {
+        // A link that leads nowhere is still something at the path.
+        struct stat own {};
+        if (::lstat(path.c_str(), &own) == 0) return PathInfo{PathInfo::Kind::Other, 0, 0, S_ISLNK(own.st_mode)};
+        return std::nullopt;
+    }
     const std::int64_t ms = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
-    return FileStampInfo{static_cast<std::uint64_t>(info.st_size), ms < 0 ? 0 : ms};
+    const PathInfo::Kind kind = S_ISREG(info.st_mode)   ? PathInfo::Kind::File
+                                : S_ISDIR(info.st_mode) ? PathInfo::Kind::Folder
+                                                        : PathInfo::Kind::Other;
+    return PathInfo{kind, kind == PathInfo::Kind::File ? static_cast<std::uint64_t>(info.st_size) : 0, ms < 0 ? 0 : ms};
 }
 
-FileSystem& real_file_system() {
-    static FileSystem real;
-    return real;
+DiskFileSystem& disk_file_system() {
+    static DiskFileSystem disk;
+    return disk;
 }
 
-std::filesystem::path existing_case(const std::filesystem::path& base, std::string_view relative) {
+std::filesystem::path DiskFileSystem::existing_case(const std::filesystem::path& base, std::string_view relative) {
     return existing_case_by(
         base, relative,
         [](const std::filesystem::path& path) {
@@ -127,7 +135,7 @@ std::filesystem::path existing_case(const std::filesystem::path& base, std::stri
         });
 }
 
-std::optional<std::filesystem::path> resolved_path(const std::filesystem::path& path) {
+std::optional<std::filesystem::path> DiskFileSystem::resolved(const std::filesystem::path& path) {
     std::error_code ec;
     auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
     if (ec) return std::nullopt;

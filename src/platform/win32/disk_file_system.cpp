@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "platform/disk_file_system.h"
 
 #include <windows.h>
 
@@ -29,7 +29,7 @@ SystemError refusal_for(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::expected<void, SystemError> FileSystem::clear_read_only(const std::filesystem::path& file) {
+std::expected<void, SystemError> DiskFileSystem::clear_read_only(const std::filesystem::path& file) {
     const DWORD attributes = GetFileAttributesW(long_path(file).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -42,61 +42,68 @@ std::expected<void, SystemError> FileSystem::clear_read_only(const std::filesyst
     return {};
 }
 
-bool FileSystem::is_read_only(const std::filesystem::path& file) {
+bool DiskFileSystem::is_read_only(const std::filesystem::path& file) {
     const DWORD attributes = GetFileAttributesW(long_path(file).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-std::expected<void, SystemError> FileSystem::replace(const std::filesystem::path& from,
+std::expected<void, SystemError> DiskFileSystem::replace(const std::filesystem::path& from,
                                                      const std::filesystem::path& to) {
     if (!MoveFileExW(long_path(from).c_str(), long_path(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return std::unexpected(refusal_for(to));
     return {};
 }
 
-std::expected<void, SystemError> FileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to,
+std::expected<void, SystemError> DiskFileSystem::copy(const std::filesystem::path& from, const std::filesystem::path& to,
                                                   const CopyProgress& chunk) {
     return copy_by_reading(from, to, chunk);
 }
 
-std::expected<void, SystemError> FileSystem::remove(const std::filesystem::path& file) {
+std::expected<void, SystemError> DiskFileSystem::remove(const std::filesystem::path& file) {
     if (!DeleteFileW(long_path(file).c_str())) return std::unexpected(refusal_for(file));
     return {};
 }
 
-void FileSystem::sync_folder(const std::filesystem::path&) {}  // MOVEFILE_WRITE_THROUGH already waits for the disk
+void DiskFileSystem::sync_folder(const std::filesystem::path&) {}  // MOVEFILE_WRITE_THROUGH already waits for the disk
 
-void FileSystem::remove_zone_identifier(const std::filesystem::path& file) {
+void DiskFileSystem::remove_zone_identifier(const std::filesystem::path& file) {
     std::wstring stream = long_path(file) + L":Zone.Identifier";
     DeleteFileW(stream.c_str());
 }
 
-std::expected<void, SystemError> FileSystem::mark_executable(const std::filesystem::path&) {
+std::expected<void, SystemError> DiskFileSystem::mark_executable(const std::filesystem::path&) {
     return {};  // any file with a program's name runs here
 }
 
-std::optional<FileStampInfo> file_stamp(const std::filesystem::path& file) {
+std::optional<PathInfo> DiskFileSystem::stat(const std::filesystem::path& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(long_path(file).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
-    const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (!GetFileAttributesExW(long_path(path).c_str(), GetFileExInfoStandard, &data)) {
+        // A link that leads nowhere is still something at the path.
+        std::error_code ec;
+        if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::symlink)
+            return PathInfo{PathInfo::Kind::Other, 0, 0, true};
+        return std::nullopt;
+    }
     const std::uint64_t ticks =
         (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     // FILETIME counts 100 ns from 1601; 11644473600 seconds lie between 1601 and 1970.
-    const auto ms = static_cast<std::int64_t>(ticks / 10'000) - 11'644'473'600'000LL;
-    return FileStampInfo{size, ms < 0 ? 0 : ms};
+    const auto since_1970 = static_cast<std::int64_t>(ticks / 10'000) - 11'644'473'600'000LL;
+    const std::int64_t ms = since_1970 < 0 ? 0 : since_1970;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathInfo{PathInfo::Kind::Folder, 0, ms};
+    const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return PathInfo{PathInfo::Kind::File, size, ms};
 }
 
-FileSystem& real_file_system() {
-    static FileSystem real;
-    return real;
+DiskFileSystem& disk_file_system() {
+    static DiskFileSystem disk;
+    return disk;
 }
 
-std::filesystem::path existing_case(const std::filesystem::path& base, std::string_view relative) {
+std::filesystem::path DiskFileSystem::existing_case(const std::filesystem::path& base, std::string_view relative) {
     return base / path_from_utf8(relative);  // the file system itself ignores letter case
 }
 
-std::optional<std::filesystem::path> resolved_path(const std::filesystem::path& path) {
+std::optional<std::filesystem::path> DiskFileSystem::resolved(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::path existing = std::filesystem::absolute(path, ec);
     if (ec) return std::nullopt;
