@@ -137,8 +137,11 @@ std::expected<std::uint64_t, ChunkFailure> download_by_chunks(SiteClient& client
     if (auto flushed = out->flush_to_disk(); !flushed)
         return std::unexpected(ChunkFailure{fmt::format("{} could not be written ({}).", part.string(), flushed.error().text)});
     out->close();
+    // A size the system cannot give says nothing of the list; only a whole that is not the listed file does.
     const auto on_disk = fs.file_size(part);
-    if (!on_disk || *on_disk != file.size || whole.finish() != file.sha256) {
+    if (!on_disk)
+        return std::unexpected(ChunkFailure{fmt::format("{} could not be read ({}).", part.string(), on_disk.error().text)});
+    if (*on_disk != file.size || whole.finish() != file.sha256) {
         (void)fs.remove(part);
         return std::unexpected(list_wrong());
     }

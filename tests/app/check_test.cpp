@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <thread>
 
 #include "app/files/state_files.h"
+#include "app/jobs/runner.h"
 #include "core/chunks.h"
 #include "net/sha256.h"
 #include "support/test_system.h"
@@ -302,6 +305,60 @@ TEST_F(CheckTest, AFaultAtAnyFileOperationLosesNothingAndTheNextCheckRepairs) {
         EXPECT_EQ(ledger_entries(fs), wanted_ledger);
         if (HasFailure()) break;  // one fault's story is enough to read
     }
+}
+
+// The look ahead reads the hash cache and its files' stamps through the job's own file system, and a Cancel of the
+// job ends it as the runner's stop does.
+TEST_F(CheckTest, TheLookAheadReadsThroughTheJobsFileSystemAndStopsWithTheJob) {
+    const std::filesystem::path folder = "/games/Winterhold";
+    testing::MemoryFileSystem fs;
+    ASSERT_TRUE(fs.create_directories(launcher.path()));
+    std::vector<Listed> files;
+    for (int i = 0; i < 40; ++i) files.push_back({"Data/file" + std::to_string(i) + ".mpq", "realm " + std::to_string(i)});
+    publish(files);
+    context->system.files = &fs;
+    ASSERT_TRUE(fs.create_directories(folder));
+    ASSERT_TRUE(check_and_update(*context, manifest, folder));
+
+    Runner runner;
+    context->runner = &runner;
+    const auto ahead = look_ahead(*context, folder);
+    ASSERT_TRUE(ahead);
+    LookAhead read = ahead->get();
+    ASSERT_TRUE(read.read);
+    EXPECT_EQ(read.stamps.size(), 40u);
+    for (const auto& [key, stamp] : read.stamps) {
+        const auto info = fs.stat(path_from_utf8(key));
+        ASSERT_TRUE(stamp && info) << key;
+        EXPECT_EQ(stamp->size, info->size) << key;
+        EXPECT_EQ(stamp->modified_ms, info->modified_ms) << key;
+    }
+    // The check takes its stamps from it and reads no file again.
+    CheckSeams seams;
+    seams.hash = [this](const std::filesystem::path& file) {
+        ++reads;
+        return file_hasher(context->files())(file);
+    };
+    std::promise<LookAhead> given;
+    given.set_value(std::move(read));
+    seams.ahead = std::make_shared<std::future<LookAhead>>(given.get_future());
+    reads = 0;
+    EXPECT_EQ(check_and_update(*context, manifest, folder, seams), "Up to date. 40 files checked against the realm.");
+    EXPECT_EQ(reads.load(), 0);
+
+    // Each call takes a while: a Cancel soon after the start ends the look well before it has read every stamp.
+    fs.latency = std::chrono::milliseconds(20);
+    std::stop_source cancel;
+    context->stop = cancel.get_token();
+    const auto stopped = look_ahead(*context, folder);
+    ASSERT_TRUE(stopped);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    cancel.request_stop();
+    ASSERT_EQ(stopped->wait_for(std::chrono::seconds(2)), std::future_status::ready) << "it ended with the job";
+    EXPECT_FALSE(stopped->get().read) << "a look cut short is not used";
+    fs.latency = {};
+    context->stop = {};
+    context->runner = nullptr;
 }
 
 // A file the system will not read is not a missing one, and a ledger it will not read is not an empty one: either

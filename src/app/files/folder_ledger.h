@@ -43,6 +43,8 @@ public:
     std::expected<void, platform::SystemError> note(const std::vector<LedgerChange>& changes, bool flush = false);
 
     const std::filesystem::path& game_folder() const { return game_folder_; }
+    // Why nothing more is written this run (the journal could not be read, or a step's end could not be written).
+    const std::optional<platform::SystemError>& held_back() const { return held_back_; }
 
 private:
     FolderLedger(std::filesystem::path game_folder, platform::FileSystem& fs)

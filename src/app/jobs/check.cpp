@@ -335,6 +335,13 @@ void act(Run& run, const std::vector<Action>& actions) {
         if (failure.error().ends_run) run.counters.cut_short = failure.error().text;
         else run.counters.failures.push_back(std::move(failure.error().text));
     }
+    // A step's end that could not be written is no success: what came after it (the install's default screen
+    // settings) would change the file before the next check could settle the step by it.
+    if (!run.counters.cut_short)
+        if (const auto& held = run.ledger.held_back())
+            run.counters.cut_short = fmt::format(
+                "The launcher could not write its record of the game folder ({}), so the update stopped there.",
+                held->text);
     run.context.meter.start(0);
 }
 
@@ -419,6 +426,19 @@ void publish(Run& run, bool up_to_date, const std::string& fingerprint, std::vec
 
 void write_records(Run& run) {
     if (run.cache.changed()) (void)write_hash_cache(run.context.launcher_folder, run.cache, run.fs);
+}
+
+// Once every listed file is as the realm lists it, a kept chunk list is only of use for a copy that is there now:
+// one a kill left behind (between placing a file and removing its older copy's list) goes.
+void forget_old_chunk_lists(Run& run) {
+    std::set<std::string> current;
+    for (const ManifestFile& file : run.manifest.files)
+        if (!file.chunks.empty()) current.insert(ascii_lower(file.sha256));
+    const auto folder = chunk_list_path(run.context.launcher_folder, "x").parent_path();
+    const auto kept = run.fs.list(folder);
+    if (!kept) return;
+    for (const auto& entry : *kept)
+        if (entry.info.is_file() && !current.contains(utf8_of(entry.name))) (void)run.fs.remove(folder / entry.name);
 }
 
 }  // namespace
@@ -621,6 +641,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
                 settings_needing_a_look(game_folder, {}, run.fs));
         const std::string summary = take_back(run);
         write_records(run);
+        forget_old_chunk_lists(run);
         return with_summary(fmt::format("Up to date. {} checked against the realm.", file_count(manifest.files.size())),
                             summary);
     }
@@ -651,6 +672,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
     write_records(run);
     const bool clean = run.counters.failures.empty() && !run.counters.cut_short;
     const std::string fingerprint = clean ? write_realm_files(game_folder, manifest.files, run.fs) : std::string();
+    if (clean) forget_old_chunk_lists(run);
     for (const ManifestFile& file : manifest.files)
         if (file.owned) {
             if (auto hash = current_hash(run.cache, run.target_of(file), run.hash, run.stamp)) run.current[file.key] = *hash;

@@ -51,6 +51,9 @@ std::expected<SelfUpdateResult, std::string> update_launcher(JobContext& context
     if (!self.executable) return std::unexpected(platform::last_system_error().text);
     const std::filesystem::path& exe = *self.executable;
     platform::FileSystem& fs = context.files();
+    // A kill between setting the running build aside and putting the new one in place leaves no launcher where the
+    // player starts it: the build set aside goes back first, and the update is made again.
+    if (!fs.stat(exe) && fs.stat(aside_path(exe))) (void)fs.replace(aside_path(exe), exe);
     const auto current = sha256_file(fs, exe);
     if (!current) return std::unexpected(current.error());
     const LauncherBuild& build = *manifest.launcher;

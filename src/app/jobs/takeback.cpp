@@ -132,7 +132,16 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
             continue;
         }
         const auto original = fs.existing_case(input.game_folder / "realm-backup", entry.path);
-        if (const auto there = fs.stat(original); there && there->is_file()) {
+        // An original that cannot be looked at is not a missing one: the realm's copy stays until it can be put back.
+        const auto kept = fs.exists(original);
+        const auto there = kept && *kept ? fs.stat(original) : std::nullopt;
+        if (!kept || (*kept && !there)) {
+            result.failures.push_back(fmt::format("Your original of {} could not be put back from realm-backup ({}).",
+                                                  entry.path,
+                                                  kept ? std::string("it could not be read") : reason_phrase(kept.error())));
+            continue;
+        }
+        if (there && there->is_file()) {
             if (auto begun = ledger.begin(key, LedgerStep::Restore, input.realm); !begun) {
                 result.failures.push_back(fmt::format("Your original of {} could not be put back from realm-backup ({}).",
                                                       entry.path, ledger_reason(begun.error())));
