@@ -5,6 +5,7 @@
 
 #include "realm/authenticode.h"
 #include "realm/stamp.h"
+#include "support/windows_build.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 
@@ -127,8 +128,8 @@ TEST_F(StampTest, WithoutAProfileFolderTheLauncherSaysSo) {
 // verifies with osslsigncode, the stamped site is still where the build reads it, and a signed build is never
 // stamped again, which would leave a broken signature. A wrong password leaves the stamped build unsigned.
 TEST(StampSigned, TheStampedBuildIsSignedAndASignedOneIsNotStampedAgain) {
-    const std::filesystem::path built = std::filesystem::path(LARKSPIRE_WINDOWS_BUILD) / "dist/larkspire-cli.exe";
-    if (!std::filesystem::exists(built)) GTEST_SKIP() << "the Windows build is not there";
+    const std::filesystem::path built = testing::windows_build() / "dist/larkspire-cli.exe";
+    if (const auto why = testing::without_windows_build("dist/larkspire-cli.exe"); !why.empty()) GTEST_SKIP() << why;
     if (run_command("command -v osslsigncode && command -v openssl").exit_code != 0)
         GTEST_SKIP() << "osslsigncode or openssl is not installed";
     TempFolder folder;

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "platform/posix/wine.h"
 #include "realm/server.h"
+#include "support/windows_build.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 #include "support/winter_realm.h"
@@ -46,8 +47,8 @@ std::string player_with_wine(const testing::TempFolder& folder, std::string_view
 TEST(WinePlay, TheGameReadsTheRealmFromThePrefixItRunsInAndASecondPlayWritesNothing) {
     const auto found = run_command("command -v wine");
     if (found.exit_code != 0) GTEST_SKIP() << "wine is not installed";
-    const fs::path stand_in = fs::path(LARKSPIRE_WINDOWS_BUILD) / "tests/larkspire-test-game.exe";
-    if (!fs::exists(stand_in)) GTEST_SKIP() << "the Windows build is not there";
+    const fs::path stand_in = testing::windows_build() / "tests/larkspire-test-game.exe";
+    if (const auto why = testing::without_windows_build("tests/larkspire-test-game.exe"); !why.empty()) GTEST_SKIP() << why;
 
     testing::TempFolder folder;
     testing::publish_winter(folder);

@@ -18,6 +18,7 @@
 #include "platform/posix/wine.h"
 #include "realm/server.h"
 #include "realm/stamp.h"
+#include "support/windows_build.h"
 #include "support/run_command.h"
 #include "support/signed_realm.h"
 #include "support/ui_map.h"
@@ -33,13 +34,13 @@ using testing::run_command;
 using testing::shell_quote;
 using platform::posix::wine_path;
 
-const fs::path windows_build = LARKSPIRE_WINDOWS_BUILD;
+const fs::path windows_build = testing::windows_build();
 
 class WineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (run_command("command -v wine").exit_code != 0) GTEST_SKIP() << "wine is not installed";
-        if (!fs::exists(windows_build / "dist/larkspire-cli.exe")) GTEST_SKIP() << "the Windows build is not there";
+        if (const auto why = testing::without_windows_build("dist/larkspire-cli.exe"); !why.empty()) GTEST_SKIP() << why;
         // The prefix ./test prepares, unless the caller chose one.
         const char* chosen = std::getenv("WINEPREFIX");
         prefix_ = chosen ? chosen : (windows_build.parent_path() / "wine-prefix").string();
@@ -385,7 +386,7 @@ TEST_F(WineTest, TheWindowFollowsTheDisplaysScale) {
 // What a player downloads runs on its own: the window without a console, and nothing imported but Windows' own
 // libraries (no C++ runtime, pthread, zlib, curl or GLFW library beside it).
 TEST(WindowsBuild, TheProgramsImportOnlySystemLibraries) {
-    if (!fs::exists(windows_build / "dist/larkspire.exe")) GTEST_SKIP() << "the Windows build is not there";
+    if (const auto why = testing::without_windows_build("dist/larkspire.exe"); !why.empty()) GTEST_SKIP() << why;
     const std::set<std::string> system = {"advapi32.dll", "bcrypt.dll", "crypt32.dll", "gdi32.dll", "kernel32.dll",
                                           "msvcrt.dll", "ole32.dll", "opengl32.dll", "shell32.dll", "user32.dll",
                                           "ws2_32.dll", "version.dll", "comctl32.dll", "uuid.dll", "shlwapi.dll"};

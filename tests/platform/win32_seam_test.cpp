@@ -176,13 +176,33 @@ TEST(LauncherResources, BothProgramsCarryIconVersionAndManifest) {
         ASSERT_NE(module, nullptr) << program;
         HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
         ASSERT_NE(group, nullptr) << program;
-        // GRPICONDIR: reserved, type, count, then 14-byte entries starting with width and height (0 means 256).
+        // GRPICONDIR: reserved, type, count, then 14-byte entries starting with width and height (0 means 256) and
+        // ending with the icon's own resource id. Each image is read as a resource, not loaded as an icon: that
+        // would bring in user32, whose first use in a fresh Wine prefix once held this process at its exit for a
+        // minute, beside the other Windows tests.
         const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module, group)));
         const unsigned count = bytes[4] | bytes[5] << 8;
         std::vector<int> sides;
-        for (unsigned e = 0; e < count; ++e) sides.push_back(bytes[6 + 14 * e] == 0 ? 256 : bytes[6 + 14 * e]);
+        for (unsigned e = 0; e < count; ++e) {
+            const unsigned char* entry = bytes + 6 + 14 * e;
+            const int side = entry[0] == 0 ? 256 : entry[0];
+            sides.push_back(side);
+            const unsigned id = entry[12] | entry[13] << 8;
+            HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));  // RT_ICON
+            ASSERT_NE(image, nullptr) << program << " " << side;
+            const auto* pixels = static_cast<const unsigned char*>(LockResource(LoadResource(module, image)));
+            const DWORD size = SizeofResource(module, image);
+            ASSERT_GT(size, 40u) << program << " " << side;
+            // A PNG (the 256 one, as a rule) or a BITMAPINFOHEADER of that width and twice the height.
+            if (std::string_view(reinterpret_cast<const char*>(pixels) + 1, 3) == "PNG") continue;
+            const auto word = [&](int at) {
+                return static_cast<std::int32_t>(pixels[at] | pixels[at + 1] << 8 | pixels[at + 2] << 16 |
+                                                 static_cast<std::uint32_t>(pixels[at + 3]) << 24);
+            };
+            EXPECT_EQ(word(4), side) << program;
+            EXPECT_EQ(word(8), 2 * side) << program;
+        }
         EXPECT_EQ(sides, (std::vector<int>{16, 32, 48, 256})) << program;
-        EXPECT_NE(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, 0), nullptr) << program;
         HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
         ASSERT_NE(manifest, nullptr) << program;
         const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
