@@ -242,7 +242,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
         const std::string text = wine_failure_text(error);
         status->update([&](StatusData& data) {
             data.game_running = false;
-            data.outcome = {Tone::Failed, text};
+            data.outcome = failed(text);
         });
         if (repaint) repaint();
     };

@@ -42,6 +42,5 @@ struct ReportFacts {
 // The text of launcher.txt, every line ending in CR LF.
 std::string report_header(const ReportFacts& facts);
 
-inline constexpr std::string_view LAUNCHER_VERSION = "0.6.0";
 
 }  // namespace larkspire

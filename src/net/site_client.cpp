@@ -9,6 +9,7 @@
 #include <utility>
 #include <fmt/format.h>
 
+#include "core/version.h"
 #include "core/names.h"
 #include "core/text.h"
 #include "core/utc_time.h"
@@ -352,26 +353,45 @@ std::expected<ResponseBody, std::string> start_get(SiteClient& client, const Req
 
 }  // namespace
 
-std::expected<std::string, std::string> get_manifest_text(SiteClient& client) {
+namespace {
+
+// A question that broke off is the network's, unless the launcher itself stopped it.
+Failure transport_failure(SiteClient& client, std::string text) {
+    return {client.agent().stop.stop_requested() ? FailureKind::Stopped : FailureKind::Network, std::move(text)};
+}
+
+std::expected<std::string, Failure> manifest_text(SiteClient& client) {
     auto response = start_get(client, {.path = MANIFEST_PATH, .limit = MANIFEST_LIMIT});
-    if (!response) return std::unexpected(response.error());
+    if (!response) return std::unexpected(transport_failure(client, response.error()));
     if (response->status() != 200)
-        return std::unexpected(fmt::format("The site answered {} to {}.", response->status(), MANIFEST_PATH));
+        return std::unexpected(Failure{FailureKind::SiteRefused,
+                                       fmt::format("The site answered {} to {}.", response->status(), MANIFEST_PATH)});
     std::string text;
     char buffer[64 << 10];
     while (true) {
         auto got = response->read(buffer, sizeof buffer);
-        if (!got) return std::unexpected(fmt::format("The site's answer could not be read ({}).", got.error()));
+        if (!got)
+            return std::unexpected(
+                transport_failure(client, fmt::format("The site's answer could not be read ({}).", got.error())));
         if (*got == 0) break;
         text.append(buffer, *got);
     }
     if (!is_valid_utf8(text))
-        return std::unexpected(std::string("The site's answer could not be read (the answer is not UTF-8 text)."));
+        return std::unexpected(Failure{FailureKind::SiteRefused,
+                                       "The site's answer could not be read (the answer is not UTF-8 text)."});
     return text;
 }
 
-std::expected<HeardManifest, std::string> get_manifest(SiteClient& client) {
-    auto text = get_manifest_text(client);
+}  // namespace
+
+std::expected<std::string, std::string> get_manifest_text(SiteClient& client) {
+    auto text = manifest_text(client);
+    if (!text) return std::unexpected(text.error().text);
+    return std::move(*text);
+}
+
+std::expected<HeardManifest, Failure> get_manifest(SiteClient& client) {
+    auto text = manifest_text(client);
     if (!text) return std::unexpected(text.error());
     const ManifestTrust& trust = client.trust();
     std::optional<PublicKey> signer;
@@ -380,14 +400,14 @@ std::expected<HeardManifest, std::string> get_manifest(SiteClient& client) {
     if (trust.signed_only()) {
         text_sha256 = sha256_bytes(*text);
         auto key = check_list_signature(client, *text, text_sha256);
-        if (!key) return std::unexpected(key.error());
+        if (!key) return std::unexpected(Failure{FailureKind::Signature, key.error()});
         signer = *key;
     }
     auto manifest = parse_manifest(*text);
-    if (!manifest) return std::unexpected(manifest.error());
+    if (!manifest) return std::unexpected(Failure{FailureKind::SiteRefused, manifest.error()});
     if (signer)
         if (auto claims = check_list_claims(trust, client.site(), *signer, *manifest, text_sha256, utc_now()); !claims)
-            return std::unexpected(claims.error());
+            return std::unexpected(Failure{FailureKind::Signature, claims.error()});
     return HeardManifest{std::move(*manifest), std::move(*text)};
 }
 

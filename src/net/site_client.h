@@ -13,13 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/manifest.h"
 #include "net/manifest_trust.h"
 #include "platform/file_system.h"
 
 namespace larkspire {
 
-inline constexpr std::string_view USER_AGENT = "Larkspire2/0.6.0";
 inline constexpr std::string_view MANIFEST_PATH = "/api/launcher/v2/manifest";
 inline constexpr std::string_view FILE_PATH = "/api/launcher/file/";
 inline constexpr std::uint64_t MANIFEST_LIMIT = 8ull << 20;
@@ -101,7 +101,7 @@ struct HeardManifest {
     Manifest manifest;
     std::string text;
 };
-std::expected<HeardManifest, std::string> get_manifest(SiteClient& client);
+std::expected<HeardManifest, Failure> get_manifest(SiteClient& client);
 
 // A listed file from the offset on; its body is held to what the listed size leaves.
 std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std::string_view sha256,

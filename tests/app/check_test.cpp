@@ -53,8 +53,12 @@ protected:
             ++reads;
             return file_hasher(context->files())(file);
         };
-        return check_and_update(*context, manifest, game.path(), seams);
+        auto checked = check_and_update(*context, manifest, game.path(), seams);
+        last_kind = checked ? FailureKind::None : checked.error().kind;
+        if (!checked) return std::unexpected(checked.error().text);
+        return std::move(*checked);
     }
+    FailureKind last_kind = FailureKind::None;  // the kind of the last check's failure
     std::size_t downloads() { return site.server().file_requests().size(); }
 
     testing::RealmSite site;
@@ -300,7 +304,7 @@ TEST_F(CheckTest, AFaultAtAnyFileOperationLosesNothingAndTheNextCheckRepairs) {
 
         fs.fail_call.reset();
         const auto repaired = check_and_update(*context, manifest, folder);
-        EXPECT_TRUE(repaired) << repaired.error();
+        EXPECT_TRUE(repaired) << repaired.error().text;
         EXPECT_EQ(contents(fs), wanted);
         EXPECT_EQ(ledger_entries(fs), wanted_ledger);
         if (HasFailure()) break;  // one fault's story is enough to read
@@ -383,7 +387,7 @@ TEST_F(CheckTest, WhatCannotBeReadIsLeftAlone) {
         fs.fail_path = unreadable;
         const auto checked = check_and_update(*context, manifest, folder);
         ASSERT_FALSE(checked);
-        EXPECT_TRUE(checked.error().starts_with(text)) << checked.error();
+        EXPECT_TRUE(checked.error().text.starts_with(text)) << checked.error().text;
         EXPECT_EQ(fs.bytes(folder / "Plain.ini"), "[Main]\r\nspeed=9\r\n");
         EXPECT_FALSE(fs.bytes(folder / "realm-backup/Game.exe")) << "the realm's own file is never kept as the player's";
     }
@@ -683,7 +687,8 @@ TEST_F(CheckTest, AMissingGameFolderChangesNothing) {
     publish({{"Game.exe", "MZ"}});
     const auto gone = game.path() / "gone";
     EXPECT_EQ(check_and_update(*context, manifest, gone, {}),
-              std::unexpected("The game folder " + gone.string() + " is not there any more. Install again to choose it."));
+              std::unexpected(Failure{FailureKind::Other, "The game folder " + gone.string() +
+                                                              " is not there any more. Install again to choose it."}));
     EXPECT_FALSE(std::filesystem::exists(launcher / "files.txt"));
 }
 

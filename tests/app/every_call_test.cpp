@@ -151,7 +151,7 @@ protected:
     bool check_on(platform::FileSystem& fs) {
         use(fs);
         const auto checked = check_and_update(*context, manifest, game);
-        if (!checked) last_failure = checked.error();
+        if (!checked) last_failure = checked.error().text;
         return checked.has_value();
     }
     std::string last_failure;

@@ -147,15 +147,15 @@ TEST_F(InstallTest, RefusesWithTheSentenceAndTouchesNothing) {
 #endif
     for (const auto& list : {std::span<const Case>(cases), std::span<const Case>(linked)})
         for (const auto& c : list) {
-            EXPECT_EQ(install(c.request), (Outcome{Tone::Failed, c.text})) << c.what;
+            EXPECT_EQ(install(c.request), failed(c.text)) << c.what;
             EXPECT_FALSE(state().installed) << c.what;
         }
     EXPECT_FALSE(fs::exists(source() / "Realm"));
 
     space.bytes = 1536;
     EXPECT_EQ(install(copy_request()),
-              (Outcome{Tone::Failed, utf8_of(target()) + " needs about 1.0 GB free for the game and the "
-                                                                "realm's files; the drive has 2 KB."}));
+              failed(utf8_of(target()) + " needs about 1.0 GB free for the game and the realm's files; the drive has 2 KB.",
+                     FailureKind::DiskFull));
     EXPECT_EQ(state().copying_to, utf8_of(target())) << "the target stays recorded for the next try";
     EXPECT_FALSE(fs::exists(target()));
 }
@@ -186,7 +186,7 @@ TEST_F(InstallTest, AResumedInstallNeedsRoomOnlyForWhatIsLeft) {
 TEST_F(InstallTest, AnIncompleteSourceIsShownAndRefused) {
     fs::remove(source() / "d2music.mpq");
     const Outcome outcome = install(copy_request());
-    EXPECT_EQ(outcome, (Outcome{Tone::Failed, "That folder is not a complete 1.10f install; see what is missing above."}));
+    EXPECT_EQ(outcome, failed("That folder is not a complete 1.10f install; see what is missing above."));
     const auto look = status->snapshot().folder_look;
     ASSERT_TRUE(look);
     EXPECT_EQ(look->folder, utf8_of(source()));
@@ -198,7 +198,7 @@ TEST_F(InstallTest, AStoppedInstallResumesIntoTheSameFolderSkippingCompleteFiles
     testing::FailingFileSystem failing{testing::disk()};
     failing.fail_copy = testing::disk_full;
     EXPECT_EQ(install(copy_request(), &failing),
-              (Outcome{Tone::Failed, "D2gfx.dll could not be copied (No space left on device)."}));
+              failed("D2gfx.dll could not be copied (No space left on device).", FailureKind::DiskFull));
     EXPECT_EQ(state().copying_to, utf8_of(target()));
     EXPECT_FALSE(fs::exists(target() / "D2gfx.dll.part"));
 
@@ -230,7 +230,7 @@ TEST_F(InstallTest, ACancelledInstallStopsInsideAFileAndInstallAgainFinishesIt) 
     queue->push(Install{copy_request()});
     queue->close();
     worker->join();
-    EXPECT_EQ(status->snapshot().outcome, (Outcome{Tone::Failed, "Stopped. INSTALL goes on from where this one stopped."}));
+    EXPECT_EQ(status->snapshot().outcome, failed("Stopped. INSTALL goes on from where this one stopped.", FailureKind::Stopped));
     EXPECT_EQ(state().copying_to, utf8_of(target()));
     EXPECT_FALSE(state().installed);
     EXPECT_FALSE(fs::exists(target() / "d2data.mpq")) << "the copy stopped before the largest file was whole";

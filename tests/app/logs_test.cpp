@@ -304,7 +304,7 @@ TEST_F(LogsTest, SendsThePackageAndReadsTheSitesAnswer) {
     for (const auto& [code, answer, text] : refusals) {
         upload.status = code;
         upload.body = answer;
-        EXPECT_EQ(send_logs(sender, request), (Outcome{Tone::Failed, text})) << answer;
+        EXPECT_EQ(send_logs(sender, request), failed(text, FailureKind::SiteRefused)) << answer;
     }
     EXPECT_FALSE(sender.kept.get<LogPackage>().empty()) << "a failed send keeps the package";
 }

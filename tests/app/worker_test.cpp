@@ -95,7 +95,7 @@ TEST_F(WorkerTest, ASecondJobOnTheSameFolderWaitsForTheFirst) {
         ASSERT_TRUE(other && *other);
         titles.clear();
         context.lock_wait = std::chrono::milliseconds(500);
-        EXPECT_EQ(run_job(context, FullCheck{}), (Outcome{Tone::Failed, std::string(STILL_BUSY)}));
+        EXPECT_EQ(run_job(context, FullCheck{}), failed(std::string(STILL_BUSY), FailureKind::InUse));
         EXPECT_NE(std::find(titles.begin(), titles.end(), "Waiting for another check of this folder"), titles.end());
         EXPECT_FALSE(std::filesystem::exists(game / "Game.exe")) << "nothing done while the other job holds it";
 
@@ -146,9 +146,9 @@ TEST_F(WorkerTest, ALockThatCannotBeMadeNeverLetsTwoJobsIn) {
         breakage();
         JobContext first = testing::job_context(site, home / "127.0.0.1", status);
         auto held = lock_folders(first, path_from_utf8(status->snapshot().state.game_dir));
-        ASSERT_TRUE(held) << held.error();
+        ASSERT_TRUE(held) << held.error().text;
         context.lock_wait = std::chrono::milliseconds(300);
-        EXPECT_EQ(run_job(context, FullCheck{}), (Outcome{Tone::Failed, std::string(STILL_BUSY)}));
+        EXPECT_EQ(run_job(context, FullCheck{}), failed(std::string(STILL_BUSY), FailureKind::InUse));
         EXPECT_FALSE(std::filesystem::exists(game / "Game.exe")) << "nothing done while the other job holds it";
         held->locks.clear();
         EXPECT_EQ(run_job(context, FullCheck{}).tone, Tone::Success);
@@ -178,7 +178,7 @@ TEST_F(WorkerTest, ACheckOfAnotherFolderBesideARunningCheckChecksThatFolder) {
     window_status->update([&](StatusData& data) { data.state = state; });
     JobContext window = testing::job_context(site, realm, window_status);
     auto held = lock_folders(window, game.path());
-    ASSERT_TRUE(held) << held.error();
+    ASSERT_TRUE(held) << held.error().text;
 
     auto cli_status = std::make_shared<SharedStatus>();
     cli_status->update([&](StatusData& data) { data.state = read_state(realm, testing::disk()); });
@@ -220,15 +220,18 @@ TEST_F(WorkerTest, WithTheSiteDownTheKeptManifestIsShownAndUpToDateCleared) {
     EXPECT_FALSE(data.up_to_date);
     ASSERT_TRUE(data.manifest);
     EXPECT_EQ(data.manifest->realm, "Winterhold");
-    EXPECT_EQ(data.outcome, (Outcome{Tone::Failed, "The site answered 503 to /api/launcher/v2/manifest."}))
+    EXPECT_EQ(data.outcome,
+              (Outcome{Tone::Failed, "The site answered 503 to /api/launcher/v2/manifest.", FailureKind::SiteRefused}))
         << "a refresh gives the message alone";
 }
 
 TEST_F(WorkerTest, AFailedFullCheckSaysWhatThePlayerCanStillDo) {
     site.server().set_faults({.status = 503});
     start();
-    const Outcome waits{Tone::Failed, "The site answered 503 to /api/launcher/v2/manifest. Installing needs the "
-                                      "realm's site: INSTALL comes back once it answers."};
+    const Outcome waits{Tone::Failed,
+                        "The site answered 503 to /api/launcher/v2/manifest. Installing needs the realm's site: "
+                        "INSTALL comes back once it answers.",
+                        FailureKind::SiteRefused};
     queue->push(FullCheck{});  // nothing installed yet
     stop();
     EXPECT_EQ(status->snapshot().outcome, waits);
@@ -249,7 +252,7 @@ TEST_F(WorkerTest, AFailedFullCheckSaysWhatThePlayerCanStillDo) {
     stop();
     EXPECT_EQ(status->snapshot().outcome,
               (Outcome{Tone::Failed, "The site answered 503 to /api/launcher/v2/manifest. The game can still be "
-                                            "played with the files it has."}));
+                                            "played with the files it has.", FailureKind::SiteRefused}));
 
     site.server().set_faults({});
     serve_manifest({{"Game.exe", "MZ"}});
@@ -318,7 +321,46 @@ TEST_F(WorkerTest, JobsRunInOrderAndAFaultDoesNotEndTheWorker) {
     lone->push(FullCheck{});
     lone->close();
     faulty.join();
-    EXPECT_EQ(lone_status->snapshot().outcome, (Outcome{Tone::Failed, INTERNAL_FAULT}));
+    EXPECT_EQ(lone_status->snapshot().outcome, (Outcome{Tone::Failed, INTERNAL_FAULT, FailureKind::Internal, "check"}));
+
+    // A fault that says what it is leaves that too, with the job it ended.
+    auto told = std::make_shared<JobQueue>();
+    auto told_status = std::make_shared<SharedStatus>();
+    Worker telling({.system = testing::test_system(), .site = site.address(), .launcher_folder = launcher.path(),
+                    .status = told_status},
+                   told, [](JobContext&, const Job&) -> Outcome { throw std::runtime_error("boom"); });
+    told->push(Install{});
+    told->close();
+    telling.join();
+    EXPECT_EQ(told_status->snapshot().outcome,
+              (Outcome{Tone::Failed, INTERNAL_FAULT, FailureKind::Internal, "install: boom"}));
+}
+
+// A Cancel that comes once the job has done its work leaves what it did: only a job that failed on its way out
+// (as a stopped one does) reads as stopped.
+TEST_F(WorkerTest, ACancelAfterTheJobHasDoneItsWorkLeavesItsOutcome) {
+    Worker* self = nullptr;
+    start([&](JobContext&, const Job& job) -> Outcome {
+        self->cancel();  // as late as it can come: the job has nothing left to look at it
+        if (std::get<TakeRealmCopy>(job).path == "done") return {Tone::Success, "Done."};
+        return failed("A file could not be written.");
+    });
+    self = &*worker;
+    queue->push(TakeRealmCopy{"done"});
+    queue->close();
+    worker->join();
+    EXPECT_EQ(status->snapshot().outcome, (Outcome{Tone::Success, "Done."}));
+
+    queue = std::make_shared<JobQueue>();
+    start([&](JobContext&, const Job&) -> Outcome {
+        self->cancel();
+        return failed("A file could not be written.");
+    });
+    self = &*worker;
+    queue->push(TakeRealmCopy{"failed"});
+    queue->close();
+    worker->join();
+    EXPECT_EQ(status->snapshot().outcome, failed(stopped_text(TakeRealmCopy{}), FailureKind::Stopped));
 }
 
 // A caller that leaves early (an exception on its way out) never closed the queue: ending the worker does.
@@ -362,7 +404,7 @@ TEST_F(WorkerTest, TakeRealmCopyPutsOneFileInPlaceAndKeepsThePlayersOriginal) {
     q->push(TakeRealmCopy{"missing.txt"});
     q->close();
     w.join();
-    EXPECT_EQ(s->snapshot().outcome, (Outcome{Tone::Failed, "The realm has no missing.txt."}));
+    EXPECT_EQ(s->snapshot().outcome, failed("The realm has no missing.txt."));
 }
 
 // Waits up to 10 s for the .part of a file to hold some bytes.
@@ -410,7 +452,7 @@ TEST_F(WorkerTest, ACancelledOrClosedDownloadEndsAtOnceAndTheNextCheckResumesIt)
         EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
         EXPECT_EQ(refreshes.load(), closing ? 0 : 1) << "a cancel stops one job; closing lets the queue go";
         if (closing) {
-            EXPECT_EQ(seen->snapshot().outcome, (Outcome{Tone::Failed, stopped_text(FullCheck{})}));
+            EXPECT_EQ(seen->snapshot().outcome, failed(stopped_text(FullCheck{}), FailureKind::Stopped));
         }
         EXPECT_TRUE(std::filesystem::exists(part));
         EXPECT_FALSE(std::filesystem::exists(game / "d2data.mpq"));

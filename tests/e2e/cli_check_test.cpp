@@ -72,7 +72,7 @@ TEST_F(CliCheckOfTheDemo, FirstBringsTheFilesThenFindsThemCurrent) {
 
     server->set_faults({.status = 503});
     run = run_command(command);
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 4) << "the site refused";
     EXPECT_TRUE(run.output.ends_with("The site answered 503 to /api/launcher/v2/manifest. The game can still be played "
                                      "with the files it has.\n"))
         << run.output;
@@ -304,7 +304,7 @@ TEST(CliCheck, AnUpdateTheDriveCannotHoldSaysHowMuchMoreItNeeds) {
     ASSERT_TRUE(server.start());
     const std::string command = cli_check(folder.path(), server.address()) + " --game " + shell_quote(game.string());
     auto run = run_command(command);
-    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_EQ(run.exit_code, 6) << "the disk is full: " << run.output;
     EXPECT_NE(run.output.find("more free space on the game's drive (3 MB to bring down and keep, 2 MB free), so "
                               "nothing was changed.\n"),
               std::string::npos)

@@ -253,20 +253,30 @@ TEST_F(CliManifestTest, TheDemoRealmsAreCurrentAndTheirListsValid) {
     EXPECT_NE(read_file(demo->live_site / "manifest.json"), read_file(demo->test_site / "manifest.json"));
 }
 
-TEST_F(CliManifestTest, AFailureIsOneSentenceAndExitCodeOne) {
+// A failure is one sentence, and the exit code says its kind (the README's table): a site that cannot be reached,
+// one that answers wrongly, a list that does not read.
+TEST_F(CliManifestTest, AFailureIsOneSentenceAndItsKindIsTheExitCode) {
     testing::RealmSite site;
     ASSERT_TRUE(site.start());
     site.set_manifest(R"({"format": 3})");
     auto run = cli(site.address());
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 4) << "the site refused: its list does not read";
     EXPECT_EQ(run.output,
               "The realm's file list is in format 3, and this launcher reads format 2. Download the launcher again "
               "from the realm's site.\n");
 
     site.server().set_faults({.status = 500});
     run = cli(site.address());
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 4) << "the site refused";
     EXPECT_EQ(run.output, "The site answered 500 to /api/launcher/v2/manifest.\n");
+
+    // Nothing listens on port 1.
+    run = cli("http://127.0.0.1:1");
+    EXPECT_EQ(run.exit_code, 3) << "the network: " << run.output;
+    EXPECT_EQ(run.output, "The site did not answer. It may be down for a moment, or a firewall is in the way.\n");
+
+    run = run_command(shell_quote(LARKSPIRE_CLI) + " no-such-command");
+    EXPECT_EQ(run.exit_code, 2) << "a command it does not know";
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
                        .chosen_realm = true};
     const auto manifest = context.fetch_manifest();
     if (!manifest) {
-        std::printf("%s\n", manifest.error().c_str());
+        std::printf("%s\n", manifest.error().text.c_str());
         return 1;
     }
     for (int i = 1; i < argc; ++i) self.started_updated = self.started_updated || std::string_view(argv[i]) == "--updated";

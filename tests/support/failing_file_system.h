@@ -40,6 +40,6 @@ protected:
 
 inline const platform::SystemError in_use{platform::ERROR_SHARING, "The process cannot access the file"};
 inline const platform::SystemError denied{platform::ERROR_DENIED, "Access is denied"};
-inline const platform::SystemError disk_full{10028, "No space left on device"};
+inline const platform::SystemError disk_full{platform::ERROR_NO_SPACE, "No space left on device"};
 
 }  // namespace larkspire::testing

@@ -3,8 +3,10 @@
 // until the job finishes kills it at every boundary. It wraps any file system: the disk, or one in memory.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <string>
@@ -47,7 +49,9 @@ protected:
 
 private:
     void kill() {
+#ifndef _WIN32
         if (how_ == Kill::Exit) ::_exit(KILLED);
+#endif
         killed_ = true;
         throw KilledHere{};
     }
@@ -68,6 +72,7 @@ inline bool killed_in_place_at(int n, platform::FileSystem& inner, const std::fu
     return fs.killed();
 }
 
+#ifndef _WIN32
 // Runs the work in a child killed just before its Nth change to the inner file system; true when it was killed,
 // false when the work finished first. A file system in memory is the child's own copy, gone with it: `work` looks
 // at what it left before the child ends, or the test runs on the disk.
@@ -84,5 +89,6 @@ inline bool killed_at(int n, platform::FileSystem& inner, const std::function<vo
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == KillingFileSystem::KILLED;
 }
+#endif
 
 }  // namespace larkspire::testing

@@ -129,7 +129,7 @@ inline void play_attacks(SignedRealm& realm, const std::filesystem::path& game,
     for (const auto& attack : attacks) {
         attack.serve();
         run = check(false);
-        EXPECT_EQ(run.exit_code, 1) << attack.attack << "\n" << run.output;
+        EXPECT_EQ(run.exit_code, 5) << "a list not trusted: " << attack.attack << "\n" << run.output;
         EXPECT_NE(run.output.find(attack.sentence), std::string::npos) << attack.attack << "\n" << run.output;
         EXPECT_NE(run.output.find(playable), std::string::npos) << attack.attack << "\n" << run.output;
         EXPECT_EQ(SignedRealm::contents(game), before) << attack.attack;

@@ -84,6 +84,13 @@ std::stop_source& cli_stop() {
 }
 constexpr int EXIT_INTERRUPTED = 130;
 
+// A job's outcome as the exit code: 0, or the code of its kind of failure (the README lists them).
+int exit_code(const larkspire::Outcome& outcome) {
+    if (outcome.tone != larkspire::Tone::Failed) return 0;
+    const int code = larkspire::exit_code_of(outcome.kind);
+    return code == 0 ? 1 : code;
+}
+
 int print_failure(const larkspire::StartupFailure& failure) {
     std::fprintf(stderr, "%s\n%s\n", failure.title.c_str(), failure.line.c_str());
     return 1;
@@ -118,8 +125,8 @@ int command_manifest() {
     auto client = larkspire::make_site_client(site, {}, larkspire::realm_trust(folder, disk()));
     const auto heard = larkspire::get_manifest(client);
     if (!heard) {
-        std::fprintf(stderr, "%s\n", heard.error().c_str());
-        return 1;
+        std::fprintf(stderr, "%s\n", heard.error().text.c_str());
+        return larkspire::exit_code_of(heard.error().kind);
     }
     const larkspire::Manifest& manifest = heard->manifest;
     std::printf("%s: file set %s, %s\n", manifest.realm.c_str(), manifest.revision.c_str(),
@@ -270,7 +277,7 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
         return EXIT_INTERRUPTED;
     }
     if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
-    return outcome.tone == larkspire::Tone::Failed ? 1 : 0;
+    return exit_code(outcome);
 }
 
 // A folder the launcher would record must have a name it can write down: UTF-8 text.
@@ -446,7 +453,7 @@ int command_play(int argc, char** argv) {
     for (const auto& event : status->take_events()) check |= std::holds_alternative<larkspire::CheckNow>(event);
     if (!check && after.outcome.tone == larkspire::Tone::Failed) {
         std::printf("%s\n", after.outcome.text.c_str());  // the game never ran
-        return 1;
+        return exit_code(after.outcome);
     }
     std::printf("The game has closed.\n");
     if (!check) return 0;
@@ -526,7 +533,7 @@ int command_realms() {
         list = larkspire::merge_realms(site, list, heard->manifest.realms, larkspire::installed_sites(list, disk()));
         larkspire::write_realm_list(folder, list, disk());
     } else {
-        std::fprintf(stderr, "%s\n", heard.error().c_str());
+        std::fprintf(stderr, "%s\n", heard.error().text.c_str());
     }
     for (const auto& realm : list.realms) {
         const bool test = realm.kind == larkspire::RealmKind::Test;
@@ -579,7 +586,7 @@ int command_art() {
         for (const auto& picture : *pictures)
             std::printf("picture %s %s\n", larkspire::utf8_of(picture.name).c_str(),
                         larkspire::format_size(picture.info.size).c_str());
-    return outcome.tone == larkspire::Tone::Failed ? 1 : 0;
+    return exit_code(outcome);
 }
 
 std::string control_text(const larkspire::SettingControl& control) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure.h"
 #include "core/cache.h"
 #include "platform/file_system.h"
 
@@ -48,8 +49,12 @@ bool is_in_use(const platform::SystemError& error);
 struct StepFailure {
     std::string text;
     bool ends_run = false;
+    FailureKind kind = FailureKind::Other;
     bool operator==(const StepFailure&) const = default;
 };
+
+// The kind of failure a system error is.
+inline FailureKind failure_kind(const platform::SystemError& error) { return failure_kind_of_system_code(error.code); }
 
 // A short phrase for an error: in use, refused, or the system's own text.
 std::string reason_phrase(const platform::SystemError& error);

@@ -38,6 +38,7 @@ struct Counters {
     std::uint64_t kept = 0;
     std::vector<std::string> failures;
     std::optional<std::string> cut_short;  // the message that stopped the run: a file in use, or no ledger
+    FailureKind kind = FailureKind::None;  // the cut's, else the first failure's
     std::vector<std::string> updated_paths;
 };
 
@@ -200,7 +201,7 @@ std::expected<std::string, StepFailure> fetch_checked(Run& run, const ManifestFi
 template <typename Step>
 Done settings_step(Run& run, const ManifestFile& file, Step&& step) {
     if (auto begun = run.ledger.begin(file.key, LedgerStep::Merge, run.realm(), file.sha256); !begun)
-        return std::unexpected(StepFailure{ledger_failure_text(file.path, begun.error()), true});
+        return std::unexpected(StepFailure{ledger_failure_text(file.path, begun.error()), true, failure_kind(begun.error())});
     const auto done = step();
     if (!done) {
         run.ledger.finish(file.key, {});
@@ -249,7 +250,7 @@ Done keep_yours(Run& run, const ManifestFile& file) {
         if (auto written = write_replacing(beside, *realm_new, run.fs); !written)
             return std::unexpected(StepFailure{fmt::format("{} could not be written ({}).",
                                                            file.path + std::string(BESIDE_SUFFIX), written.error().text),
-                                               is_in_use(written.error())});
+                                               is_in_use(written.error()), failure_kind(written.error())});
         run.fs.remove_zone_identifier(beside);
         return false;
     });
@@ -332,16 +333,23 @@ void act(Run& run, const std::vector<Action>& actions) {
         if (action.kind != ActionKind::Adopt) run.context.meter.file_done(action.file->size);
         if (failure) continue;
         // Whatever the action, a file the game holds, or a ledger that cannot be written, ends the run here.
-        if (failure.error().ends_run) run.counters.cut_short = failure.error().text;
-        else run.counters.failures.push_back(std::move(failure.error().text));
+        if (failure.error().ends_run) {
+            run.counters.cut_short = failure.error().text;
+            run.counters.kind = failure.error().kind;
+        } else {
+            if (run.counters.failures.empty()) run.counters.kind = failure.error().kind;
+            run.counters.failures.push_back(std::move(failure.error().text));
+        }
     }
     // A step's end that could not be written is no success: what came after it (the install's default screen
     // settings) would change the file before the next check could settle the step by it.
     if (!run.counters.cut_short)
-        if (const auto& held = run.ledger.held_back())
+        if (const auto& held = run.ledger.held_back()) {
             run.counters.cut_short = fmt::format(
                 "The launcher could not write its record of the game folder ({}), so the update stopped there.",
                 held->text);
+            run.counters.kind = failure_kind(*held);
+        }
     run.context.meter.start(0);
 }
 
@@ -452,7 +460,8 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
     const auto relative = generic_utf8_of(target.lexically_relative(game_folder));
     if (auto made = fs.create_directories(target.parent_path()); !made)
         return std::unexpected(
-            StepFailure{fmt::format("{} could not be made ({}).", utf8_of(target.parent_path()), made.error().text)});
+            StepFailure{fmt::format("{} could not be made ({}).", utf8_of(target.parent_path()), made.error().text),
+                        false, failure_kind(made.error())});
     // A file the system cannot look for may be the player's: it is not replaced blindly.
     const auto there = fs.exists(target);
     if (!there)
@@ -467,19 +476,20 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
     // The player's own file (no realm put it there) is kept once before anything replaces it.
     if (*there && !*kept_already && !ledger.is_realms(file.key)) {
         if (auto begun = ledger.begin(file.key, LedgerStep::KeepOriginal); !begun)
-            return std::unexpected(StepFailure{ledger_failure_text(file.path, begun.error()), true});
+            return std::unexpected(StepFailure{ledger_failure_text(file.path, begun.error()), true, failure_kind(begun.error())});
         if (auto kept = keep_original(game_folder, relative, fs); !kept) {
             ledger.finish(file.key, {});
             return std::unexpected(
                 StepFailure{fmt::format("{} was not replaced: its original could not be kept in realm-backup ({}).",
-                                        file.path, kept.error().text)});
+                                        file.path, kept.error().text),
+                            false, failure_kind(kept.error())});
         }
         const auto original = file_hasher(fs)(backup);
         ledger.finish(file.key, {{LedgerChange::Kind::Original, file.key, {}, original ? ascii_lower(*original) : "-"}});
     }
     // Written down before the file arrives: after a kill, the ledger finds whether it did by its hash.
     if (auto begun = ledger.begin(file.key, LedgerStep::Place, context.site, file.sha256); !begun)
-        return std::unexpected(StepFailure{ledger_failure_text(file.path, begun.error()), true});
+        return std::unexpected(StepFailure{ledger_failure_text(file.path, begun.error()), true, failure_kind(begun.error())});
     context.progress(Phase::Updating, "Downloading the realm's files", detail, 0);
     const auto part = part_path(target);
     const auto report = [&](std::uint64_t done) {
@@ -524,7 +534,8 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
     }
     if (auto placed = place_file(part, target, fs); !placed) {
         ledger.finish(file.key, {});
-        return std::unexpected(StepFailure{place_failure_text(placed.error(), file.path), is_in_use(placed.error())});
+        return std::unexpected(StepFailure{place_failure_text(placed.error(), file.path), is_in_use(placed.error()),
+                                           failure_kind(placed.error())});
     }
     ledger.finish(file.key, {{LedgerChange::Kind::Wrote, file.key, context.site, ascii_lower(file.sha256)}});
     if (!left.empty() && !iequals_ascii(left, file.sha256)) (void)fs.remove(chunk_list_path(context.launcher_folder, left));
@@ -592,14 +603,15 @@ std::shared_ptr<std::future<LookAhead>> look_ahead(JobContext& context, const st
     return future;
 }
 
-std::expected<std::string, std::string> check_and_update(JobContext& context, const Manifest& manifest,
+std::expected<std::string, Failure> check_and_update(JobContext& context, const Manifest& manifest,
                                                          const std::filesystem::path& game_folder,
                                                          const CheckSeams& seams) {
     platform::FileSystem& fs = context.files();
     if (const auto folder = fs.stat(game_folder); !folder || !folder->is_folder()) {
         take_old_records(context);  // what they said went with the folder
-        return std::unexpected(
-            fmt::format("The game folder {} is not there any more. Install again to choose it.", utf8_of(game_folder)));
+        return std::unexpected(Failure{
+            FailureKind::Other,
+            fmt::format("The game folder {} is not there any more. Install again to choose it.", utf8_of(game_folder))});
     }
 
     // The look stops between a file's chunks; the ledger's settling of a step a kill left open never does, so a
@@ -625,7 +637,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
             {},
             {}};
     // A stop leaves the folder and its ledger as a kill between two steps would; the worker says it stopped.
-    const auto stopped = [&] { return std::unexpected(std::string(STOPPED_SHORT)); };
+    const auto stopped = [&] { return std::unexpected(Failure{FailureKind::Stopped, std::string(STOPPED_SHORT)}); };
     look(run, ahead ? &*ahead : nullptr, seams.every_file);
     if (context.stopped()) return stopped();
     if (seams.every_file) forget_unlisted_hashes(run);
@@ -661,7 +673,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
     const auto free = context.system.space->free_bytes(game_folder);
     if (const std::uint64_t needed = room_needed(run, actions); free && *free < needed) {
         write_records(run);
-        return std::unexpected(no_room_text(needed, *free));
+        return std::unexpected(Failure{FailureKind::DiskFull, no_room_text(needed, *free)});
     }
     act(run, actions);
     if (context.stopped()) {
@@ -683,7 +695,7 @@ std::expected<std::string, std::string> check_and_update(JobContext& context, co
             settings_needing_a_look(game_folder, run.counters.updated_paths, run.fs));
 
     const std::string text = with_summary(closing_text(run.counters), summary);
-    if (!clean) return std::unexpected(text);
+    if (!clean) return std::unexpected(Failure{run.counters.kind, text});
     return text;
 }
 

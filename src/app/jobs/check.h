@@ -54,8 +54,8 @@ std::string waiting_update_text(std::uint64_t bytes);
 // Why an update does not start: the drive lacks room for what it brings down and keeps.
 std::string no_room_text(std::uint64_t needed, std::uint64_t free);
 
-// The closing text (possibly empty), or the failure text.
-std::expected<std::string, std::string> check_and_update(JobContext& context, const Manifest& manifest,
+// The closing text (possibly empty), or the failure: its sentence and kind.
+std::expected<std::string, Failure> check_and_update(JobContext& context, const Manifest& manifest,
                                                          const std::filesystem::path& game_folder,
                                                          const CheckSeams& seams = {});
 

@@ -128,13 +128,14 @@ struct JobContext {
     // the state in memory stays authoritative for the rest of the run.
     void change_state(const std::function<void(LauncherState&)>& change);
     // Asks the site what is current; on success the manifest and its text are kept, else the older one is shown.
-    std::expected<std::shared_ptr<const Manifest>, std::string> fetch_manifest();
+    std::expected<std::shared_ptr<const Manifest>, Failure> fetch_manifest();
 
     std::optional<SiteClient> connection{};  // made by client() at first use
 };
 
-// The one way a job fails: with the sentence the player reads.
-Outcome failed(std::string text);
+// The one way a job fails: with the sentence the player reads, and what kind of failure it was.
+Outcome failed(std::string text, FailureKind kind = FailureKind::Other);
+Outcome failed(const Failure& failure);
 
 // What a job says on its way out when it was asked to stop; the worker gives the player the job's own sentence.
 inline constexpr std::string_view STOPPED_SHORT = "Stopped.";

@@ -49,13 +49,13 @@ struct Taking {
     std::chrono::steady_clock::time_point until;
     bool waiting = false;
 
-    std::expected<std::expected<platform::FileLock, platform::SystemError>, std::string> take(
+    std::expected<std::expected<platform::FileLock, platform::SystemError>, Failure> take(
         const std::filesystem::path& file) {
         while (true) {
             auto taken = platform::FileLock::try_take(file);
             if (!taken) return std::expected<platform::FileLock, platform::SystemError>(std::unexpected(taken.error()));
             if (*taken) return std::expected<platform::FileLock, platform::SystemError>(std::move(**taken));
-            if (std::chrono::steady_clock::now() >= until) return std::unexpected(std::string(STILL_BUSY));
+            if (std::chrono::steady_clock::now() >= until) return std::unexpected(Failure{FailureKind::InUse, std::string(STILL_BUSY)});
             if (!waiting) context.progress(Phase::Working, "Waiting for another check of this folder");
             waiting = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -65,7 +65,7 @@ struct Taking {
 
 }  // namespace
 
-std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
+std::expected<HeldLocks, Failure> lock_folders(JobContext& context,
                                                    const std::optional<std::filesystem::path>& game_folder,
                                                    bool inside_game_folder) {
     const auto home = context.launcher_folder.parent_path();
@@ -95,10 +95,12 @@ std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
             }
         }
         if (!have_first && !have_second)
-            return std::unexpected(fmt::format(
-                "The launcher could not make its lock file {} ({}), so it did not start, in case another check of "
-                "this folder is running. Make sure that folder can be written to, then try again.",
-                utf8_of(shared), first->error().text));
+            return std::unexpected(Failure{
+                FailureKind::AccessDenied,
+                fmt::format("The launcher could not make its lock file {} ({}), so it did not start, in case another "
+                            "check of this folder is running. Make sure that folder can be written to, then try again.",
+                            utf8_of(shared), first->error().text),
+                first->error().code});
     }
     held.waited = taking.waiting;
     return held;

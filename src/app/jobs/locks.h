@@ -34,7 +34,7 @@ std::filesystem::path lock_file_inside(const std::filesystem::path& folder, bool
 // goes on as if it were alone.
 // `inside_game_folder` false: the game folder's lock is taken only in the launchers' home, so that a job that only
 // reads (a plan) makes no file in the folder.
-std::expected<HeldLocks, std::string> lock_folders(JobContext& context,
+std::expected<HeldLocks, Failure> lock_folders(JobContext& context,
                                                    const std::optional<std::filesystem::path>& game_folder,
                                                    bool inside_game_folder = true);
 

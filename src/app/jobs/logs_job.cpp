@@ -10,6 +10,7 @@
 #include "app/files/game_folder.h"
 #include "app/jobs/game_setup.h"
 #include "app/jobs/job_context.h"
+#include "core/version.h"
 #include "core/base.h"
 #include "core/logs.h"
 #include "core/names.h"
@@ -323,7 +324,7 @@ std::string header_line(std::string_view name, const std::string& value) {
 Outcome send_logs(JobContext& context, const SendLogsRequest& request) {
     context.progress(Phase::Working, "Packing the logs");
     const auto archive = pack_logs(context.kept.get<LogPackage>(), request.include_dumps, context.files());
-    if (!archive) return {Tone::Failed, fmt::format("The logs could not be packed ({}).", archive.error())};
+    if (!archive) return failed(fmt::format("The logs could not be packed ({}).", archive.error()));
 
     context.progress(Phase::Working, "Sending the logs", format_size(archive->size()));
     const auto answer = post_site_path(context.client(), "/api/launcher/logs",
@@ -331,7 +332,7 @@ Outcome send_logs(JobContext& context, const SendLogsRequest& request) {
                                         header_line("X-Note", encode_header_value(request.note)),
                                         "Content-Type: application/octet-stream"},
                                        *archive, 1 << 20);
-    if (!answer) return {Tone::Failed, answer.error()};
+    if (!answer) return failed(answer.error(), context.stopped() ? FailureKind::Stopped : FailureKind::Network);
 
     const auto json = nlohmann::json::parse(answer->body, nullptr, false);
     const auto text_of = [&](const char* key) {
@@ -347,7 +348,7 @@ Outcome send_logs(JobContext& context, const SendLogsRequest& request) {
         context.repaint_now();
         return {Tone::Success, "The logs were sent. Share the link with the realm's admins."};
     }
-    return {Tone::Failed, fmt::format("The site did not keep the logs. {}", text_of("error"))};
+    return failed(fmt::format("The site did not keep the logs. {}", text_of("error")), FailureKind::SiteRefused);
 }
 
 }  // namespace larkspire

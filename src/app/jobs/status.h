@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/base.h"
 #include "core/manifest.h"
 #include "core/state.h"
@@ -25,6 +26,9 @@ enum class Tone : std::uint8_t { Plain = 0, Success = 1, Failed = 2 };
 struct Outcome {
     Tone tone = Tone::Plain;
     std::string text;  // empty: no closing line
+    // A failed outcome's kind, and, when a fault inside the launcher ended the job, what the job was doing.
+    FailureKind kind = FailureKind::None;
+    std::string doing{};
 
     bool operator==(const Outcome&) const = default;
 };

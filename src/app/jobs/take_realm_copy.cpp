@@ -27,7 +27,7 @@ Outcome take_realm_copy(JobContext& context, const TakeRealmCopy& job) {
 
     FolderLedger ledger = open_folder_ledger(context, game, file_hasher(context.files()));
     if (auto brought = bring_realm_file(context, ledger, *file, fmt::format("{} (1 of 1)", file->path)); !brought)
-        return failed(brought.error().text);
+        return failed(brought.error().text, brought.error().kind);
     context.status->post(FileChanged{file->key});
     context.repaint_now();
     return {};

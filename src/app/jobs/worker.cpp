@@ -80,12 +80,19 @@ void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner, W
         Outcome outcome;
         try {
             outcome = runner(context, *job);
+        } catch (const std::exception& fault) {
+            // The last guard: a fault inside one job never ends the worker. What it was doing goes with the
+            // outcome, for the logs the player sends.
+            outcome = failed(std::string(INTERNAL_FAULT), FailureKind::Internal);
+            outcome.doing = fmt::format("{}: {}", job_name(*job), fault.what());
         } catch (...) {
-            // The last guard: a fault inside one job never ends the worker.
-            outcome = {Tone::Failed, INTERNAL_FAULT};
+            outcome = failed(std::string(INTERNAL_FAULT), FailureKind::Internal);
+            outcome.doing = job_name(*job);
         }
-        // Whatever a job that was asked to stop said on its way out, the player reads that it stopped.
-        if (source.stop_requested()) outcome = failed(stopped_text(*job));
+        // Whatever a job that was asked to stop said on its way out, the player reads that it stopped; a job that
+        // had finished before the stop came keeps what it did.
+        if (source.stop_requested() && outcome.tone == Tone::Failed && outcome.kind != FailureKind::Internal)
+            outcome = failed(stopped_text(*job), FailureKind::Stopped);
         {
             std::lock_guard lock(current.mutex);
             current.job.reset();
@@ -116,11 +123,11 @@ Outcome full_check(JobContext& context, bool check_files, bool every_file = fals
     if (!manifest) {
         // Nothing to play yet: the player needs to hear that the install waits for the site, and that the
         // launcher keeps asking it.
-        if (!context.state().installed)
-            return failed(fmt::format("{} {}", manifest.error(), INSTALL_WAITS_FOR_SITE));
-        if (!check_files) return failed(manifest.error());
+        const Failure& why = manifest.error();
+        if (!context.state().installed) return failed(fmt::format("{} {}", why.text, INSTALL_WAITS_FOR_SITE), why.kind);
+        if (!check_files) return failed(why);
         context.publish([](StatusData& data) { data.up_to_date = false; });
-        return failed(fmt::format("{} The game can still be played with the files it has.", manifest.error()));
+        return failed(fmt::format("{} The game can still be played with the files it has.", why.text), why.kind);
     }
     refresh_art(context, **manifest);
 
@@ -146,7 +153,8 @@ Outcome full_check(JobContext& context, bool check_files, bool every_file = fals
 
 }  // namespace
 
-Outcome failed(std::string text) { return {Tone::Failed, std::move(text)}; }
+Outcome failed(std::string text, FailureKind kind) { return {Tone::Failed, std::move(text), kind, {}}; }
+Outcome failed(const Failure& failure) { return {Tone::Failed, failure.text, failure.kind, {}}; }
 
 
 SiteClient& JobContext::client() {
@@ -249,6 +257,22 @@ Outcome run_jobs_now(JobContext context, std::vector<Job> jobs, Runner* on) {
     return status->snapshot().outcome;
 }
 
+std::string job_name(const Job& job) {
+    struct Names {
+        std::string operator()(const FullCheck& check) const {
+            return check.plan_only ? "check --plan" : check.every_file ? "check --full" : "check";
+        }
+        std::string operator()(const Refresh&) const { return "refresh"; }
+        std::string operator()(const TakeRealmCopy& copy) const { return "take the realm's " + copy.path; }
+        std::string operator()(const LookAtFolder&) const { return "look at a folder"; }
+        std::string operator()(const Install&) const { return "install"; }
+        std::string operator()(const GatherLogs&) const { return "gather logs"; }
+        std::string operator()(const SendLogs&) const { return "send logs"; }
+        std::string operator()(const Task& task) const { return task.title.empty() ? "task" : task.title; }
+    };
+    return std::visit(Names{}, job);
+}
+
 std::string stopped_text(const Job& job) {
     if (std::holds_alternative<Install>(job)) return "Stopped. INSTALL goes on from where this one stopped.";
     if (std::holds_alternative<FullCheck>(job) || std::holds_alternative<Refresh>(job) ||
@@ -306,7 +330,7 @@ Outcome run_job(JobContext& context, const Job& job) {
     return std::visit(Handlers{context}, job);
 }
 
-std::expected<std::shared_ptr<const Manifest>, std::string> JobContext::fetch_manifest() {
+std::expected<std::shared_ptr<const Manifest>, Failure> JobContext::fetch_manifest() {
     progress(Phase::Checking, "Asking the realm what is current");
     auto heard = get_manifest(client());
     if (heard) {

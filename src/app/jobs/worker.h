@@ -103,6 +103,8 @@ Outcome run_jobs_now(JobContext context, std::vector<Job> jobs, Runner* on = nul
 
 // The closing line of a job that was asked to stop.
 std::string stopped_text(const Job& job);
+// The job as the logs name it: "check", "install", ..., or a task's own title.
+std::string job_name(const Job& job);
 
 // The jobs as the launcher runs them.
 Outcome run_job(JobContext& context, const Job& job);

@@ -16,6 +16,7 @@
 #include "app/files/state_files.h"
 #include "app/files/startup.h"
 #include "app/tray.h"
+#include "core/version.h"
 #include "core/logs.h"
 #include "core/names.h"
 #include "core/play.h"

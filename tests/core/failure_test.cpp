@@ -1,0 +1,34 @@
+#include "core/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace larkspire {
+namespace {
+
+// The system's error codes, as the platform gives them on either system, name their kinds.
+TEST(FailureKinds, SystemCodesNameTheirKindsAndEachKindHasAnExitCodeOfItsOwn) {
+    const std::pair<int, FailureKind> codes[] = {
+        {5, FailureKind::AccessDenied}, {32, FailureKind::InUse},     {33, FailureKind::InUse},
+        {39, FailureKind::DiskFull},    {112, FailureKind::DiskFull}, {995, FailureKind::Stopped},
+        {2, FailureKind::Other},        {0, FailureKind::Other},      {12345, FailureKind::Other},
+    };
+    for (const auto& [code, kind] : codes) EXPECT_EQ(failure_kind_of_system_code(code), kind) << code;
+
+    std::set<int> seen;
+    for (const FailureKind kind :
+         {FailureKind::Other, FailureKind::Network, FailureKind::SiteRefused, FailureKind::Signature,
+          FailureKind::DiskFull, FailureKind::InUse, FailureKind::AccessDenied, FailureKind::Stopped,
+          FailureKind::Internal}) {
+        const int code = exit_code_of(kind);
+        EXPECT_NE(code, 0) << static_cast<int>(kind);
+        EXPECT_NE(code, 2) << "2 is the command line's own: a command it does not understand";
+        EXPECT_TRUE(seen.insert(code).second) << "two kinds share " << code;
+    }
+    EXPECT_EQ(exit_code_of(FailureKind::None), 0);
+    EXPECT_EQ(exit_code_of(FailureKind::Stopped), 130) << "as a shell tells Ctrl+C";
+}
+
+}  // namespace
+}  // namespace larkspire
