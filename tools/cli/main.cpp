@@ -13,7 +13,7 @@
 #include "app/files/fsops.h"
 #include "app/jobs/install_job.h"
 #include "app/jobs/logs_job.h"
-#include "app/launch.h"
+#include "app/play/launch.h"
 #include "app/files/realm_list.h"
 #include "app/files/state_files.h"
 #include "app/models/screens.h"

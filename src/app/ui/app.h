@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launch.h"
+#include "app/play/launch.h"
 #include "app/files/realm_list.h"
 #include "app/models/screens.h"
 #include "app/ui/theme.h"

@@ -98,12 +98,12 @@ void note_control(std::string_view id, const Rect& r, bool enabled) {
     controls_now += line + "\n";
 }
 
-void write_controls(platform::FileSystem& fs) {
+void finish_controls(platform::FileSystem& fs, bool shown) {
     const auto& target = controls_target();
     panel_now.clear();
     visible_stack.clear();
     in_area = false;
-    if (target && controls_now != controls_written) {
+    if (shown && target && controls_now != controls_written) {
         (void)platform::write_replacing(path_from_utf8(*target), controls_now, fs);
         controls_written = controls_now;
     }

@@ -31,6 +31,8 @@ void note_panel(std::string_view id, const Rect& r);
 void note_control(std::string_view id, const Rect& r, bool enabled = true);
 // A text the screen shows, listed the same way ("id = text").
 void note_value(std::string_view id, std::string_view text);
-void write_controls(platform::FileSystem& fs);
+// Ends the frame's list: written (when it changed) for a frame that is shown, dropped for one that is not, so the
+// file only ever holds the controls of the frame on the screen.
+void finish_controls(platform::FileSystem& fs, bool shown);
 
 }  // namespace larkspire::ui

@@ -15,7 +15,7 @@
 
 #include "app/files/state_files.h"
 #include "app/files/startup.h"
-#include "app/tray.h"
+#include "app/play/tray.h"
 #include "core/version.h"
 #include "core/logs.h"
 #include "core/names.h"

@@ -28,7 +28,7 @@
 #include "app/files/realm_list.h"
 #include "app/files/state_files.h"
 #include "app/jobs/self_update.h"
-#include "app/site_poll.h"
+#include "app/play/site_poll.h"
 #include "app/files/startup.h"
 #include "app/ui/app.h"
 #include "app/ui/theme.h"
@@ -516,7 +516,7 @@ int run_launcher(bool started_by_update) {
         note_value("smallest-text", std::to_string(static_cast<int>(app.fonts.smallest())));
         note_value("text-styles", std::to_string(app.fonts.styles()));
         note_value("first-frame-fonts", first_ready ? (*first_ready ? "ready" : "stand-ins") : "none yet");
-        if (shown) write_controls(*app.system.files);
+        finish_controls(*app.system.files, shown);
         ImGui::Render();
         if (shown) {
             int width = 0, height = 0;

@@ -1,4 +1,4 @@
-#include "app/launch.h"
+#include "app/play/launch.h"
 
 #include <fmt/format.h>
 

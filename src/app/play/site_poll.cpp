@@ -1,4 +1,4 @@
-#include "app/site_poll.h"
+#include "app/play/site_poll.h"
 
 #include "app/files/state_files.h"
 

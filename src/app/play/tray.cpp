@@ -1,10 +1,10 @@
-#include "app/tray.h"
+#include "app/play/tray.h"
 
 #include <atomic>
 #include <optional>
 #include <fmt/format.h>
 
-#include "app/site_poll.h"
+#include "app/play/site_poll.h"
 
 namespace larkspire {
 

@@ -15,7 +15,7 @@
 #include "app/jobs/game_setup.h"
 #include "app/jobs/status.h"
 #include "app/jobs/worker.h"
-#include "app/tray.h"
+#include "app/play/tray.h"
 #include "core/build_slots.h"
 #include "platform/process.h"
 #include "platform/registry.h"
