@@ -57,7 +57,11 @@ void VideoPage::file_changed(const std::filesystem::path& game_folder, std::stri
 }
 
 void VideoPage::reload_renderer(const std::filesystem::path& game_folder, platform::FileSystem& fs) {
-    renderer_ = RendererSettings::load(game_folder, fs);
+    use_renderer(RendererSettings::load(game_folder, fs));
+}
+
+void VideoPage::use_renderer(RendererSettings renderer) {
+    renderer_ = std::move(renderer);
     apply_screen_choices_to_renderer();
 }
 

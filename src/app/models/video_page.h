@@ -32,6 +32,8 @@ public:
     // d2gl.ini read again (the realm's copy came down), the page's window choices laid over it; the resolution
     // part keeps what the player chose.
     void reload_renderer(const std::filesystem::path& game_folder, platform::FileSystem& fs);
+    // The same with d2gl.ini already read (on a task beside the window's frames).
+    void use_renderer(RendererSettings renderer);
     // A file of the game folder came down (its path key): the page reads it again when it is the one it shows.
     void file_changed(const std::filesystem::path& game_folder, std::string_view key, platform::FileSystem& fs);
 

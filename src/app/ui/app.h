@@ -16,6 +16,7 @@
 #include "app/models/screens.h"
 #include "app/ui/theme.h"
 #include "app/models/video_page.h"
+#include "app/ui/loading.h"
 #include "app/jobs/worker.h"
 #include "core/site.h"
 #include "platform/system.h"
@@ -96,6 +97,9 @@ struct LauncherApp {
     bool install_started = false;
     InstallPage install;
     std::optional<VideoPage> video;
+    // The video page's model, and d2gl.ini again when the realm's copy came down, read beside the frames.
+    Loading<VideoPage> video_loading;
+    Loading<RendererSettings> renderer_loading;
     bool leave_question = false;
     LogsPage logs;
     // The home page's two popups: each button opens its popup, or closes it when it is open.
@@ -120,6 +124,9 @@ struct LauncherApp {
     bool animating = false;  // a bar without a share sweeps: frames keep coming while it shows
     bool loaded_pictures = false;  // pictures or fonts were loaded this frame: their buffers go back after it
 };
+
+// Starts reading the video page's model for the realm's game folder (the page shows it once it is there).
+void load_video_page(LauncherApp& app, const StatusData& snapshot);
 
 // Makes the realm at `index` the one the window shows, and checks it unless its game is running.
 void select_realm(LauncherApp& app, std::size_t index);

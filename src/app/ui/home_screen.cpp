@@ -435,7 +435,7 @@ void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot
         realm.queue->push(FullCheck{.every_file = true});
         break;
     case HomeAction::Kind::VideoOptions:
-        app.video = VideoPage::load(path_from_utf8(snapshot.state.game_dir), snapshot.state.windowed, *app.system.files);
+        load_video_page(app, snapshot);
         app.leave_question = false;
         app.screen = Screen::Video;
         break;

@@ -75,12 +75,23 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     const Fonts& fonts = app.fonts;
     const ArtSet& art = realm.art;
-    note_value("screen", "video");
+    if (!app.video) app.video = app.video_loading.take();
+    // The page is read beside the frames: until it is there, the page says so (and scripts see it as loading).
+    note_value("screen", app.video ? "video" : "video-loading");
     const SubPage frame = draw_sub_page(draw, art, fonts, w, s, "Video", "VIDEO", "", strip_note(app, snapshot),
                                         app.play.gateway_file_link ? "Get the gateway file" : "");
     if (frame.link_clicked && app.play.gateway_file_link) open_quietly(*app.play.gateway_file_link);
-    if (!app.video)
-        app.video = VideoPage::load(path_from_utf8(snapshot.state.game_dir), snapshot.state.windowed, *app.system.files);
+    if (!app.video) {
+        if (!app.video_loading.started()) load_video_page(app, snapshot);
+        fonts.draw(draw, Face::Text, 16, at(frame.body.left, frame.body.top), PARCHMENT,
+                   "Reading the game's video settings…", frame.body.width());
+        if (frame.home_clicked) {
+            app.video_loading.reset();
+            app.screen = Screen::Home;
+        }
+        return;
+    }
+    if (auto renderer = app.renderer_loading.take()) app.video->use_renderer(std::move(*renderer));
     VideoPage& page = *app.video;
     const Rect body = frame.body;
     const float column = std::floor(body.width() * 0.58f);
@@ -262,6 +273,8 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
     }
     const auto leave = [&] {
         app.video.reset();
+        app.video_loading.reset();
+        app.renderer_loading.reset();
         app.leave_question = false;
         app.screen = Screen::Home;
     };

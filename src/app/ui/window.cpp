@@ -229,9 +229,13 @@ bool handle_events(LauncherApp& app, std::size_t index) {
             context.queue->push(FullCheck{});
             if (active) app.play = {};
         } else if (const auto* changed = std::get_if<FileChanged>(&event)) {
-            if (active && app.video)
-                app.video->file_changed(path_from_utf8(context.status->update([](StatusData& data) { return data.state.game_dir; })),
-                                        changed->key, *app.system.files);
+            // The page reads the realm's new d2gl.ini beside the frames, and takes it in when it is there.
+            if (active && app.video && changed->key == path_key(RENDERER_FILE)) {
+                const auto folder = path_from_utf8(context.status->update([](StatusData& data) { return data.state.game_dir; }));
+                app.renderer_loading.start(
+                    app.runner, [folder, &fs = *app.system.files] { return RendererSettings::load(folder, fs); },
+                    [] { glfwPostEmptyEvent(); });
+            }
         } else if (auto* notice = std::get_if<PlayNotice>(&event)) {
             if (active) app.play = {std::move(notice->notice), std::move(notice->gateway_file_link)};
         }
@@ -354,12 +358,25 @@ void select_realm(LauncherApp& app, std::size_t index) {
     if (!app.home_folder.empty()) write_realm_list(app.home_folder, app.realms, *app.system.files);
     app.play = {};
     app.video.reset();
+    app.video_loading.reset();
+    app.renderer_loading.reset();
     app.leave_question = false;
     app.install = {};
     app.install_started = false;
     app.screen = Screen::Home;
     const bool running = realm.status->update([](StatusData& data) { return data.game_running; });
     if (!running) realm.queue->push(FullCheck{});
+}
+
+void load_video_page(LauncherApp& app, const StatusData& snapshot) {
+    app.video.reset();
+    app.renderer_loading.reset();
+    app.video_loading.start(
+        app.runner,
+        [folder = path_from_utf8(snapshot.state.game_dir), windowed = snapshot.state.windowed, &fs = *app.system.files] {
+            return VideoPage::load(folder, windowed, fs);
+        },
+        [] { glfwPostEmptyEvent(); });
 }
 
 std::uintptr_t native_window(GLFWwindow* window) {
