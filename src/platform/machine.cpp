@@ -11,6 +11,12 @@ public:
     }
 };
 
+class MachineRegistries final : public Registries {
+public:
+    Registry& own() override { return system_registry(); }
+    Registry& for_game(const std::filesystem::path& program) override { return registry_for_game(program); }
+};
+
 class MachineClock final : public Clock {
 public:
     std::chrono::system_clock::time_point now() override { return std::chrono::system_clock::now(); }
@@ -21,7 +27,8 @@ public:
 System this_machine() {
     static MachineSpace space;
     static MachineClock clock;
-    return System(disk_file_system(), system_process_starter(), space, clock, running_executable());
+    static MachineRegistries registries;
+    return System(disk_file_system(), system_process_starter(), registries, space, clock, running_executable());
 }
 
 }  // namespace larkspire::platform

@@ -41,6 +41,15 @@ public:
     virtual std::optional<NamedValues> values(Hive hive, std::string_view key) = 0;
 };
 
+// The registries the launcher reaches: its own, and the one a game started as `program` reads (under Wine, its
+// prefix's).
+class Registries {
+public:
+    virtual ~Registries() = default;
+    virtual Registry& own() = 0;
+    virtual Registry& for_game(const std::filesystem::path& program) = 0;
+};
+
 Registry& system_registry();
 // The registry the game started as `program` reads: the system's on Windows; elsewhere, the Wine prefix's when
 // the game runs through Wine, else the file below.

@@ -43,7 +43,8 @@ protected:
         window.gateway_file_link = "stale";
         platform::System system = testing::test_system();
         system.processes = &starter;
-        PlaySeams seams{.system = system, .registry = &registry, .watch = {}, .window = 0};
+        system.registries = &registries;
+        PlaySeams seams{.system = system, .watch = {}, .window = 0};
         seams.watch = [this](TrayWatch watch) { watches.push_back(std::move(watch)); };
         play(window, {status, launcher.path(), [this] { ++repaints; }, "Winter", false, "https://winter.example"}, seams);
         return window;
@@ -63,6 +64,7 @@ protected:
     TempFolder game, launcher;
     std::shared_ptr<SharedStatus> status = std::make_shared<SharedStatus>();
     testing::FakeRegistry registry;
+    testing::FakeRegistries registries{registry};
     testing::RecordingStarter starter;
     std::vector<TrayWatch> watches;
     int repaints = 0;
@@ -159,7 +161,8 @@ TEST_F(PlayTest, RefusedRegistryWritesGiveAdviceByWhereTheGatewayListHasTheRealm
     PlayWindow signed_window;
     platform::System system = testing::test_system();
     system.processes = &starter;
-    PlaySeams seams{system, &registry, {}, 0};
+    system.registries = &registries;
+    PlaySeams seams{system, {}, 0};
     PlayRealm realm{status, launcher.path(), {}, "Winter", false, "https://winter.example"};
     realm.signed_lists = true;
     play(signed_window, realm, seams);

@@ -79,6 +79,17 @@ private:
     std::optional<platform::SystemError> failure_;
 };
 
+// Both registries the launcher reaches (its own, and the game's), as one in memory.
+class FakeRegistries : public platform::Registries {
+public:
+    explicit FakeRegistries(platform::Registry& registry) : registry_(registry) {}
+    platform::Registry& own() override { return registry_; }
+    platform::Registry& for_game(const std::filesystem::path&) override { return registry_; }
+
+private:
+    platform::Registry& registry_;
+};
+
 class RecordingStarter : public platform::ProcessStarter {
 public:
     std::vector<platform::ProcessStart> started;

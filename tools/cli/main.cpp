@@ -426,7 +426,7 @@ int command_play(int argc, char** argv) {
         if (last) data.verified_fingerprint = larkspire::file_set_fingerprint(last->files);
     });
     std::optional<larkspire::TaskHandle> watcher;
-    larkspire::PlaySeams seams{.system = cli_system(), .registry = nullptr, .watch = {}, .window = 0};
+    larkspire::PlaySeams seams{.system = cli_system(), .watch = {}, .window = 0};
     seams.watch = [&](larkspire::TrayWatch watch) {
         if (!wait) return;  // the game goes on by itself; nothing here waits for it
         watcher = cli_runner().start([watch = std::move(watch)](std::stop_token stop) mutable {

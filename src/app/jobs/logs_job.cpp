@@ -143,7 +143,8 @@ std::vector<LogSource> windows_sources(platform::FileSystem& files) {
     return sources;
 }
 
-std::string report(const StatusData& copy, std::uint64_t texts, platform::FileSystem& files) {
+std::string report(const StatusData& copy, std::uint64_t texts, const platform::System& system) {
+    platform::FileSystem& files = *system.files;
     const LauncherState& state = copy.state;
     const Manifest* manifest = copy.manifest.get();
     ReportFacts facts;
@@ -170,7 +171,7 @@ std::string report(const StatusData& copy, std::uint64_t texts, platform::FileSy
     }
     facts.opengl = copy.gl_version;
     std::vector<std::string> layers;
-    if (!state.game_dir.empty()) layers = compatibility_settings(platform::system_registry(), game, {"Game.exe", start.exe});
+    if (!state.game_dir.empty()) layers = compatibility_settings(system.registries->own(), game, {"Game.exe", start.exe});
     for (const auto& layer : layers) facts.compatibility += (facts.compatibility.empty() ? "" : "; ") + layer;
     if (facts.compatibility.empty()) facts.compatibility = "none";
     facts.other_files = texts;
@@ -233,7 +234,7 @@ Outcome gather_logs(JobContext& context) {
         package.push_back({unique_entry_name(source.name, taken), false, redact(text, names), {}, 0});
         ++texts;
     }
-    package.push_back({"launcher.txt", false, redact(report(copy, texts, files), names), {}, 0});
+    package.push_back({"launcher.txt", false, redact(report(copy, texts, context.system), names), {}, 0});
 
     std::vector<LogSummaryItem> summary;
     for (const auto& entry : package)

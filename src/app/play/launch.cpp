@@ -143,7 +143,7 @@ void play(PlayWindow& window, const PlayRealm& realm, const PlaySeams& seams) {
     const std::filesystem::path game = path_from_utf8(state.game_dir);
     const LaunchCommand command = launch_command(manifest.start, state.windowed, has_renderer_wrapper(game, fs), game);
     // The registry and the paths the game itself will see: under Wine, its prefix's and its drive's.
-    platform::Registry& registry = seams.registry ? *seams.registry : platform::registry_for_game(command.program);
+    platform::Registry& registry = seams.system.registries->for_game(command.program);
     // What is known to stop the game in Wine before it starts (a prefix Wine cannot use, a 32-bit game on a Wine
     // without its 32-bit part) is said before anything is written into a prefix the game cannot run in. Without
     // Wine the values still go to the file a player can import once Wine is there.

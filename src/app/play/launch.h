@@ -45,8 +45,7 @@ struct PlayRealm {
 
 // What Play works through; tests give fakes.
 struct PlaySeams {
-    platform::System system;                       // the game folder's files and the process starter
-    platform::Registry* registry = nullptr;        // null: the one the game reads (registry_for_game)
+    platform::System system;                       // the game folder's files, the registries, the process starter
     // Runs the watcher (watch_game) as a task its caller stops and waits for; empty: nothing waits for the game.
     std::function<void(TrayWatch)> watch;
     std::uintptr_t window = 0;                     // the launcher's window

@@ -395,7 +395,6 @@ void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot
     case HomeAction::Kind::Play: {
         // On the realm's worker: Wine's regedit takes seconds, and the frame never waits for it.
         PlaySeams seams{.system = app.system,
-                        .registry = nullptr,
                         .watch = [&runner = app.runner](TrayWatch watch) { start_watcher(runner, std::move(watch)); },
                         .window = native_window(app.window)};
         app.play = {};
