@@ -21,9 +21,9 @@ struct ElevatedEnding {
     std::uint32_t code = 0;
 };
 
-class ElevatedRunner {
+class ElevatedStarter {
 public:
-    virtual ~ElevatedRunner() = default;
+    virtual ~ElevatedStarter() = default;
 
     // Whether this system has Windows Security to ask at all.
     virtual bool has_windows_security() const = 0;
@@ -34,6 +34,6 @@ public:
                                std::uintptr_t owner, std::chrono::milliseconds limit) = 0;
 };
 
-ElevatedRunner& system_elevated_runner();
+ElevatedStarter& system_elevated_starter();
 
 }  // namespace larkspire::platform

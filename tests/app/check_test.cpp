@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "app/jobs/runner.h"
 #include "core/chunks.h"
 #include "net/sha256.h"

@@ -10,7 +10,7 @@
 
 #include "app/jobs/check.h"
 #include "app/jobs/install_job.h"
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "app/jobs/self_update.h"
 #include "core/chunks.h"
 #include "net/sha256.h"

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/jobs/check.h"
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "core/names.h"
 #include "net/sha256.h"
 #include "realm/fake_game.h"
@@ -29,7 +29,7 @@ using testing::read_file;
 using testing::TempFolder;
 
 // Windows Security as a script: what it was asked, and how each run ends.
-class ScriptedRunner : public platform::ElevatedRunner {
+class ScriptedRunner : public platform::ElevatedStarter {
 public:
     platform::ElevatedEnding ending{platform::ElevatedEnding::Kind::Exited, 0};
     std::vector<std::string> parameters;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "core/names.h"
 #include "core/play.h"
 #include "core/regfile.h"

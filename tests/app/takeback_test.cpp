@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "core/names.h"
 #include "net/sha256.h"
 #include "support/test_system.h"

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "support/fake_platform.h"
 #include "support/realm_site.h"
 

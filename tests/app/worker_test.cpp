@@ -7,10 +7,10 @@
 #include <thread>
 #include <fmt/format.h>
 
-#include "app/jobs/saved_state.h"
+#include "app/jobs/launcher_state.h"
 #include "app/jobs/locks.h"
 #include "app/models/screens.h"
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "support/test_system.h"
 #include "support/job_context.h"
 #include "support/ledger.h"
@@ -28,7 +28,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(site.start()); }
     void TearDown() override { stop(); }
 
-    void start(JobRunner runner = run_job) {
+    void start(JobHandler runner = run_job) {
         JobContext context = testing::job_context(site, launcher.path(), status);
         context.repaint = [this] { ++repaints; };
         worker.emplace(std::move(context), queue, std::move(runner));

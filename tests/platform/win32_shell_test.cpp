@@ -25,7 +25,7 @@ TEST(ElevatedRunnerWindows, StartsAndWaitsFromAThreadOfItsOwn) {
     environment.set("LARKSPIRE_TEST_GAME_RECORD", folder / "record.txt");
     ElevatedEnding ending{ElevatedEnding::Kind::Unknown, 0};
     std::thread worker([&] {
-        ending = system_elevated_runner().run(LARKSPIRE_TEST_GAME, "-from-worker", 0, std::chrono::seconds(30));
+        ending = system_elevated_starter().run(LARKSPIRE_TEST_GAME, "-from-worker", 0, std::chrono::seconds(30));
     });
     worker.join();
     EXPECT_EQ(ending.kind, ElevatedEnding::Kind::Exited);

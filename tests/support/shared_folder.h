@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "app/jobs/worker.h"
 #include "realm/fake_game.h"
 #include "support/job_context.h"

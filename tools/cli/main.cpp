@@ -8,14 +8,14 @@
 #include <stop_token>
 #include <thread>
 
-#include "app/jobs/saved_state.h"
+#include "app/jobs/launcher_state.h"
 #include "app/files/game_folder.h"
 #include "app/files/fsops.h"
 #include "app/jobs/install_job.h"
 #include "app/jobs/logs_job.h"
 #include "app/play/launch.h"
 #include "app/files/realm_list.h"
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "app/models/screens.h"
 #include "app/files/startup.h"
 #include "app/models/video_page.h"

@@ -1,7 +1,7 @@
 #include "app/files/realm_list.h"
 
 #include "app/files/fsops.h"
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "app/files/startup.h"
 #include "platform/file_system.h"
 

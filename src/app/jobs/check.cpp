@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "app/files/fsops.h"
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "app/files/settings_files.h"
-#include "app/jobs/folder_records.h"
+#include "app/jobs/open_ledger.h"
 #include "app/jobs/runner.h"
 #include "app/jobs/takeback.h"
 #include "core/layers.h"

@@ -14,11 +14,11 @@
 
 #include "app/files/folder_ledger.h"
 #include "app/files/fsops.h"
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "app/jobs/job_context.h"
 #include "core/cache.h"
 #include "core/manifest.h"
-#include "core/records.h"
+#include "core/record_texts.h"
 #include "platform/file_system.h"
 
 namespace larkspire {

@@ -27,7 +27,7 @@ struct InstallRequest {
 };
 // What the install works through besides the context's system; tests script Windows Security.
 struct InstallSeams {
-    platform::ElevatedRunner* elevated = nullptr;    // null: the system's
+    platform::ElevatedStarter* elevated = nullptr;    // null: the system's
     CheckSeams check;
 };
 
@@ -38,6 +38,6 @@ Outcome run_install(JobContext& context, const InstallRequest& request, const In
 
 // Asks Windows Security to leave the folder alone: success when it does (or already did), else the sentence.
 std::expected<void, std::string> exclude_folder(JobContext& context, const std::filesystem::path& folder,
-                                                std::uintptr_t owner, platform::ElevatedRunner& runner);
+                                                std::uintptr_t owner, platform::ElevatedStarter& elevated);
 
 }  // namespace larkspire

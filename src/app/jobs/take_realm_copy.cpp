@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "app/jobs/check.h"
-#include "app/jobs/folder_records.h"
-#include "app/files/state_files.h"
+#include "app/jobs/open_ledger.h"
+#include "app/files/launcher_files.h"
 #include "core/names.h"
 #include "platform/file_system.h"
 

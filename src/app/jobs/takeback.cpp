@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/files/fsops.h"
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "core/names.h"
 #include "core/text.h"
 

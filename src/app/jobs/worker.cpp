@@ -3,13 +3,13 @@
 #include <system_error>
 #include <fmt/format.h>
 
-#include "app/jobs/saved_state.h"
+#include "app/jobs/launcher_state.h"
 #include "app/jobs/art_job.h"
 #include "app/jobs/check.h"
 #include "app/jobs/install_job.h"
 #include "app/jobs/locks.h"
 #include "app/jobs/self_update.h"
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "app/jobs/take_realm_copy.h"
 #include "core/names.h"
 
@@ -54,7 +54,7 @@ struct Worker::Current {
 
 namespace {
 
-void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner, Worker::Current& current,
+void run_worker(JobContext& context, JobQueue& queue, const JobHandler& handler, Worker::Current& current,
                 const std::stop_token& stop) {
     // A runner that stops wakes the wait for the next job and lets go of the ones queued.
     const std::stop_callback wake(stop, [&queue] { queue.close(); });
@@ -79,7 +79,7 @@ void run_worker(JobContext& context, JobQueue& queue, const JobRunner& runner, W
 
         Outcome outcome;
         try {
-            outcome = runner(context, *job);
+            outcome = handler(context, *job);
         } catch (const std::exception& fault) {
             // The last guard: a fault inside one job never ends the worker. What it was doing goes with the
             // outcome, for the logs the player sends.
@@ -219,16 +219,16 @@ double ByteMeter::per_second() const {
     return static_cast<double>(last_bytes - first_bytes) / seconds;
 }
 
-Worker::Worker(JobContext context, std::shared_ptr<JobQueue> queue, JobRunner runner, Runner* on)
+Worker::Worker(JobContext context, std::shared_ptr<JobQueue> queue, JobHandler handler, Runner* on)
     : queue_(queue), current_(std::make_shared<Current>()) {
     if (!on) {
         own_ = std::make_unique<Runner>();
         on = own_.get();
     }
     context.runner = on;
-    task_ = on->start([context = std::move(context), queue = std::move(queue), runner = std::move(runner),
+    task_ = on->start([context = std::move(context), queue = std::move(queue), handler = std::move(handler),
                        current = current_](std::stop_token stop) mutable {
-        run_worker(context, *queue, runner, *current, stop);
+        run_worker(context, *queue, handler, *current, stop);
     });
 }
 

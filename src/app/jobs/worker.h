@@ -68,7 +68,7 @@ private:
     bool closed_ = false;
 };
 
-using JobRunner = std::function<Outcome(JobContext&, const Job&)>;
+using JobHandler = std::function<Outcome(JobContext&, const Job&)>;
 
 // The realm's worker: a task on a runner that runs the queue's jobs one at a time. Joining waits for the queue to
 // be closed and emptied. Ending the worker closes its queue first, so a caller that leaves early (an exception on
@@ -77,7 +77,7 @@ using JobRunner = std::function<Outcome(JobContext&, const Job&)>;
 class Worker {
 public:
     // On the given runner, which must outlive the worker; without one, on a runner of the worker's own.
-    Worker(JobContext context, std::shared_ptr<JobQueue> queue, JobRunner runner, Runner* on = nullptr);
+    Worker(JobContext context, std::shared_ptr<JobQueue> queue, JobHandler handler, Runner* on = nullptr);
     ~Worker();
     Worker(Worker&&) noexcept = default;
     Worker& operator=(Worker&&) noexcept = default;

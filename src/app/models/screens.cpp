@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/jobs/check.h"
-#include "app/jobs/saved_state.h"
+#include "app/jobs/launcher_state.h"
 #include "core/names.h"
 #include "core/play.h"
 

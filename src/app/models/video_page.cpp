@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "app/jobs/saved_state.h"
+#include "app/jobs/launcher_state.h"
 #include "app/files/fsops.h"
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "app/files/settings_files.h"
 #include "core/base.h"
 #include "platform/file_system.h"

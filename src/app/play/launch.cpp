@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "app/jobs/saved_state.h"
+#include "app/jobs/launcher_state.h"
 #include "app/files/startup.h"
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "core/base.h"
 #include "core/names.h"
 #include "core/play.h"

@@ -1,6 +1,6 @@
 #include "app/play/site_poll.h"
 
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 
 namespace larkspire {
 

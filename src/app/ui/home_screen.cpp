@@ -13,7 +13,7 @@
 #include <vector>
 #include <fmt/format.h>
 
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "app/files/startup.h"
 #include "app/play/tray.h"
 #include "core/version.h"

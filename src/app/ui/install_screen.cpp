@@ -207,7 +207,7 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
                     page.picked_target = *picked;
             lt += row + 8 * s;
         }
-        if (platform::system_elevated_runner().has_windows_security()) {
+        if (platform::system_elevated_starter().has_windows_security()) {
             rt += section_heading(draw, fonts, at(right, rt), "Windows Security") + 8 * s;
             if (request && already_excluded(snapshot, request->target)) {
                 rt += fonts.draw(draw, Face::Text, 15, at(right, rt), GREEN, "✔ Windows Security already leaves this folder alone.", column) + 12 * s;

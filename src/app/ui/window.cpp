@@ -24,9 +24,9 @@
 #include <vector>
 #include <fmt/format.h>
 
-#include "app/jobs/saved_state.h"
+#include "app/jobs/launcher_state.h"
 #include "app/files/realm_list.h"
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "app/jobs/self_update.h"
 #include "app/play/site_poll.h"
 #include "app/files/startup.h"

@@ -5,7 +5,7 @@ namespace larkspire::platform {
 namespace {
 
 // There is no Windows Security here, so nothing is ever excluded and nothing is run.
-class NoElevation : public ElevatedRunner {
+class NoElevation : public ElevatedStarter {
 public:
     bool has_windows_security() const override { return false; }
     ElevatedEnding run(const std::filesystem::path&, std::string_view, std::uintptr_t, std::chrono::milliseconds) override {
@@ -15,7 +15,7 @@ public:
 
 }  // namespace
 
-ElevatedRunner& system_elevated_runner() {
+ElevatedStarter& system_elevated_starter() {
     static NoElevation runner;
     return runner;
 }

@@ -11,7 +11,7 @@ namespace larkspire::platform {
 
 namespace {
 
-class ShellRunner : public ElevatedRunner {
+class ShellRunner : public ElevatedStarter {
 public:
     bool has_windows_security() const override { return true; }
 
@@ -47,7 +47,7 @@ public:
 
 }  // namespace
 
-ElevatedRunner& system_elevated_runner() {
+ElevatedStarter& system_elevated_starter() {
     static ShellRunner runner;
     return runner;
 }

@@ -1,11 +1,11 @@
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <utility>
 
-#include "app/jobs/saved_state.h"
+#include "app/jobs/launcher_state.h"
 #include "core/names.h"
 #include "support/test_system.h"
 #include "support/failing_file_system.h"

@@ -1,4 +1,4 @@
-#include "core/records.h"
+#include "core/record_texts.h"
 
 #include <gtest/gtest.h>
 

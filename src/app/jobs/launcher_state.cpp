@@ -1,8 +1,8 @@
-#include "app/jobs/saved_state.h"
+#include "app/jobs/launcher_state.h"
 
 #include <chrono>
 
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "platform/file_system.h"
 #include "platform/file_lock.h"
 

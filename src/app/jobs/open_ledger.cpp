@@ -1,8 +1,8 @@
-#include "app/jobs/folder_records.h"
+#include "app/jobs/open_ledger.h"
 
 #include <system_error>
 
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 #include "core/install.h"
 #include "core/names.h"
 

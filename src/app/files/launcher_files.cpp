@@ -1,4 +1,4 @@
-#include "app/files/state_files.h"
+#include "app/files/launcher_files.h"
 
 #include "app/files/fsops.h"
 #include "platform/file_system.h"

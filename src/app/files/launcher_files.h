@@ -12,7 +12,7 @@
 
 #include "core/cache.h"
 #include "core/manifest.h"
-#include "core/records.h"
+#include "core/record_texts.h"
 #include "core/state.h"
 #include "platform/file_system.h"
 
