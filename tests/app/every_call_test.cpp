@@ -181,6 +181,10 @@ TEST_F(EveryCallTest, ACheckThatReplacesMergesAndTakesBack) {
 }
 
 TEST_F(EveryCallTest, AnUpdateByChunks) {
+#ifdef _WIN32
+    // The same code runs in the Linux build; under Wine, a copy of a 17 MiB folder for every call takes minutes.
+    GTEST_SKIP() << "run in the Linux build";
+#endif
     const std::string v1 = testing::pattern_bytes(CHUNKED_FROM + (1u << 20), 3);
     std::string v2 = v1;
     v2.replace(5u << 20, 64u << 10, testing::pattern_bytes(64u << 10, 4));

@@ -175,7 +175,7 @@ TEST_F(WineTest, AFileTheGameHoldsEndsTheCheckAsInUse) {
     run = wine(cli + " check");
     folder.write("let-go", "");
     testing::kill_and_reap(held);
-    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_EQ(run.exit_code, 7) << "a file in use: " << run.output;
     EXPECT_NE(run.output.find("is in use"), std::string::npos) << run.output;
     EXPECT_TRUE(run.output.ends_with(" 0 of 2 files came down.\n")) << run.output;
     EXPECT_EQ(testing::read_file(game / "Data/b.mpq"), "b one") << "nothing is replaced while the game runs";

@@ -29,7 +29,7 @@ TEST(Sha256File, HashesFilesAcrossChunkBoundariesAndReportsErrors) {
     }
     const auto missing = sha256_file(testing::disk(), folder / "missing.bin");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_EQ(missing.error(), testing::disk().read(folder / "missing.bin").error().text) << "the system's own words";
 }
 
 }  // namespace
