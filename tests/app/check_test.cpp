@@ -8,6 +8,7 @@
 
 #include "app/files/launcher_files.h"
 #include "app/jobs/runner.h"
+#include "app/jobs/worker.h"
 #include "core/chunks.h"
 #include "net/sha256.h"
 #include "support/test_system.h"
@@ -363,6 +364,32 @@ TEST_F(CheckTest, TheLookAheadReadsThroughTheJobsFileSystemAndStopsWithTheJob) {
     fs.latency = {};
     context->stop = {};
     context->runner = nullptr;
+}
+
+// A check that ends early (the site is down) still ends after its look ahead: nothing of the job reads its files
+// once it has returned.
+TEST_F(CheckTest, AFailedCheckEndsAfterItsLookAhead) {
+    const std::filesystem::path folder = "/games/Winterhold";
+    testing::MemoryFileSystem fs;
+    ASSERT_TRUE(fs.create_directories(launcher.path()));
+    ASSERT_TRUE(fs.create_directories(folder));
+    std::vector<Listed> files;
+    for (int i = 0; i < 40; ++i) files.push_back({"file" + std::to_string(i) + ".mpq", "realm " + std::to_string(i)});
+    publish(files);
+    context->system.files = &fs;
+    ASSERT_TRUE(check_and_update(*context, manifest, folder));
+    status->update([&](StatusData& data) { data.state.game_dir = folder.generic_string(); });
+
+    site.server().set_faults({.status = 503});
+    fs.latency = std::chrono::milliseconds(5);  // the look takes about 200 ms
+    Runner runner;
+    JobContext fresh = testing::job_context(site, launcher.path(), status);
+    fresh.system.files = &fs;
+    const Outcome outcome = run_jobs_now(std::move(fresh), {FullCheck{}}, &runner);
+    EXPECT_EQ(outcome.kind, FailureKind::SiteRefused) << outcome.text;
+    const std::size_t calls = fs.calls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(fs.calls(), calls) << "the look went on reading after the job had ended";
 }
 
 // A file the system will not read is not a missing one, and a ledger it will not read is not an empty one: either

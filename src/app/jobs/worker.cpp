@@ -119,6 +119,13 @@ Outcome full_check(JobContext& context, bool check_files, bool every_file = fals
         if (state.installed && !state.game_dir.empty())
             seams.ahead = look_ahead(context, path_from_utf8(state.game_dir));
     }
+    // The look reads through the job's file system: whichever way the job ends, it ends after the look has.
+    struct AfterTheLook {
+        std::shared_ptr<std::future<LookAhead>> ahead;
+        ~AfterTheLook() {
+            if (ahead && ahead->valid()) ahead->wait();
+        }
+    } after_the_look{seams.ahead};
     const auto manifest = context.fetch_manifest();
     if (!manifest) {
         // Nothing to play yet: the player needs to hear that the install waits for the site, and that the
