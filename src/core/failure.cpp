@@ -18,16 +18,4 @@ int exit_code_of(FailureKind kind) {
     return 1;
 }
 
-FailureKind failure_kind_of_system_code(int code) {
-    // The Windows codes themselves: core knows no platform header, and these never change.
-    switch (code) {
-        case 0: return FailureKind::Other;
-        case 5: return FailureKind::AccessDenied;     // ERROR_ACCESS_DENIED
-        case 32: case 33: return FailureKind::InUse;  // ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION
-        case 39: case 112: return FailureKind::DiskFull;  // ERROR_HANDLE_DISK_FULL, ERROR_DISK_FULL
-        case 995: return FailureKind::Stopped;        // ERROR_OPERATION_ABORTED
-        default: return FailureKind::Other;
-    }
-}
-
 }  // namespace larkspire

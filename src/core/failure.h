@@ -31,7 +31,4 @@ struct Failure {
 // The command line's exit code for each kind (0 for none); the README lists them.
 int exit_code_of(FailureKind kind);
 
-// The kind a Windows error code (as the platform gives every system error) stands for; Other for the rest.
-FailureKind failure_kind_of_system_code(int code);
-
 }  // namespace larkspire

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/failure.h"
+
 namespace larkspire::platform {
 
 inline constexpr int ERROR_FILE_MISSING = 2;     // ERROR_FILE_NOT_FOUND
@@ -37,5 +39,16 @@ SystemError system_error_from(int native_code);
 // An error the standard library gave: a system-category code is the system's own, a generic one is an errno
 // value (as std::filesystem gives on mingw), told in the same Windows codes.
 SystemError system_error_from(const std::error_code& error);
+
+// The kind of failure a system error is, for the decisions that must not read its text.
+constexpr FailureKind failure_kind(const SystemError& error) {
+    switch (error.code) {
+        case ERROR_DENIED: return FailureKind::AccessDenied;
+        case ERROR_SHARING: case ERROR_LOCK: return FailureKind::InUse;
+        case ERROR_NO_SPACE_HANDLE: case ERROR_NO_SPACE: return FailureKind::DiskFull;
+        case ERROR_STOPPED: return FailureKind::Stopped;
+        default: return FailureKind::Other;
+    }
+}
 
 }  // namespace larkspire::platform

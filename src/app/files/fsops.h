@@ -53,8 +53,6 @@ struct StepFailure {
     bool operator==(const StepFailure&) const = default;
 };
 
-// The kind of failure a system error is.
-inline FailureKind failure_kind(const platform::SystemError& error) { return failure_kind_of_system_code(error.code); }
 
 // A short phrase for an error: in use, refused, or the system's own text.
 std::string reason_phrase(const platform::SystemError& error);

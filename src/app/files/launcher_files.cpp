@@ -80,8 +80,12 @@ FileHasher file_hasher(platform::FileSystem& fs, std::stop_token stop) {
     };
 }
 
+std::filesystem::path chunk_lists_folder(const std::filesystem::path& launcher_folder) {
+    return launcher_folder / "chunks";
+}
+
 std::filesystem::path chunk_list_path(const std::filesystem::path& launcher_folder, std::string_view sha256) {
-    return launcher_folder / "chunks" / ascii_lower(sha256);
+    return chunk_lists_folder(launcher_folder) / ascii_lower(sha256);
 }
 
 StampReader stamp_reader(platform::FileSystem& fs) {

@@ -48,7 +48,8 @@ std::expected<void, platform::SystemError> write_hash_cache(const std::filesyste
                                                             const HashCache& cache,
                                                             platform::FileSystem& fs);
 
-// Where the launcher keeps the chunk list of a large file it placed, by the file's hash.
+// Where the launcher keeps the chunk lists of large files it placed, and the one of a file, by its hash.
+std::filesystem::path chunk_lists_folder(const std::filesystem::path& launcher_folder);
 std::filesystem::path chunk_list_path(const std::filesystem::path& launcher_folder, std::string_view sha256);
 
 // The hasher the cache uses for files it has to read, through the file system; a stop ends it between pieces.

@@ -442,7 +442,7 @@ void forget_old_chunk_lists(Run& run) {
     std::set<std::string> current;
     for (const ManifestFile& file : run.manifest.files)
         if (!file.chunks.empty()) current.insert(ascii_lower(file.sha256));
-    const auto folder = chunk_list_path(run.context.launcher_folder, "x").parent_path();
+    const auto folder = chunk_lists_folder(run.context.launcher_folder);
     const auto kept = run.fs.list(folder);
     if (!kept) return;
     for (const auto& entry : *kept)

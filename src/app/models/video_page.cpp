@@ -52,10 +52,6 @@ void VideoPage::choose_resolution(std::string_view resolution) {
     apply_screen_choices_to_renderer();
 }
 
-void VideoPage::file_changed(const std::filesystem::path& game_folder, std::string_view key, platform::FileSystem& fs) {
-    if (key == path_key(RENDERER_FILE)) reload_renderer(game_folder, fs);
-}
-
 void VideoPage::reload_renderer(const std::filesystem::path& game_folder, platform::FileSystem& fs) {
     use_renderer(RendererSettings::load(game_folder, fs));
 }

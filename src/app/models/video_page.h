@@ -34,8 +34,6 @@ public:
     void reload_renderer(const std::filesystem::path& game_folder, platform::FileSystem& fs);
     // The same with d2gl.ini already read (on a task beside the window's frames).
     void use_renderer(RendererSettings renderer);
-    // A file of the game folder came down (its path key): the page reads it again when it is the one it shows.
-    void file_changed(const std::filesystem::path& game_folder, std::string_view key, platform::FileSystem& fs);
 
     // d2gl.ini (or the player's own file), then the resolution files; true when everything was written.
     bool save(platform::FileSystem& fs);

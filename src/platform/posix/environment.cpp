@@ -14,10 +14,4 @@ std::optional<std::string> environment_variable(const char* name) {
     return text;
 }
 
-std::filesystem::path absolute_path(const std::filesystem::path& path) {
-    std::error_code ec;
-    auto absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute;
-}
-
 }  // namespace larkspire::platform

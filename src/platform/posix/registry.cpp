@@ -12,7 +12,6 @@
 #include "platform/disk_file_system.h"
 #include "core/regfile.h"
 #include "core/text.h"
-#include "platform/disk_file_system.h"
 #include "platform/known_folders.h"
 #include "platform/posix/wine.h"
 #include "platform/process.h"
