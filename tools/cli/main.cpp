@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "app/control/controller.h"
 #include "app/jobs/launcher_state.h"
 #include "app/files/game_folder.h"
 #include "app/files/fsops.h"
@@ -190,30 +191,41 @@ void print_problems(const larkspire::BaseCheck& check) {
     for (const auto& line : larkspire::base::problem_lines(check.problems)) std::printf("× %s\n", line.c_str());
 }
 
-// Runs jobs on the realm's worker as the window does, printing their progress as text lines, then the outcome's
-// text of the last. `prepare` changes the state (and saves it) before the jobs start; `on_change` sees the logs'
-// summary and link whenever the worker asks for a repaint. 1 when the last job failed.
 // The command line's cap on download speed (--limit-rate), in MB/s; none: the realm's saved setting.
 std::optional<double>& cli_limit() {
     static std::optional<double> limit;
     return limit;
 }
 
-int run_printing(const std::string& site, const std::filesystem::path& folder, std::vector<larkspire::Job> jobs,
-                 const std::function<void(larkspire::LauncherState&)>& prepare = {},
-                 const std::function<void(const larkspire::StatusData&)>& on_change = {}) {
-    auto status = std::make_shared<larkspire::SharedStatus>();
-    auto queue = std::make_shared<larkspire::JobQueue>();
+// The launcher's control as the command line uses it: the one realm of this site, on the command line's runner,
+// never updating the launcher's own program (the window does that), downloads capped at --limit-rate.
+larkspire::ControllerSetup cli_setup(std::function<void(larkspire::SharedStatus&)> on_status = {}, bool watch_games = false) {
+    return {.system = cli_system(),
+            .repaint = {},
+            .on_status = std::move(on_status),
+            .updates_itself = false,
+            .gl_version = {},
+            .started_by_update = false,
+            .poll_seconds = 300,
+            .window = 0,
+            .watch_games = watch_games,
+            .download_limit = cli_limit(),
+            .open = {},
+            .handler = {}};
+}
 
-    // Called on the worker thread only, so what it remembers needs no lock of its own. It reads only the progress
-    // (not the whole status, which holds the last manifest's text) and prints at most ten lines a second, but
-    // always a new title.
+// A job's progress as text lines: at most ten a second, but always a new title. Called on the worker's thread
+// only, so what it remembers needs no lock of its own; it reads only the progress, not the whole status (which
+// holds the last manifest's text).
+struct ProgressLines {
+    std::function<void(const larkspire::StatusData&)> on_change;
     std::string last_title;
-    auto last_print = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-    const auto show_progress = [&] {
+    std::chrono::steady_clock::time_point last_print = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+
+    void operator()(larkspire::SharedStatus& status) {
         if (on_change) {
             // A light copy (not the last manifest's text), taken under the lock and looked at outside it.
-            const larkspire::StatusData part = status->update([](larkspire::StatusData& data) {
+            const larkspire::StatusData part = status.update([](larkspire::StatusData& data) {
                 larkspire::StatusData copy;
                 copy.log_summary = data.log_summary;
                 copy.logs_link = data.logs_link;
@@ -221,7 +233,7 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
             });
             on_change(part);
         }
-        const auto progress = status->update([](larkspire::StatusData& data) {
+        const auto progress = status.update([](larkspire::StatusData& data) {
             return data.busy ? std::optional(data.progress) : std::nullopt;
         });
         if (!progress || progress->title.empty()) return;
@@ -235,39 +247,11 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
         if (const std::string bytes = larkspire::byte_progress_text(*progress); !bytes.empty()) line += " · " + bytes;
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
-    };
-    // The worker makes its connection to the site while the state is read here.
-    const std::string stopped = jobs.empty() ? std::string(larkspire::STOPPED_SHORT) : larkspire::stopped_text(jobs.back());
-    larkspire::Worker worker = larkspire::start_worker(
-        {.system = cli_system(),
-         .site = site,
-         .launcher_folder = folder,
-         .status = status,
-         .repaint = show_progress,
-         .chosen_realm = true,
-         .trust = larkspire::realm_trust(folder, disk()),
-         .download_limit = cli_limit()},
-        queue, &cli_runner());
-    const larkspire::LauncherState state = larkspire::read_state(folder, disk());
-    // What the launcher last heard from the realm, as the window would be showing it. A check asks the realm first
-    // and falls back to it only when the realm does not answer, so it is not read (hundreds of KB) ahead of one.
-    const bool checks_only = std::ranges::all_of(jobs, [](const larkspire::Job& job) {
-        return std::holds_alternative<larkspire::FullCheck>(job) || std::holds_alternative<larkspire::Refresh>(job);
-    });
-    const auto last = checks_only ? nullptr : larkspire::last_heard_manifest(state);
-    status->update([&](larkspire::StatusData& data) {
-        data.state = state;
-        data.manifest = last;
-    });
-    if (prepare)
-        larkspire::change_saved_state(*status, folder, disk(), [&](larkspire::LauncherState& s) {
-            prepare(s);
-            return true;
-        });
-    for (auto& job : jobs) queue->push(std::move(job));
-    queue->close();
-    worker.join();
-    const larkspire::StatusData end = status->snapshot();
+    }
+};
+
+// The realm's last outcome as the command's end: its sentence, and the exit code of its kind.
+int print_end(const larkspire::StatusData& end, const std::string& stopped) {
     // A folder that is not a complete 1.10f install: what is missing, above the sentence that points at it.
     if (end.folder_look && !end.folder_look->check.complete)
         print_problems(end.folder_look->check);
@@ -278,6 +262,33 @@ int run_printing(const std::string& site, const std::filesystem::path& folder, s
     }
     if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
     return exit_code(outcome);
+}
+
+// Runs jobs on the realm's worker as the window does, printing their progress as text lines, then the outcome's
+// text of the last. `prepare` changes the state (and saves it) before the jobs start; `on_change` sees the logs'
+// summary and link whenever the worker asks for a repaint.
+int run_printing(const std::string& site, std::vector<larkspire::Job> jobs,
+                 const std::function<void(larkspire::LauncherState&)>& prepare = {},
+                 const std::function<void(const larkspire::StatusData&)>& on_change = {}) {
+    const std::string stopped = jobs.empty() ? std::string(larkspire::STOPPED_SHORT) : larkspire::stopped_text(jobs.back());
+    const bool checks_only = std::ranges::all_of(jobs, [](const larkspire::Job& job) {
+        return std::holds_alternative<larkspire::FullCheck>(job) || std::holds_alternative<larkspire::Refresh>(job);
+    });
+    auto lines = std::make_shared<ProgressLines>(ProgressLines{on_change, {}, {}});
+    lines->last_print = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    larkspire::Controller control(cli_setup([lines](larkspire::SharedStatus& status) { (*lines)(status); }), cli_runner());
+    // The worker makes its connection to the site while the state is read here.
+    control.open(site, {.only = site, .first = std::vector<larkspire::Job>{}, .last_heard = !checks_only});
+    if (control.empty()) return print_failure(larkspire::no_folder_failure());
+    larkspire::RealmContext& realm = control.realm();
+    if (prepare)
+        larkspire::change_saved_state(*realm.status, realm.folder, disk(), [&](larkspire::LauncherState& s) {
+            prepare(s);
+            return true;
+        });
+    for (auto& job : jobs) control.run(std::move(job));
+    control.wait_for_jobs();
+    return print_end(realm.status->snapshot(), stopped);
 }
 
 // A folder the launcher would record must have a name it can write down: UTF-8 text.
@@ -320,7 +331,7 @@ int command_check(int argc, char** argv) {
             state.installed = true;
         };
     // The command is the player's own asking: an update above their threshold comes down.
-    return run_printing(site, folder, {larkspire::FullCheck{every_file, plan_only, true}}, record_game);
+    return run_printing(site, {larkspire::FullCheck{every_file, plan_only, true}}, record_game);
 }
 
 // The install page's look at a folder: its problems, or that it is complete and what it has besides.
@@ -400,7 +411,7 @@ int command_install(int argc, char** argv) {
              larkspire::platform::environment_variable("LOCALAPPDATA")});
         request.target = suggested ? *suggested : *source;
     }
-    return run_printing(site, folder, {larkspire::Install{request}});
+    return run_printing(site, {larkspire::Install{request}});
 }
 
 // Play as the button does, from what the launcher last heard from the realm; with --wait, the wait for the game
@@ -413,51 +424,44 @@ int command_play(int argc, char** argv) {
     }
     const auto here = this_realm();
     if (!here) return here.error();
-    const auto& [site, folder] = *here;
-    const larkspire::KnownRealm entry =
-        entry_of(larkspire::merge_realms(site, larkspire::read_realm_list(folder, disk()), std::nullopt, {}), site);
+    const std::string& site = here->site;
 
-    auto status = std::make_shared<larkspire::SharedStatus>();
-    larkspire::LauncherState state = larkspire::read_state(folder, disk());
-    const auto last = larkspire::last_heard_manifest(state);
-    status->update([&](larkspire::StatusData& data) {
-        data.state = std::move(state);
-        data.manifest = last;
-        if (last) data.verified_fingerprint = larkspire::file_set_fingerprint(last->files);
+    // Play from what the launcher last heard from the realm, as its last check left it; the game's watcher runs
+    // only when the command waits for the game.
+    larkspire::Controller control(cli_setup({}, wait), cli_runner());
+    control.open(site, {.only = site, .first = std::vector<larkspire::Job>{}, .last_heard = true});
+    if (control.empty()) return print_failure(larkspire::no_folder_failure());
+    larkspire::RealmContext& realm = control.realm();
+    realm.status->update([](larkspire::StatusData& data) {
+        if (data.manifest) data.verified_fingerprint = larkspire::file_set_fingerprint(data.manifest->files);
     });
-    std::optional<larkspire::TaskHandle> watcher;
-    larkspire::PlaySeams seams{.system = cli_system(), .watch = {}, .window = 0};
-    seams.watch = [&](larkspire::TrayWatch watch) {
-        if (!wait) return;  // the game goes on by itself; nothing here waits for it
-        watcher = cli_runner().start([watch = std::move(watch)](std::stop_token stop) mutable {
-            watch.stop = std::move(stop);
-            watch.runner = &cli_runner();
-            auto tray = larkspire::platform::make_tray_icon();
-            larkspire::watch_game(std::move(watch), *tray);
-        });
-    };
-    larkspire::PlayWindow window;
-    larkspire::play(window, {status, folder, {}, entry.name, entry.kind == larkspire::RealmKind::Test, site}, seams);
+    control.carry_out(larkspire::HomeAction{}, realm.status->snapshot());  // Play
+    control.wait_for_jobs();
+    const std::size_t checks_before = control.asked_checks;
+    (void)control.update();  // the notice Play left for the home page
+    const larkspire::PlayWindow& window = control.play;
     if (window.notice) std::printf("%s\n", window.notice->text.c_str());
     if (window.gateway_file_link) std::printf("Get the gateway file: %s\n", window.gateway_file_link->c_str());
     std::fflush(stdout);
-    if (!watcher) return window.notice && window.notice->tone == larkspire::Tone::Failed ? 1 : 0;
+    if (control.watched_games() == 0) return window.notice && window.notice->tone == larkspire::Tone::Failed ? 1 : 0;
 
-    watcher->wait();
+    control.wait_for_games();
     if (cli_runner().stopping()) {
         std::printf("Stopped waiting; the game goes on by itself.\n");
         return EXIT_INTERRUPTED;
     }
-    const larkspire::StatusData after = status->snapshot();
-    bool check = false;
-    for (const auto& event : status->take_events()) check |= std::holds_alternative<larkspire::CheckNow>(event);
+    // The watcher's end asks for the check after the game, which the controller queues at once.
+    (void)control.update();
+    const bool check = control.asked_checks > checks_before;
+    const larkspire::StatusData after = realm.status->snapshot();
     if (!check && after.outcome.tone == larkspire::Tone::Failed) {
         std::printf("%s\n", after.outcome.text.c_str());  // the game never ran
         return exit_code(after.outcome);
     }
     std::printf("The game has closed.\n");
     if (!check) return 0;
-    return run_printing(site, folder, {larkspire::FullCheck{}});
+    control.wait_for_jobs();
+    return print_end(realm.status->snapshot(), larkspire::stopped_text(larkspire::FullCheck{}));
 }
 
 // The blanked bytes of a file, as the log package would hold them.
@@ -514,7 +518,7 @@ int command_logs(int argc, char** argv) {
     };
     std::vector<larkspire::Job> jobs{larkspire::GatherLogs{}};
     if (send) jobs.emplace_back(larkspire::SendLogs{request});
-    const int code = run_printing(site, folder, std::move(jobs), {}, on_change);
+    const int code = run_printing(site, std::move(jobs), {}, on_change);
     if (!link.empty()) std::printf("%s\n", link.c_str());
     return code;
 }
@@ -548,17 +552,10 @@ int command_art() {
     const auto here = this_realm();
     if (!here) return here.error();
     const auto& [site, folder] = *here;
-    auto status = std::make_shared<larkspire::SharedStatus>();
-    status->update([&](larkspire::StatusData& data) { data.state = larkspire::read_state(folder, disk()); });
-    const auto outcome = larkspire::run_jobs_now(
-        {.system = cli_system(),
-         .site = site,
-         .launcher_folder = folder,
-         .status = status,
-         .chosen_realm = true,
-         .trust = larkspire::realm_trust(folder, disk()),
-         .download_limit = cli_limit()},
-        {larkspire::Refresh{}}, &cli_runner());
+    larkspire::Controller control(cli_setup(), cli_runner());
+    control.open(site, {.only = site, .first = std::vector<larkspire::Job>{larkspire::Refresh{}}, .last_heard = false});
+    control.wait_for_jobs();
+    const larkspire::Outcome outcome = control.empty() ? larkspire::Outcome{} : control.realm().status->snapshot().outcome;
     if (!outcome.text.empty()) std::printf("%s\n", outcome.text.c_str());
 
     const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(

@@ -84,6 +84,8 @@ public:
     // The job running now stops at its next safe point, as after a kill; the queued ones still run.
     void cancel();
     void join();
+    // True once the worker's task has ended: its queue was closed and emptied, or its runner stopped.
+    bool ended() const { return task_.done(); }
 
     struct Current;
 

@@ -10,6 +10,18 @@
 
 namespace larkspire::ui {
 
+const ArtSet& LauncherApp::art_of(const RealmContext& realm) const {
+    static const ArtSet none;
+    const auto found = looks.find(realm.entry.site);
+    return found == looks.end() ? none : found->second.art;
+}
+
+const HomePictures& LauncherApp::pictures_of(const RealmContext& realm) const {
+    static const HomePictures none;
+    const auto found = looks.find(realm.entry.site);
+    return found == looks.end() ? none : found->second.pictures;
+}
+
 std::string realm_title(const RealmContext& realm, const StatusData& snapshot) {
     return realm_display_name(realm.entry, snapshot.manifest.get());
 }
@@ -20,16 +32,16 @@ void draw_screen(LauncherApp& app, RealmContext& realm, const StatusData& snapsh
     const float s = layout_scale(size.x, size.y);
     note_value("window", fmt::format("{} {}", static_cast<int>(size.x), static_cast<int>(size.y)));
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
-    if (app.screen == Screen::Home) {
+    if (app.control.screen == Screen::Home) {
         draw_stone(draw, app.stone, w);
-        title_bar(app, realm.art, w, s);
+        title_bar(app, app.art_of(realm), w, s);
         const auto actions = draw_home(app, realm, snapshot, poll, w, s);
-        for (const auto& action : actions) carry_out(app, realm, snapshot, action);
+        for (const auto& action : actions) carry_out(app, snapshot, action);
         return;
     }
     draw->AddRectFilled(at(w.left, w.top), at(w.right, w.bottom), INK);
-    title_bar(app, realm.art, w, s);
-    switch (app.screen) {
+    title_bar(app, app.art_of(realm), w, s);
+    switch (app.control.screen) {
     case Screen::Install: draw_install(app, realm, snapshot, w, s); break;
     case Screen::Video: draw_video(app, realm, snapshot, w, s); break;
     case Screen::SendLogs: draw_send_logs(app, realm, snapshot, w, s); break;

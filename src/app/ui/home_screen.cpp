@@ -15,7 +15,6 @@
 
 #include "app/files/launcher_files.h"
 #include "app/files/startup.h"
-#include "app/play/tray.h"
 #include "core/version.h"
 #include "core/logs.h"
 #include "core/names.h"
@@ -28,7 +27,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     std::vector<HomeAction> actions;
     note_value("screen", "home");
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
-    const ArtSet& art = realm.art;
+    const ArtSet& art = app.art_of(realm);
     const Fonts& fonts = app.fonts;
     static const HomeContent nothing;
     const HomeContent& home = snapshot.manifest ? snapshot.manifest->home : nothing;
@@ -157,22 +156,22 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     draw_plate(draw, art, fonts, {panel.left + 19 * s, panel.top + 17 * s, panel.right - 19 * s, panel.top + 49 * s}, "The realm", s);
     const float inner_left = panel.left + 26 * s, inner_right = panel.right - 26 * s;
     {
-        const std::size_t count = app.contexts.size();
+        const std::size_t count = app.control.realms().size();
         const std::size_t tabs = count <= 3 ? count : 3;
         const float gap = 6 * s, tab_width = (inner_right - inner_left - gap * static_cast<float>(tabs - 1)) / static_cast<float>(tabs);
         for (std::size_t i = 0; i < tabs; ++i) {
             const bool other = count > 3 && i == 2;
             const float left = inner_left + static_cast<float>(i) * (tab_width + gap);
             const Rect r{std::round(left), panel.top + 58 * s, std::round(left + tab_width), panel.top + 58 * s + tab_height};
-            const RealmContext& tab = *app.contexts[i];
+            const RealmContext& tab = *app.control.realms()[i];
             // The realm list's name; while the list has only given a placeholder, the realm's own manifest's.
             const bool placeholder = tab.entry.name.empty() || tab.entry.name == default_realm_name(tab.entry.kind);
             const std::string name = other ? "Other realms"
-                                     : placeholder ? realm_title(tab, i == app.active ? snapshot : state_for_line(*tab.status))
+                                     : placeholder ? realm_title(tab, i == app.control.active() ? snapshot : state_for_line(*tab.status))
                                                    : tab.entry.name;
             // A long name is cut to its tab, never drawn over the next one.
             const std::string label = ellipsized(fonts, Face::Display, 13, name, r.width() - 12 * s);
-            const bool selected = other ? app.active >= 2 : app.active == i;
+            const bool selected = other ? app.control.active() >= 2 : app.control.active() == i;
             const bool clicked =
                 art_button(draw, art, fonts, other ? std::string("tab-other") : fmt::format("tab-{}", i), r, label, 13,
                            true, selected);
@@ -195,17 +194,17 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
                 ImGui::PopID();
                 note_item(fmt::format("realm-row-{}", i));
                 const bool hovered = ImGui::IsItemHovered();
-                if (i == app.active) list->AddRectFilled(top, at(top.x + row_width, top.y + row), rgb(199, 179, 119, 26));
+                if (i == app.control.active()) list->AddRectFilled(top, at(top.x + row_width, top.y + row), rgb(199, 179, 119, 26));
                 else if (hovered) list->AddRectFilled(top, at(top.x + row_width, top.y + row), rgb(199, 179, 119, 18));
-                const RealmContext& other = *app.contexts[i];
-                const StatusData line = i == app.active ? snapshot : state_for_line(*other.status);
+                const RealmContext& other = *app.control.realms()[i];
+                const StatusData line = i == app.control.active() ? snapshot : state_for_line(*other.status);
                 const float text_width = row_width - 28 * s;
-                fonts.draw(list, Face::Display, 15, at(top.x + 14 * s, top.y + 8 * s), i == app.active ? ACCENT : BRIGHT,
+                fonts.draw(list, Face::Display, 15, at(top.x + 14 * s, top.y + 8 * s), i == app.control.active() ? ACCENT : BRIGHT,
                            ellipsized(fonts, Face::Display, 15, realm_title(other, line), text_width));
                 fonts.draw(list, Face::Text, 15, at(top.x + 14 * s, top.y + 12 * s + name_height), MUTED,
                            ellipsized(fonts, Face::Text, 15, realm_state_line(line, update_is_out(line, line.polled, other.entry.site)), text_width));
                 if (clicked) {
-                    if (i != app.active) actions.push_back({HomeAction::Kind::ChooseRealm, {}, i});
+                    if (i != app.control.active()) actions.push_back({HomeAction::Kind::ChooseRealm, {}, i});
                     ImGui::CloseCurrentPopup();
                 }
             }
@@ -338,7 +337,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         draw_plate(draw, art, fonts, {notes_panel.left + 19 * s, notes_panel.top + 10 * s, notes_panel.right - 19 * s,
                                       notes_panel.top + 38 * s},
                    "For you", s);
-        const auto notes = player_notes({&snapshot, &app.play.notice, app.play.gateway_file_link.value_or(""), app.low_gl, site,
+        const auto notes = player_notes({&snapshot, &app.control.play.notice, app.control.play.gateway_file_link.value_or(""), app.low_gl, site,
                                          realm.test()});
         // The notes scroll inside their panel when there are more than it holds.
         const Rect room{notes_panel.left + 22 * s, notes_panel.top + 46 * s, notes_panel.right - 14 * s, notes_panel.bottom - 12 * s};
@@ -376,82 +375,10 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     return actions;
 }
 
-namespace {
-
-// The game's watcher, a task on the window's runner: stopped and waited for when the window closes.
-void start_watcher(Runner& runner, TrayWatch watch) {
-    runner.start([watch = std::move(watch), &runner](std::stop_token stop) mutable {
-        watch.stop = std::move(stop);
-        watch.runner = &runner;
-        auto tray = platform::make_tray_icon();
-        watch_game(std::move(watch), *tray);
-    });
-}
-
-}  // namespace
-
-void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const HomeAction& action) {
-    switch (action.kind) {
-    case HomeAction::Kind::Play: {
-        // On the realm's worker: Wine's regedit takes seconds, and the frame never waits for it.
-        PlaySeams seams{.system = app.system,
-                        .watch = [&runner = app.runner](TrayWatch watch) { start_watcher(runner, std::move(watch)); },
-                        .window = native_window(app.window)};
-        app.play = {};
-        realm.queue->push(play_task({realm.status, realm.folder, [] { glfwPostEmptyEvent(); }, realm.entry.name,
-                                     realm.test(), realm.entry.site},
-                                    std::move(seams)));
-        break;
-    }
-    case HomeAction::Kind::Cancel:
-        if (realm.worker) realm.worker->cancel();
-        break;
-    case HomeAction::Kind::Install: {
-        app.install = {};
-        app.install_scroll = {};
-        if (const auto previous = read_previous_settings(realm.entry.site, *app.system.files))
-            if (platform::is_folder(*app.system.files, path_from_utf8(previous->game_dir))) app.install.previous = previous;
-        app.install_started = false;
-        app.screen = Screen::Install;
-        break;
-    }
-    case HomeAction::Kind::CheckForUpdates:
-        app.play = {};
-        realm.queue->push(FullCheck{});
-        break;
-    case HomeAction::Kind::LimitDownloads:
-        remember_choice(*realm.status, realm.folder, *app.system.files, &LauncherState::download_limit, action.limit);
-        break;
-    case HomeAction::Kind::AskAbove:
-        remember_choice(*realm.status, realm.folder, *app.system.files, &LauncherState::ask_above, action.limit);
-        break;
-    case HomeAction::Kind::ApproveUpdate:
-        app.play = {};
-        realm.queue->push(FullCheck{.approved = true});
-        break;
-    case HomeAction::Kind::VerifyEveryFile:
-        app.play = {};
-        realm.queue->push(FullCheck{.every_file = true});
-        break;
-    case HomeAction::Kind::VideoOptions:
-        load_video_page(app, snapshot);
-        app.leave_question = false;
-        app.screen = Screen::Video;
-        break;
-    case HomeAction::Kind::SendLogs:
-        realm.queue->push(GatherLogs{});
-        app.screen = Screen::SendLogs;
-        break;
-    case HomeAction::Kind::OpenGameFolder:
-        if (!snapshot.state.game_dir.empty()) open_quietly(snapshot.state.game_dir);
-        break;
-    case HomeAction::Kind::OpenLink:
-        open_quietly(action.link);
-        break;
-    case HomeAction::Kind::ChooseRealm:
-        if (action.realm != app.active) select_realm(app, action.realm);
-        break;
-    }
+void carry_out(LauncherApp& app, const StatusData& snapshot, const HomeAction& action) {
+    // What only the window has goes with the page it leaves from.
+    if (action.kind == HomeAction::Kind::Install) app.install_scroll = {};
+    app.control.carry_out(action, snapshot);
 }
 
 }  // namespace larkspire::ui

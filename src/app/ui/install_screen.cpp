@@ -22,49 +22,6 @@ namespace larkspire::ui {
 
 namespace {
 
-bool already_excluded(const StatusData& snapshot, const std::filesystem::path& target) {
-    return !snapshot.state.excluded.empty() && same_folder(snapshot.state.excluded, utf8_of(target));
-}
-
-// The install page's request, when the page has everything it needs.
-std::optional<InstallRequest> install_request(const LauncherApp& app, const RealmContext& realm, const StatusData& snapshot) {
-    const InstallPage& page = app.install;
-    InstallRequest request;
-    request.window = native_window(app.window);
-    std::string display = realm_title(realm, snapshot);
-    TargetChoice choice{std::nullopt, false, page.picked_target, folder_name(display),
-                        platform::environment_variable("LOCALAPPDATA")};
-    switch (page.way) {
-    case InstallPage::Way::None: return std::nullopt;
-    case InstallPage::Way::Clean:
-        // The install checks the folder again itself and names what is missing.
-        if (!page.clean_folder) return std::nullopt;
-        request.source = *page.clean_folder;
-        request.in_place = page.install_here;
-        break;
-    case InstallPage::Way::CopyPrevious:
-        request.source = path_from_utf8(page.previous->game_dir);
-        request.from_previous = true;
-        break;
-    case InstallPage::Way::PlayInPlace:
-        request.source = path_from_utf8(page.previous->game_dir);
-        request.in_place = true;
-        break;
-    }
-    choice.source = request.source;
-    choice.in_place = request.in_place;
-    if (request.in_place) {
-        request.target = request.source;
-    } else if (const auto target = default_target(choice)) {
-        request.target = *target;
-    } else {
-        return std::nullopt;
-    }
-    // Windows Security is asked only where it exists and does not already leave the folder alone.
-    request.exclude = page.leave_alone && !already_excluded(snapshot, request.target);
-    return request;
-}
-
 // A labelled folder with its button at the row's right: "The folder  C:\Games\Diablo II  [Choose another]".
 bool folder_row(ImDrawList* draw, const LauncherApp& app, const ArtSet& art, std::string_view id, float left, float top,
                 float width, const std::string& label, const std::string& folder, const std::string& button, bool enabled,
@@ -96,20 +53,20 @@ bool folder_row(ImDrawList* draw, const LauncherApp& app, const ArtSet& art, std
 void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const Rect& w, float s) {
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     const Fonts& fonts = app.fonts;
-    const ArtSet& art = realm.art;
-    InstallPage& page = app.install;
+    const ArtSet& art = app.art_of(realm);
+    InstallPage& page = app.control.install_page;
     note_value("screen", "install");
     const SubPage frame =
         draw_sub_page(draw, art, fonts, w, s, fmt::format("Install {}", realm_title(realm, snapshot)), "INSTALL",
                       "Its own copy of the game, kept up to date", strip_note(app, snapshot),
-                      app.play.gateway_file_link ? "Get the gateway file" : "");
-    if (frame.link_clicked && app.play.gateway_file_link) open_quietly(*app.play.gateway_file_link);
+                      app.control.play.gateway_file_link ? "Get the gateway file" : "");
+    if (frame.link_clicked && app.control.play.gateway_file_link) open_quietly(*app.control.play.gateway_file_link);
 
     // The body scrolls when the window is too small for it, and never runs under the footer.
     Scroller scroller(draw, app.install_scroll, frame.body, s);
     const Rect body{frame.body.left, scroller.top(), frame.body.right - scroller.bar_room(), 0};
     float top = body.top + 4 * s;
-    const bool installing = app.install_started && snapshot.busy;
+    const bool installing = app.control.install_started && snapshot.busy;
     if (installing) {
         top += draw_job_progress(draw, app, snapshot.progress, at(body.left, top), body.width(), s) + 18 * s;
     }
@@ -134,10 +91,7 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
     float card_height = 100 * s;
     for (const auto& card : cards) card_height = std::max(card_height, choice_card_height(fonts, card_width, card.title, card.description, s));
     const std::string clean_title = "The folder Diablo II 1.10f is installed in";
-    const auto look_at = [&](const std::filesystem::path& folder) {
-        page.clean_folder = folder;
-        realm.queue->push(LookAtFolder{folder});
-    };
+    const auto look_at = [&](const std::filesystem::path& folder) { app.control.look_at_folder(folder); };
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const float left = body.left + static_cast<float>(i) * (card_width + gap);
         const Rect r{left, top, left + card_width, top + card_height};
@@ -158,7 +112,7 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
                              "needs administrator rights.",
                              body.width());
     } else {
-        request = install_request(app, realm, snapshot);
+        request = app.control.install_request(snapshot);
         const float column = std::floor((body.width() - 30 * s) / 2);
         const float left = body.left, right = body.left + column + 30 * s;
         float lt = top, rt = top;
@@ -241,17 +195,14 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
     Footer footer{frame.footer.left, frame, fonts, s};
     const bool can_install = request && !snapshot.busy;
     if (art_button(draw, art, fonts, "install", footer.slot("Install"), "Install", 14, can_install) && can_install) {
-        realm.status->update([](StatusData& data) { data.folder_look.reset(); });
-        app.install_started = true;
-        realm.queue->push(Install{*request});
+        app.control.install(*request);
     }
     // The install stops at the next file's edge; INSTALL again goes on from the files already copied.
     if (installing && can_cancel(snapshot) &&
-        art_button(draw, art, fonts, "cancel", footer.slot("Cancel"), "Cancel", 14, true) && realm.worker)
-        realm.worker->cancel();
+        art_button(draw, art, fonts, "cancel", footer.slot("Cancel"), "Cancel", 14, true))
+        app.control.cancel();
     if (art_button(draw, art, fonts, "back", footer.slot("Back"), "Back", 14, true) || frame.home_clicked) {
-        app.install = {};
-        app.screen = Screen::Home;
+        app.control.go_home();
     }
     if (!installing) footer_progress(draw, app, snapshot, footer);
 }

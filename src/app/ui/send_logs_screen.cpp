@@ -19,14 +19,14 @@ namespace larkspire::ui {
 void draw_send_logs(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const Rect& w, float s) {
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     const Fonts& fonts = app.fonts;
-    const ArtSet& art = realm.art;
+    const ArtSet& art = app.art_of(realm);
     SubPageNote note;
     if (!snapshot.outcome.text.empty()) note = {snapshot.outcome.text, tone_colour(snapshot.outcome.tone)};
     note_value("screen", "send-logs");
     const SubPage frame = draw_sub_page(draw, art, fonts, w, s, "Send logs", "SEND LOGS",
                                         "To the realm's admins, when the game crashes or misbehaves", note, "");
     const Rect body = frame.body;
-    LogsPage& page = app.logs;
+    LogsPage& page = app.control.logs;
     const bool sent = !snapshot.logs_link.empty();
     if (begin_area("send-logs", body)) {
         ImGui::PushTextWrapPos(body.width() - 14 * s);
@@ -67,7 +67,7 @@ void draw_send_logs(LauncherApp& app, RealmContext& realm, const StatusData& sna
     if (!sent) {
         const bool can_send = !snapshot.busy && !snapshot.log_summary.empty();
         if (art_button(draw, art, fonts, "send", footer.slot("Send"), "Send", 14, can_send) && can_send)
-            realm.queue->push(SendLogs{SendLogsRequest{page.account, page.note, page.include_dumps}});
+            app.control.send_logs();
     } else {
         if (art_button(draw, art, fonts, "copy-link", footer.slot("Copy the link"), "Copy the link", 14, true))
             glfwSetClipboardString(app.window, snapshot.logs_link.c_str());
@@ -75,7 +75,7 @@ void draw_send_logs(LauncherApp& app, RealmContext& realm, const StatusData& sna
             open_quietly(snapshot.logs_link);
     }
     if (art_button(draw, art, fonts, "back", footer.slot("Back"), "Back", 14, true) || frame.home_clicked)
-        app.screen = Screen::Home;
+        app.control.go_home();
     footer_progress(draw, app, snapshot, footer);
 }
 

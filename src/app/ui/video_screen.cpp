@@ -74,25 +74,22 @@ bool slider(std::string_view note_as, ImGuiDataType type, T& value, T lo, T hi, 
 void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const Rect& w, float s) {
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     const Fonts& fonts = app.fonts;
-    const ArtSet& art = realm.art;
-    if (!app.video) app.video = app.video_loading.take();
+    const ArtSet& art = app.art_of(realm);
+    if (!app.control.video) app.control.video = app.control.video_loading.take();
     // The page is read beside the frames: until it is there, the page says so (and scripts see it as loading).
-    note_value("screen", app.video ? "video" : "video-loading");
+    note_value("screen", app.control.video ? "video" : "video-loading");
     const SubPage frame = draw_sub_page(draw, art, fonts, w, s, "Video", "VIDEO", "", strip_note(app, snapshot),
-                                        app.play.gateway_file_link ? "Get the gateway file" : "");
-    if (frame.link_clicked && app.play.gateway_file_link) open_quietly(*app.play.gateway_file_link);
-    if (!app.video) {
-        if (!app.video_loading.started()) load_video_page(app, snapshot);
+                                        app.control.play.gateway_file_link ? "Get the gateway file" : "");
+    if (frame.link_clicked && app.control.play.gateway_file_link) open_quietly(*app.control.play.gateway_file_link);
+    if (!app.control.video) {
+        if (!app.control.video_loading.started()) app.control.load_video_page(snapshot);
         fonts.draw(draw, Face::Text, 16, at(frame.body.left, frame.body.top), PARCHMENT,
                    "Reading the game's video settings…", frame.body.width());
-        if (frame.home_clicked) {
-            app.video_loading.reset();
-            app.screen = Screen::Home;
-        }
+        if (frame.home_clicked) app.control.go_home();
         return;
     }
-    if (auto renderer = app.renderer_loading.take()) app.video->use_renderer(std::move(*renderer));
-    VideoPage& page = *app.video;
+    if (auto renderer = app.control.renderer_loading.take()) app.control.video->use_renderer(std::move(*renderer));
+    VideoPage& page = *app.control.video;
     const Rect body = frame.body;
     const float column = std::floor(body.width() * 0.58f);
     const float control_width = std::min(220 * s, column * 0.4f);
@@ -272,24 +269,20 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
         draw->PopClipRect();
     }
     const auto leave = [&] {
-        app.video.reset();
-        app.video_loading.reset();
-        app.renderer_loading.reset();
-        app.leave_question = false;
-        app.screen = Screen::Home;
+        app.control.go_home();
     };
     if (back || frame.home_clicked) {
-        if (page.unsaved_changes()) app.leave_question = true;
+        if (page.unsaved_changes()) app.control.leave_question = true;
         else return leave();
     }
-    if (app.leave_question) {
+    if (app.control.leave_question) {
         ImGui::OpenPopup("Leave without saving?");
         ImGui::SetNextWindowPos(at((w.left + w.right) / 2, (w.top + w.bottom) / 2), 0, at(0.5f, 0.5f));
         if (ImGui::BeginPopupModal("Leave without saving?", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
             ImGui::TextUnformatted("The changes on this page go if you leave now.");
             ImGui::Spacing();
             if (ImGui::Button("Stay")) {
-                app.leave_question = false;
+                app.control.leave_question = false;
                 ImGui::CloseCurrentPopup();
             }
             note_item("question-stay");

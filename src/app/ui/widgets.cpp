@@ -245,7 +245,7 @@ std::optional<std::filesystem::path> pick_folder(LauncherApp& app, const std::st
 
 void draw_picture_or_stone(ImDrawList* draw, const LauncherApp& app, const RealmContext& realm,
                            const std::optional<PictureRef>& ref, const Rect& r, float fx, float fy) {
-    const ArtTexture* picture = ref ? realm.pictures.find(ref->sha256) : nullptr;
+    const ArtTexture* picture = ref ? app.pictures_of(realm).find(ref->sha256) : nullptr;
     if (!picture) {
         draw_stone(draw, app.stone, r);
         return;
@@ -281,7 +281,7 @@ float draw_job_progress(ImDrawList* draw, LauncherApp& app, const Progress& prog
 // The sub-pages.
 
 SubPageNote strip_note(const LauncherApp& app, const StatusData& snapshot) {
-    if (app.play.notice) return {app.play.notice->text, tone_colour(app.play.notice->tone)};
+    if (app.control.play.notice) return {app.control.play.notice->text, tone_colour(app.control.play.notice->tone)};
     if (!snapshot.outcome.text.empty()) return {snapshot.outcome.text, tone_colour(snapshot.outcome.tone)};
     return {};
 }

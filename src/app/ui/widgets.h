@@ -108,7 +108,7 @@ void footer_progress(ImDrawList* draw, LauncherApp& app, const StatusData& snaps
 // The four screens.
 std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const StatusData& snapshot,
                                   const std::optional<PollResult>& poll, const Rect& w, float s);
-void carry_out(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const HomeAction& action);
+void carry_out(LauncherApp& app, const StatusData& snapshot, const HomeAction& action);
 void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const Rect& w, float s);
 void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const Rect& w, float s);
 void draw_send_logs(LauncherApp& app, RealmContext& realm, const StatusData& snapshot, const Rect& w, float s);

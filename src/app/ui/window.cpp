@@ -50,37 +50,6 @@ namespace larkspire::ui {
 
 namespace {
 
-std::unique_ptr<RealmContext> start_context(LauncherApp& app, const KnownRealm& entry, bool chosen) {
-    platform::FileSystem& fs = *app.system.files;
-    const auto folder = launcher_folder(entry.site, fs);
-    if (!folder) return nullptr;
-    auto context = std::make_unique<RealmContext>();
-    context->entry = entry;
-    context->folder = *folder;
-    // What is read now is in the status already; what another process saves later is taken in as it comes.
-    context->state_seen = stamp_reader(fs)(*folder / STATE_FILE);
-    LauncherState state = read_state(*folder, fs);
-    if (!state.installed)
-        if (const auto previous = read_previous_settings(entry.site, fs))
-            if (platform::is_folder(fs, path_from_utf8(previous->game_dir))) state.windowed = previous->windowed;
-    const auto last = last_heard_manifest(state);  // read before the lock is taken
-    context->status->update([&](StatusData& data) {
-        data.state = std::move(state);
-        data.gl_version = app.gl_version;
-        data.manifest = last;
-    });
-    JobContext jobs{.system = app.system,
-                    .site = entry.site,
-                    .launcher_folder = *folder,
-                    .status = context->status,
-                    .repaint = [] { glfwPostEmptyEvent(); },
-                    .chosen_realm = chosen,
-                    .trust = realm_trust(*folder, fs)};
-    if (chosen) jobs.kept.put(SelfUpdate{app.system.executable, app.started_by_update});
-    context->worker.emplace(start_worker(std::move(jobs), context->queue, &app.runner));
-    return context;
-}
-
 void set_icon(GLFWwindow* window) {
     int width = 0, height = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(launcher_icon_png, static_cast<int>(launcher_icon_png_size), &width,
@@ -150,99 +119,6 @@ float centred_text(ImDrawList* draw, const Fonts& fonts, Face face, float size, 
                       text, area.width());
 }
 
-std::int64_t now_seconds(const LauncherApp& app) {
-    return std::chrono::duration_cast<std::chrono::seconds>(app.system.clock->now().time_since_epoch()).count();
-}
-
-// Keeps the realm contexts in line with the realm list the home realm's manifest carries.
-void follow_realm_list(LauncherApp& app) {
-    RealmContext* home = nullptr;
-    for (auto& context : app.contexts)
-        if (context->entry.site == app.home_site) home = context.get();
-    if (!home) return;
-    const auto manifest = home->status->update([](StatusData& data) { return data.manifest; });
-    if (!manifest || manifest->realms.empty() || manifest->realms == app.taken_from_manifest) return;
-    app.taken_from_manifest = manifest->realms;
-    RealmList list = merge_realms(app.home_site, app.realms, manifest->realms, installed_sites(app.realms, *app.system.files));
-    if (list == app.realms) return;
-    const std::string was_active = app.contexts.empty() ? std::string() : app.contexts[app.active]->entry.site;
-    std::vector<std::unique_ptr<RealmContext>> kept;
-    for (const auto& entry : list.realms) {
-        std::unique_ptr<RealmContext> context;
-        for (auto& existing : app.contexts)
-            if (existing && existing->entry.site == entry.site) {
-                context = std::move(existing);
-                context->entry = entry;  // the list's name replaces a placeholder at once
-            }
-        if (!context) {
-            context = start_context(app, entry, entry.site == list.active);
-            if (context) context->queue->push(Refresh{});
-        }
-        if (context) kept.push_back(std::move(context));
-    }
-    for (auto& dropped : app.contexts)
-        if (dropped) {
-            dropped->queue->close();
-            app.retired.push_back(std::move(dropped));
-        }
-    app.contexts = std::move(kept);
-    app.realms = list;
-    std::size_t chosen = 0;
-    for (std::size_t i = 0; i < app.contexts.size(); ++i)
-        if (app.contexts[i]->entry.site == list.active) chosen = i;
-    if (!app.contexts.empty() && app.contexts[chosen]->entry.site != was_active) {
-        select_realm(app, chosen);
-        return;
-    }
-    app.active = chosen;
-    if (!app.home_folder.empty()) write_realm_list(app.home_folder, list, *app.system.files);
-}
-
-// Asks the site now and then, while the launcher sits idle, whether the realm's files changed.
-void quiet_poll(LauncherApp& app, const RealmContext& realm, const StatusData& snapshot) {
-    if (snapshot.busy || snapshot.game_running) {
-        app.last_poll = now_seconds(app);
-        return;
-    }
-    // With nothing installed there is no update to see; but INSTALL waits for a site that has not answered, so
-    // it is asked again at least every minute, and a first answer brings the realm's page in with a check.
-    const bool waiting = install_waits_for_site(snapshot) && snapshot.outcome.tone == Tone::Failed;
-    if (!snapshot.state.installed && !waiting) return;
-    const std::int64_t interval = waiting ? std::min<std::int64_t>(app.poll_seconds, 60) : app.poll_seconds;
-    if (app.last_poll && now_seconds(app) < *app.last_poll + interval) return;
-    if (!app.poll.done()) return;
-    app.last_poll = now_seconds(app);
-    app.poll = app.runner.start([status = realm.status, site = realm.entry.site, trust = realm_trust(realm.folder, *app.system.files),
-                                 waiting](std::stop_token stop) {
-        if (poll_site(*status, site, trust, {}, stop) && waiting) status->post(CheckNow{});
-        glfwPostEmptyEvent();
-    });
-}
-
-// What the realm's jobs and tasks told the window since the last frame; false when the launcher is to close.
-bool handle_events(LauncherApp& app, std::size_t index) {
-    RealmContext& context = *app.contexts[index];
-    const bool active = index == app.active;
-    for (WindowEvent& event : context.status->take_events()) {
-        if (std::holds_alternative<QuitNow>(event)) return false;
-        if (std::holds_alternative<CheckNow>(event)) {
-            context.queue->push(FullCheck{});
-            if (active) app.play = {};
-        } else if (const auto* changed = std::get_if<FileChanged>(&event)) {
-            // The page reads the realm's new d2gl.ini beside the frames, and takes it in when it is there.
-            if (active && app.video && changed->key == path_key(RENDERER_FILE)) {
-                const auto folder = path_from_utf8(context.status->update([](StatusData& data) { return data.state.game_dir; }));
-                app.renderer_loading.start(
-                    app.runner, [folder, &fs = *app.system.files] { return RendererSettings::load(folder, fs); },
-                    [] { glfwPostEmptyEvent(); });
-            }
-        } else if (auto* notice = std::get_if<PlayNotice>(&event)) {
-            if (active) app.play = {std::move(notice->notice), std::move(notice->gateway_file_link)};
-        }
-    }
-    return true;
-}
-
 // One frame: events, the realm list, the snapshot, the pages' follow-ups, art and title, then the screen.
 void update(LauncherApp& app) {
     fit_to_screen(app);
@@ -250,7 +126,7 @@ void update(LauncherApp& app) {
     const float width = io.DisplaySize.x, height = io.DisplaySize.y;
     const float s = layout_scale(width, height);
 
-    if (app.contexts.empty()) {
+    if (app.control.empty()) {
         // A launcher that does not know its realm: the page that says which of the two cases it is.
         static const ArtSet no_art;
         ImDrawList* draw = ImGui::GetBackgroundDrawList();
@@ -268,45 +144,31 @@ void update(LauncherApp& app) {
         return;
     }
 
-    const bool look_at_states = glfwGetTime() - app.states_looked_at >= 1.0;
-    if (look_at_states) app.states_looked_at = glfwGetTime();
-    for (std::size_t i = 0; i < app.contexts.size(); ++i) {
-        RealmContext& context = *app.contexts[i];
-        // The command line or another window may have changed this realm's state: show what is saved.
-        if (look_at_states) (void)pick_up_saved_state(*context.status, context.folder, *app.system.files, context.state_seen);
-        if (!handle_events(app, i)) {
-            glfwSetWindowShouldClose(app.window, GLFW_TRUE);
-            return;
-        }
+    Controller& control = app.control;
+    if (!control.update()) {
+        glfwSetWindowShouldClose(app.window, GLFW_TRUE);
+        return;
     }
-
-    follow_realm_list(app);
-    if (app.contexts.empty()) return;
-    RealmContext& realm = *app.contexts[app.active];
+    if (control.empty()) return;
+    // The textures of realms dropped from the list go with them.
+    std::erase_if(app.looks, [&](const auto& look) {
+        return std::ranges::none_of(control.realms(), [&](const auto& realm) { return realm->entry.site == look.first; });
+    });
+    RealmContext& realm = control.realm();
+    RealmLook& look = app.look_of(realm);
     StatusData snapshot = realm.status->snapshot();
-    if (app.screen == Screen::Home) quiet_poll(app, realm, snapshot);
-    else if (snapshot.busy || snapshot.game_running) app.last_poll = now_seconds(app);
     const std::optional<PollResult> polled = snapshot.polled;
 
-    // An install started on the install page has ended: back home once the realm is installed.
-    if (app.screen == Screen::Install && app.install_started && !snapshot.busy && !snapshot.state.game_dir.empty()) {
-        app.install_started = false;
-        if (snapshot.state.installed) {
-            app.install = {};
-            app.screen = Screen::Home;
-        }
-    }
-
-    app.loaded_pictures |= !realm.art.loaded || realm.art.generation != snapshot.art_generation;
-    load_art_set(realm.art, realm.folder, snapshot.art_generation, *app.system.files);
+    app.loaded_pictures |= !look.art.loaded || look.art.generation != snapshot.art_generation;
+    load_art_set(look.art, realm.folder, snapshot.art_generation, *app.system.files);
     if (snapshot.manifest) {
-        app.loaded_pictures |= realm.pictures.generation != snapshot.picture_generation;
+        app.loaded_pictures |= look.pictures.generation != snapshot.picture_generation;
         std::vector<std::string> hashes;
         const HomeContent& home = snapshot.manifest->home;
         if (home.art) hashes.push_back(home.art->sha256);
         for (const auto& card : home.cards)
             if (card.image) hashes.push_back(card.image->sha256);
-        load_home_pictures(realm.pictures, realm.folder, snapshot.picture_generation, hashes, *app.system.files);
+        load_home_pictures(look.pictures, realm.folder, snapshot.picture_generation, hashes, *app.system.files);
     }
     const std::string title = realm_title(realm, snapshot);
     if (app.last_title != title) {
@@ -350,35 +212,6 @@ void title_bar(LauncherApp& app, const ArtSet& art, const Rect& window, float s)
     }
 }
 
-void select_realm(LauncherApp& app, std::size_t index) {
-    if (index >= app.contexts.size()) return;
-    app.active = index;
-    RealmContext& realm = *app.contexts[index];
-    app.realms.active = realm.entry.site;
-    if (!app.home_folder.empty()) write_realm_list(app.home_folder, app.realms, *app.system.files);
-    app.play = {};
-    app.video.reset();
-    app.video_loading.reset();
-    app.renderer_loading.reset();
-    app.leave_question = false;
-    app.install = {};
-    app.install_started = false;
-    app.screen = Screen::Home;
-    const bool running = realm.status->update([](StatusData& data) { return data.game_running; });
-    if (!running) realm.queue->push(FullCheck{});
-}
-
-void load_video_page(LauncherApp& app, const StatusData& snapshot) {
-    app.video.reset();
-    app.renderer_loading.reset();
-    app.video_loading.start(
-        app.runner,
-        [folder = path_from_utf8(snapshot.state.game_dir), windowed = snapshot.state.windowed, &fs = *app.system.files] {
-            return VideoPage::load(folder, windowed, fs);
-        },
-        [] { glfwPostEmptyEvent(); });
-}
-
 std::uintptr_t native_window(GLFWwindow* window) {
 #ifdef _WIN32
     return reinterpret_cast<std::uintptr_t>(glfwGetWin32Window(window));
@@ -416,10 +249,24 @@ int run_launcher(bool started_by_update) {
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
-    LauncherApp app(machine);
-    app.window = window;
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    app.gl_version = version ? version : "";
+    const std::string gl_version = version ? version : "";
+    // The quiet poll's interval (frames come at least as often), read once at start.
+    const auto poll_seconds = static_cast<std::int64_t>(poll_interval(platform::environment_variable("LARKSPIRE_TRAY_POLL")));
+    LauncherApp app({.system = machine,
+                     .repaint = [] { glfwPostEmptyEvent(); },
+                     .on_status = {},
+                     .updates_itself = true,
+                     .gl_version = gl_version,
+                     .started_by_update = started_by_update,
+                     .poll_seconds = poll_seconds,
+                     .window = native_window(window),
+                     .watch_games = true,
+                     .download_limit = std::nullopt,
+                     .open = {},
+                     .handler = {}});
+    app.window = window;
+    app.gl_version = gl_version;
     app.low_gl = low_gl_version(app.gl_version);
 
     IMGUI_CHECKVERSION();
@@ -449,35 +296,15 @@ int run_launcher(bool started_by_update) {
     app.stone = make_stone_texture();
 
     // The realm contexts, one per realm of the list; the chosen one is active and checks its files first.
-    if (site) {
-        const auto home = launcher_folder(*site, *machine.files);
-        RealmList list = merge_realms(*site, home ? read_realm_list(*home, *machine.files) : RealmList{}, std::nullopt, {});
-        app.home_site = *site;
-        if (home) app.home_folder = *home;
-        app.realms = list;
-        app.started_by_update = started_by_update;
-        for (const auto& entry : list.realms) {
-            const bool chosen = entry.site == list.active;
-            if (auto context = start_context(app, entry, chosen)) {
-                if (chosen) app.active = app.contexts.size();
-                app.contexts.push_back(std::move(context));
-            }
-        }
-        for (std::size_t i = 0; i < app.contexts.size(); ++i) {
-            if (i == app.active) app.contexts[i]->queue->push(FullCheck{});
-            else app.contexts[i]->queue->push(Refresh{});
-        }
-        if (home) write_realm_list(*home, list, *app.system.files);
-    }
+    if (site) app.control.open(*site);
 
     // Frames only on demand: input, a worker's repaint, or the minute's timer; a few more after input so the
     // toolkit settles hover and release.
-    app.poll_seconds = static_cast<std::int64_t>(poll_interval(platform::environment_variable("LARKSPIRE_TRAY_POLL")));
-    const double idle_wait = std::min<double>(60, static_cast<double>(app.poll_seconds));
+    const double idle_wait = std::min<double>(60, static_cast<double>(poll_seconds));
     int settle = 3;
     double last_rebuild = -1;
     const auto rebuild_fonts = [&] {
-        const ArtSet* art = app.contexts.empty() ? nullptr : &app.contexts[app.active]->art;
+        const ArtSet* art = app.control.empty() ? nullptr : &app.art_of(app.control.realm());
         app.fonts.rebuild(art ? art->exocet : std::nullopt, art ? art->formal : std::nullopt);
         if (legacy) {
             ImGui_ImplOpenGL2_DestroyFontsTexture();
@@ -491,9 +318,9 @@ int run_launcher(bool started_by_update) {
         app.loaded_pictures = true;
     };
     // The realm's own fonts, kept in its art cache since an earlier start, are in the atlas for the first frame.
-    if (!app.contexts.empty()) {
-        RealmContext& realm = *app.contexts[app.active];
-        load_art_set(realm.art, realm.folder, realm.status->snapshot().art_generation, *app.system.files);
+    if (!app.control.empty()) {
+        RealmContext& realm = app.control.realm();
+        load_art_set(app.look_of(realm).art, realm.folder, realm.status->snapshot().art_generation, *app.system.files);
     }
     rebuild_fonts();
     // Until a frame has every text in its own font and size, nothing is shown: the first look is the real one.
@@ -515,7 +342,7 @@ int run_launcher(bool started_by_update) {
             style_scale = s;
             apply_style(s);
         }
-        const ArtSet* art = app.contexts.empty() ? nullptr : &app.contexts[app.active]->art;
+        const ArtSet* art = app.control.empty() ? nullptr : &app.art_of(app.control.realm());
         bool fonts_waiting = false;
         if (app.fonts.stale(art ? art->exocet : std::nullopt, art ? art->formal : std::nullopt)) {
             if (glfwGetTime() - last_rebuild >= 0.25) rebuild_fonts();
@@ -560,8 +387,7 @@ int run_launcher(bool started_by_update) {
     // (a download keeps its .part for the next run) and waited for.
     glfwHideWindow(window);
     app.runner.stop();
-    app.contexts.clear();
-    app.retired.clear();
+    app.control.close();
     app.runner.join();
     renderer.shutdown();
     ImGui_ImplGlfw_Shutdown();

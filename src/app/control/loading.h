@@ -1,4 +1,4 @@
-// A page's model read on a task of the window's runner, never on the frame thread: the frame takes it once it is
+// A page's model read on a task of the runner, never on the thread that draws: the frame takes it once it is
 // there, and draws the page's waiting line until then. Dropping it lets a read still under way go to nobody.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include "app/jobs/runner.h"
 
-namespace larkspire::ui {
+namespace larkspire {
 
 template <typename Model>
 class Loading {
@@ -49,4 +49,4 @@ private:
     std::shared_ptr<Slot> slot_;
 };
 
-}  // namespace larkspire::ui
+}  // namespace larkspire
