@@ -1,7 +1,9 @@
 // The list of controls, panels and texts the window writes to LARKSPIRE_UI_MAP, as the window tests read it.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -56,6 +58,34 @@ inline UiMap read_map(const std::filesystem::path& file) {
         (panel ? map.panels : map.controls)[id] = c;
     }
     return map;
+}
+
+// What is wrong with one frame's layout: a panel outside the window, a control outside its panel, two controls
+// over each other, or text below the legible floor.
+inline std::vector<std::string> layout_faults(const UiMap& map, int width, int height) {
+    std::vector<std::string> faults;
+    const auto inside = [](const Control& c, int left, int top, int right, int bottom) {
+        return c.left >= left - 1 && c.top >= top - 1 && c.right <= right + 1 && c.bottom <= bottom + 1;
+    };
+    for (const auto& [id, panel] : map.panels)
+        if (!inside(panel, 0, 0, width, height)) faults.push_back("panel " + id + " leaves the window");
+    for (const auto& [id, c] : map.controls) {
+        if (c.panel.empty() || !map.panels.contains(c.panel)) {
+            faults.push_back(id + " stands in no panel");
+            continue;
+        }
+        const Control& p = map.panels.at(c.panel);
+        if (!inside(c, p.left, p.top, p.right, p.bottom)) faults.push_back(id + " leaves its panel " + c.panel);
+    }
+    for (auto a = map.controls.begin(); a != map.controls.end(); ++a)
+        for (auto b = std::next(a); b != map.controls.end(); ++b) {
+            const int across = std::min(a->second.right, b->second.right) - std::max(a->second.left, b->second.left);
+            const int down = std::min(a->second.bottom, b->second.bottom) - std::max(a->second.top, b->second.top);
+            if (across > 1 && down > 1) faults.push_back(a->first + " lies over " + b->first);
+        }
+    const int smallest = map.values.contains("smallest-text") ? std::stoi(map.values.at("smallest-text")) : 0;
+    if (smallest < 11) faults.push_back("text of " + std::to_string(smallest) + " px");
+    return faults;
 }
 
 }  // namespace larkspire::testing

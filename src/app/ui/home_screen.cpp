@@ -1,5 +1,6 @@
 // The home page: the realm's logo and links, the hero, the realm panel with Play, the news cards and the notes.
 #include "app/ui/widgets.h"
+#include "app/ui/home_layout.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -36,69 +37,32 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     note_value("status", status.text);
     note_value("status-hint", status.hint);
 
-    // Measured first: the realm panel and the hero grow where their texts need more room than the design gives
-    // (small windows keep text at a legible size), and the page scrolls when it then does not fit.
-    const float inner_width = (384 - 52) * s;
-    const float tab_height = button_height(fonts, 13, 28, s);
-    float realm_height = std::max(96 * s, 58 * s + tab_height + 10 * s);
-    realm_height += fonts.measure(Face::Strong, 17, status.text, inner_width).y;
-    if (!status.hint.empty()) realm_height += 2 * s + fonts.measure(Face::Text, 14, status.hint, inner_width).y;
-    const float play_height = button_height(fonts, 20, 48, s);
-    const float row_height = button_height(fonts, 12, 30, s);
     // An update above the player's threshold waits here, saying its size; a press brings it down.
     const bool update_waits = snapshot.waiting_update > 0 && !snapshot.busy;
     const std::string check_label = update_waits ? update_button_label(snapshot.waiting_update) : "Check for updates";
-    const float check_width = button_width(fonts, check_label, 12, 170 * s, s);
-    const float gear_width = std::max(40 * s, row_height);
-    const ImVec2 windowed_size = tick_box_size(fonts, "Windowed", s);
-    const bool tick_below = check_width + 14 * s + windowed_size.x + 8 * s > inner_width - gear_width;
-    realm_height = std::max(realm_height + 8 * s, 168 * s) + play_height;
-    realm_height = std::max(realm_height + 12 * s, 228 * s) + row_height;
-    if (tick_below) realm_height += 8 * s + windowed_size.y;
-    realm_height += 24 * s;
-
-    const float text_width_max = 560 * s;
-    float hero_height = 70 * s;
-    if (home.patch) {
-        hero_height += fonts.measure(Face::Display, 28, home.patch->headline, text_width_max).y + 8 * s;
-        hero_height += fonts.measure(Face::Text, 17, home.patch->summary, text_width_max).y;
-    }
-    const float hero_button_height = button_height(fonts, 14, 34, s);
-    hero_height += 12 * s + hero_button_height + 28 * s;
-    const float band_height = std::max({286 * s, realm_height, hero_height});
-    const float lower_height = 174 * s;
-    // From the design's top: the title bar's band, the logo and navigation, the band, the cards, the footer's band.
-    float page_height = 170 * s + band_height + 14 * s + lower_height + 10 * s + 66 * s;
-    // A page a little too tall for the window takes the difference from its gaps (up to 8, 6 and 4 of the design's
-    // pixels above the band, under it and above the footer) rather than scroll by a few pixels.
-    const float gaps = 18 * s, over = page_height - w.height();
-    const float squeeze = over > 0 && over <= gaps ? over : 0;
-    page_height -= squeeze;
-    const float top_give = squeeze * 8 / 18, middle_give = squeeze * 6 / 18;
+    const HomeText texts{status.text, status.hint, check_label, home.patch ? &*home.patch : nullptr,
+                        app.control.realms().size(), home.cards.size()};
 
     // The part between the title bar and the footer scrolls when the page is taller than the window.
-    const float bar_band = 66 * s;
-    const Rect view{w.left, w.top + bar_band, w.right, w.bottom - bar_band};
+    const Rect view = home_view(w, s);
     Scroller scroller(draw, app.home_scroll, view, s, app.home_scroll.offset > 0);
-    const Rect d = scroller.scrolls() || page_height > w.height() ? Rect{w.left, scroller.top() - bar_band, w.right, 0}
-                                                                   : design_area(w, s, page_height);
-    const float cx = std::round((w.left + w.right) / 2);
-    const auto y = [&](float design) { return d.top + design * s; };
+    const HomeLayout l = lay_out_home(fonts, texts, w, s, scroller.top(), scroller.scrolls());
+    const float cx = l.cx;
 
     // The logo and its glow; the realm's name in the display face while the art set has no logo.
-    draw_logo_glow(draw, at(cx, y(98)), 240 * s, 46 * s);
+    draw_logo_glow(draw, at(cx, l.logo_y), 240 * s, 46 * s);
     if (const ArtTexture* logo = art.find("logo"); logo && logo->width > 0 && logo->height > 0) {
         const float k = std::min(410 * s / logo->width, 64 * s / logo->height);
         const float lw = logo->width * k, lh = logo->height * k;
-        draw->AddImage(logo->texture, at(cx - lw / 2, y(98) - lh / 2), at(cx + lw / 2, y(98) + lh / 2));
+        draw->AddImage(logo->texture, at(cx - lw / 2, l.logo_y - lh / 2), at(cx + lw / 2, l.logo_y + lh / 2));
     } else {
         const std::string name = ellipsized(fonts, Face::Display, 34, home.title.empty() ? realm_title(realm, snapshot) : home.title,
                                             w.width() - 160 * s);
         const ImVec2 extent = fonts.measure(Face::Display, 34, name);
-        fonts.draw(draw, Face::Display, 34, at(std::round(cx - extent.x / 2), std::round(y(98) - extent.y / 2 - 6 * s)), BRIGHT, name);
+        fonts.draw(draw, Face::Display, 34, at(std::round(cx - extent.x / 2), std::round(l.logo_y - extent.y / 2 - 6 * s)), BRIGHT, name);
         if (!home.subtitle.empty()) {
             const ImVec2 sub = fonts.measure(Face::Text, 15, home.subtitle);
-            fonts.draw(draw, Face::Text, 15, at(std::round(cx - sub.x / 2), std::round(y(98) - 6 * s + extent.y / 2)), MUTED, home.subtitle);
+            fonts.draw(draw, Face::Text, 15, at(std::round(cx - sub.x / 2), std::round(l.logo_y - 6 * s + extent.y / 2)), MUTED, home.subtitle);
         }
     }
 
@@ -106,12 +70,11 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     const auto items = navigation_items(site, home.patch);
     std::vector<std::string> labels;
     for (const auto& item : items) labels.push_back(item.label);
-    const int picked = draw_navigation(draw, fonts, cx, y(138), s, labels, 0);
+    const int picked = draw_navigation(draw, fonts, cx, l.navigation_y, s, labels, 0);
     if (picked > 0) actions.push_back({HomeAction::Kind::OpenLink, items[static_cast<std::size_t>(picked)].link, 0});
 
     // The hero.
-    const float band_left = cx - 600 * s, band_top = y(170) - top_give;
-    const Rect hero{band_left, band_top, band_left + 792 * s, band_top + band_height};
+    const Rect& hero = l.hero;
     note_panel("hero", hero);
     draw_picture_or_stone(draw, app, realm, home.art, hero, 0.62f, 0.40f);
     draw_nine_slice(draw, art, "still-frame", STILL_FRAME_SLICE, hero, s);
@@ -130,39 +93,25 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         draw->AddRect(at(b.left, b.top), at(b.right, b.bottom), realm.test() ? AMBER : ACCENT);
         fonts.draw(draw, Face::Display, 13, at(std::round(b.left + pad), std::round(b.top + 0.7f * pad)), realm.test() ? AMBER : ACCENT, badge);
     }
-    float text_top = hero.top + 70 * s;
     if (home.patch) {
-        text_top += fonts.draw(draw, Face::Display, 28, at(hero.left + 28 * s, text_top), BRIGHT, home.patch->headline, text_width_max) + 8 * s;
-        fonts.draw(draw, Face::Text, 17, at(hero.left + 28 * s, text_top), PARCHMENT, home.patch->summary, text_width_max);
+        fonts.draw(draw, Face::Display, 28, at(hero.left + 28 * s, l.hero_text_top), BRIGHT, home.patch->headline, l.text_width);
+        fonts.draw(draw, Face::Text, 17, at(hero.left + 28 * s, l.summary_top), PARCHMENT, home.patch->summary, l.text_width);
+        if (!home.patch->url.empty() && art_button(draw, art, fonts, "hero-patch-notes", l.patch_notes, "PATCH NOTES", 14, true))
+            actions.push_back({HomeAction::Kind::OpenLink, home.patch->url, 0});
     }
-    {
-        float bx = hero.left + 28 * s;
-        const float by = hero.bottom - 28 * s - hero_button_height;
-        if (home.patch && !home.patch->url.empty()) {
-            const Rect r{bx, by, bx + button_width(fonts, "PATCH NOTES", 14, 150 * s, s), by + hero_button_height};
-            if (art_button(draw, art, fonts, "hero-patch-notes", r, "PATCH NOTES", 14, true))
-                actions.push_back({HomeAction::Kind::OpenLink, home.patch->url, 0});
-            bx = r.right + 12 * s;
-        }
-        const Rect r{bx, by, bx + button_width(fonts, "COMPENDIUM", 14, 150 * s, s), by + hero_button_height};
-        if (art_button(draw, art, fonts, "hero-compendium", r, "COMPENDIUM", 14, true))
-            actions.push_back({HomeAction::Kind::OpenLink, fmt::format("{}/compendium", site), 0});
-    }
+    if (art_button(draw, art, fonts, "hero-compendium", l.compendium, "COMPENDIUM", 14, true))
+        actions.push_back({HomeAction::Kind::OpenLink, fmt::format("{}/compendium", site), 0});
 
     // The realm panel.
-    const Rect panel{band_left + 816 * s, band_top, band_left + 1200 * s, band_top + band_height};
+    const Rect& panel = l.panel;
     note_panel("realm", panel);
     draw_nine_slice(draw, art, "panel", PANEL_SLICE, panel, s);
-    draw_plate(draw, art, fonts, {panel.left + 19 * s, panel.top + 17 * s, panel.right - 19 * s, panel.top + 49 * s}, "The realm", s);
-    const float inner_left = panel.left + 26 * s, inner_right = panel.right - 26 * s;
+    draw_plate(draw, art, fonts, l.plate, "The realm", s);
     {
         const std::size_t count = app.control.realms().size();
-        const std::size_t tabs = count <= 3 ? count : 3;
-        const float gap = 6 * s, tab_width = (inner_right - inner_left - gap * static_cast<float>(tabs - 1)) / static_cast<float>(tabs);
-        for (std::size_t i = 0; i < tabs; ++i) {
+        for (std::size_t i = 0; i < l.tabs.size(); ++i) {
             const bool other = count > 3 && i == 2;
-            const float left = inner_left + static_cast<float>(i) * (tab_width + gap);
-            const Rect r{std::round(left), panel.top + 58 * s, std::round(left + tab_width), panel.top + 58 * s + tab_height};
+            const Rect& r = l.tabs[i];
             const RealmContext& tab = *app.control.realms()[i];
             // The realm list's name; while the list has only given a placeholder, the realm's own manifest's.
             const bool placeholder = tab.entry.name.empty() || tab.entry.name == default_realm_name(tab.entry.kind);
@@ -213,13 +162,11 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         ImGui::PopStyleVar();
         app.realm_list.was_open = ImGui::IsPopupOpen("realm-list");
     }
-    float line_top = std::max(panel.top + 96 * s, panel.top + 58 * s + tab_height + 10 * s);
-    line_top += fonts.draw(draw, Face::Strong, 17, at(inner_left, line_top), colour_of(status.colour), status.text, inner_width);
+    fonts.draw(draw, Face::Strong, 17, at(l.inner_left, l.status_top), colour_of(status.colour), status.text, l.inner_width);
     if (!status.hint.empty())
-        line_top += 2 * s + fonts.draw(draw, Face::Text, 14, at(inner_left, line_top + 2 * s), colour_of(status.colour), status.hint, inner_width);
+        fonts.draw(draw, Face::Text, 14, at(l.inner_left, l.hint_top), colour_of(status.colour), status.hint, l.inner_width);
     {
-        const float top = std::max(panel.top + 168 * s, line_top + 8 * s);
-        const Rect r{inner_left, top, inner_right, top + play_height};
+        const Rect& r = l.play;
         const std::string caption = main_button_caption(snapshot);
         if (snapshot.busy) {
             // While a job runs the button is a gauge: its caption at full strength over the job's progress. A job
@@ -245,24 +192,20 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         } else if (art_button(draw, art, fonts, "play", r, caption, 20, !snapshot.game_running && !install_waits_for_site(snapshot))) {
             actions.push_back({snapshot.state.installed ? HomeAction::Kind::Play : HomeAction::Kind::Install, {}, 0});
         }
-        line_top = r.bottom;
     }
     const OptionsMenu menu = options_menu(snapshot.busy, snapshot.game_running, snapshot.state.installed);
     {
-        const float row = std::max(panel.top + 228 * s, line_top + 12 * s);
-        const Rect check{inner_left, row, inner_left + check_width, row + row_height};
+        const Rect& check = l.check;
         // The same rule as the menu's "Check files".
         note_value("check-for-updates", check_label);
         if (art_button(draw, art, fonts, "check-for-updates", check, check_label, 12, menu.check_files))
             actions.push_back({update_waits ? HomeAction::Kind::ApproveUpdate : HomeAction::Kind::CheckForUpdates, {}, 0});
         bool windowed = snapshot.state.windowed;
-        const ImVec2 tick_place = tick_below ? at(inner_left, check.bottom + 8 * s)
-                                             : at(check.right + 14 * s, std::round(row + (row_height - windowed_size.y) / 2));
-        if (tick_box(draw, fonts, "windowed", tick_place, s, "Windowed", windowed)) {
+        if (tick_box(draw, fonts, "windowed", at(l.windowed.left, l.windowed.top), s, "Windowed", windowed)) {
             // The one change the page makes itself: the window choice, stored and saved at once.
             remember_window_choice(*realm.status, realm.folder, windowed, *app.system.files);
         }
-        const Rect gear{inner_right - gear_width, row, inner_right, row + row_height};
+        const Rect& gear = l.gear;
         toggle_popup(app.options, "options-menu", gear, art_button(draw, art, fonts, "options", gear, "⚙", 18, true));
         ImGui::SetNextWindowPos(at(gear.right, gear.bottom + 4 * s), 0, at(1, 0));
         if (ImGui::BeginPopup("options-menu")) {
@@ -307,13 +250,9 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
     }
 
     // The news cards and the notes for this player.
-    const float lower_top = band_top + band_height + 14 * s - middle_give, lower_bottom = lower_top + lower_height;
-    const std::size_t cards = home.cards.size();
-    note_panel("cards", {band_left, lower_top, band_left + 792 * s, lower_bottom});
-    for (std::size_t i = 0; i < cards; ++i) {
-        const float card_width = (792 * s - 2 * 12 * s) / 3;
-        const float left = std::round(band_left + static_cast<float>(i) * (card_width + 12 * s));
-        const Rect card{left, lower_top, std::round(left + card_width), lower_bottom};
+    note_panel("cards", l.cards_area);
+    for (std::size_t i = 0; i < l.cards.size(); ++i) {
+        const Rect& card = l.cards[i];
         const NewsCard& news = home.cards[i];
         draw_nine_slice(draw, art, "panel", PANEL_SLICE, card, s);
         // The picture and the plate over it stand in from the card's sides by the same amount.
@@ -331,7 +270,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         if (clicked_in(card)) actions.push_back({HomeAction::Kind::OpenLink, news.url, 0});
     }
     {
-        const Rect notes_panel{band_left + 816 * s, lower_top, band_left + 1200 * s, lower_bottom};
+        const Rect& notes_panel = l.notes;
         note_panel("notes", notes_panel);
         draw_nine_slice(draw, art, "panel", PANEL_SLICE, notes_panel, s);
         draw_plate(draw, art, fonts, {notes_panel.left + 19 * s, notes_panel.top + 10 * s, notes_panel.right - 19 * s,
@@ -340,7 +279,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         const auto notes = player_notes({&snapshot, &app.control.play.notice, app.control.play.gateway_file_link.value_or(""), app.low_gl, site,
                                          realm.test()});
         // The notes scroll inside their panel when there are more than it holds.
-        const Rect room{notes_panel.left + 22 * s, notes_panel.top + 46 * s, notes_panel.right - 14 * s, notes_panel.bottom - 12 * s};
+        const Rect& room = l.notes_room;
         Scroller notes_scroller(draw, app.notes_scroll, room, s);
         const float left = room.left, width = room.width() - notes_scroller.bar_room();
         float top = notes_scroller.top();
@@ -359,11 +298,11 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         notes_scroller.finish(top - notes_scroller.top(), "notes");
     }
     note_panel("home-view", view);
-    scroller.finish(page_height - 2 * bar_band, "home");
+    scroller.finish(l.page_height - (w.height() - view.height()), "home");
 
     // The footer: the rails upside down and the launcher's version, over whatever scrolled under it.
-    note_panel("footer", {w.left, w.bottom - bar_band, w.right, w.bottom});
-    const Rect footer{w.left, w.bottom - bar_band, w.right, w.bottom};
+    note_panel("footer", l.footer);
+    const Rect& footer = l.footer;
     draw_rails(draw, art, footer, s, false);
     const std::string version = fmt::format("Launcher {}", LAUNCHER_VERSION);
     const ImVec2 extent = fonts.measure(Face::Text, 14, version);
