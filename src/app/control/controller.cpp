@@ -365,6 +365,21 @@ void Controller::install(const InstallRequest& request) {
     realm().queue->push(Install{request});
 }
 
+void Controller::choose_windowed(bool windowed) {
+    if (!contexts_.empty()) remember_window_choice(*realm().status, realm().folder, windowed, files());
+}
+
+void Controller::save_video_page() {
+    if (contexts_.empty() || !video) return;
+    if (video->save(files())) remember_window_choice(*realm().status, realm().folder, video->resolution().windowed(), files());
+}
+
+void Controller::realm_video_preset() {
+    if (contexts_.empty() || !video) return;
+    if (video->preset_realm() == RendererSettings::RealmPreset::NeedsRealmCopy)
+        realm().queue->push(TakeRealmCopy{std::string(RENDERER_FILE)});
+}
+
 void Controller::send_logs() {
     realm().queue->push(SendLogs{SendLogsRequest{logs.account, logs.note, logs.include_dumps}});
 }

@@ -125,6 +125,12 @@ public:
     void install(const InstallRequest& request);
     // The install page's request, when the page has everything it needs.
     std::optional<InstallRequest> install_request(const StatusData& snapshot) const;
+    // The home page's Windowed tick, stored and saved at once.
+    void choose_windowed(bool windowed);
+    // The video page's Save (the window choice saved with it), and its realm preset, which asks the realm for its
+    // d2gl.ini first when the game has a plain one (the page reads it again once it is there).
+    void save_video_page();
+    void realm_video_preset();
     // The send-logs page's sending, with what the player wrote on it.
     void send_logs();
     // Leaves a sub-page for home, dropping what the page held.

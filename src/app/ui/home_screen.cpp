@@ -203,7 +203,7 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
         bool windowed = snapshot.state.windowed;
         if (tick_box(draw, fonts, "windowed", at(l.windowed.left, l.windowed.top), s, "Windowed", windowed)) {
             // The one change the page makes itself: the window choice, stored and saved at once.
-            remember_window_choice(*realm.status, realm.folder, windowed, *app.system.files);
+            app.control.choose_windowed(windowed);
         }
         const Rect& gear = l.gear;
         toggle_popup(app.options, "options-menu", gear, art_button(draw, art, fonts, "options", gear, "⚙", 18, true));

@@ -248,14 +248,13 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
     Footer footer{frame.footer.left, frame, fonts, s};
     const bool can_save = !snapshot.busy && page.unsaved_changes();
     if (art_button(draw, art, fonts, "save", footer.slot("Save"), "Save", 14, can_save) && can_save) {
-        if (page.save(*app.system.files))
-            remember_window_choice(*realm.status, realm.folder, page.resolution().windowed(), *app.system.files);
+        app.control.save_video_page();
     }
     if (art_button(draw, art, fonts, "preset-lighter", footer.slot("For weaker computers"), "For weaker computers", 14, true))
         page.preset_lighter();
     if (art_button(draw, art, fonts, "preset-realm", footer.slot("The realm's settings"), "The realm's settings", 14, !snapshot.busy) &&
         !snapshot.busy)
-        if (page.preset_realm() == RendererSettings::RealmPreset::NeedsRealmCopy) realm.queue->push(TakeRealmCopy{std::string(RENDERER_FILE)});
+        app.control.realm_video_preset();
     const bool back = art_button(draw, art, fonts, "back", footer.slot("Back"), "Back", 14, true);
     note_value("video-message", page.message().text);
     if (snapshot.busy) {
