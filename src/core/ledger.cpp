@@ -1,6 +1,11 @@
 #include "core/ledger.h"
 
 #include <array>
+#include <charconv>
+#include <utility>
+
+#include "core/names.h"
+#include "core/text.h"
 
 namespace larkspire {
 
@@ -43,6 +48,33 @@ std::string_view name_of(const std::array<std::pair<T, std::string_view>, N>& na
 // A field holds no tab or line break; a change that would need one is never written.
 bool plain(std::string_view field) { return field.find_first_of("\t\r\n") == std::string_view::npos; }
 
+// 64 lowercase hex digits: the only hash a line may carry.
+bool is_hash(std::string_view text) {
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// A path key as the launcher writes one: a safe relative path in the key's own form, never inside realm-backup
+// (where the ledger and the originals live).
+bool is_key(std::string_view key) {
+    return is_safe_relative_path(key) && path_key(key) == key && !key.starts_with("realm-backup/");
+}
+
+// The line's hash and realm fields as its kind allows them; anything else is not believed.
+bool fields_fit(Kind kind, std::string_view realm, std::string_view hash, std::string_view last, LedgerStep step) {
+    const bool hash_or_none = hash.empty() || is_hash(hash);
+    if (kind != Kind::Begin && !last.empty()) return false;
+    switch (kind) {
+        case Kind::Begin: return step == LedgerStep::Place ? is_hash(hash) : hash_or_none;
+        case Kind::Done:
+        case Kind::Forget: return realm.empty() && hash.empty();
+        case Kind::Wrote:
+        case Kind::Seen: return !realm.empty() && hash_or_none;
+        case Kind::Left:
+        case Kind::Original: return realm.empty() && hash_or_none;
+    }
+    return false;
+}
+
 std::optional<LedgerChange> parse_line(std::string_view line) {
     std::array<std::string_view, 5> fields;
     std::size_t start = 0;
@@ -53,13 +85,14 @@ std::optional<LedgerChange> parse_line(std::string_view line) {
         start = tab + 1;
     }
     const auto kind = named(KIND_NAMES, fields[0]);
-    if (!kind || fields[1].empty()) return std::nullopt;
+    if (!kind || !is_key(fields[1])) return std::nullopt;
     LedgerChange change{*kind, std::string(fields[1]), std::string(fields[2]), std::string(fields[3])};
     if (*kind == Kind::Begin) {
         const auto step = named(STEP_NAMES, fields[4]);
         if (!step) return std::nullopt;
         change.step = *step;
     }
+    if (!fields_fit(*kind, fields[2], fields[3], fields[4], change.step)) return std::nullopt;
     return change;
 }
 
@@ -68,17 +101,30 @@ std::optional<LedgerChange> parse_line(std::string_view line) {
 Ledger Ledger::parse(std::string_view text) {
     Ledger ledger;
     std::size_t start = 0;
+    bool first = true;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) break;  // cut off while it was written: it never happened
         std::string_view line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         start = end + 1;
+        if (std::exchange(first, false) && line.starts_with(LEDGER_MAGIC)) {
+            // The header's version: a newer build's ledger is read, never written by this one.
+            const std::string_view number = line.substr(LEDGER_MAGIC.size());
+            std::uint64_t version = 0;
+            const auto [end_of, error] = std::from_chars(number.data(), number.data() + number.size(), version);
+            ledger.version_ = error == std::errc() && end_of == number.data() + number.size() ? version : LEDGER_VERSION + 1;
+            ++ledger.journal_lines_;
+            continue;
+        }
         if (const auto change = parse_line(line)) {
             ledger.apply(*change);
             continue;
         }
-        ++ledger.journal_lines_;  // the header, or a line this build does not know: it still takes room
+        // A line this build does not know (a newer build's, or damage) is not believed, and is kept as it stands
+        // when the journal is written again whole.
+        ++ledger.journal_lines_;
+        if (ledger.kept_.size() < MAX_KEPT_LINES) ledger.kept_.emplace_back(line);
     }
     return ledger;
 }
@@ -110,13 +156,14 @@ void Ledger::apply(const LedgerChange& change) {
 
 std::string Ledger::line(const LedgerChange& change) {
     if (!plain(change.key) || !plain(change.realm) || !plain(change.hash)) return {};
+    if (!is_key(change.key) || !fields_fit(change.kind, change.realm, ascii_lower(change.hash), {}, change.step)) return {};
     std::string text(name_of(KIND_NAMES, change.kind));
     text += '\t';
     text += change.key;
     text += '\t';
     text += change.realm;
     text += '\t';
-    text += change.hash;
+    text += ascii_lower(change.hash);
     text += '\t';
     if (change.kind == Kind::Begin) text += name_of(STEP_NAMES, change.step);
     text += '\n';
@@ -125,6 +172,7 @@ std::string Ledger::line(const LedgerChange& change) {
 
 std::string Ledger::text() const {
     std::string text(LEDGER_HEADER);
+    for (const auto& kept : kept_) text += kept + '\n';
     for (const auto& [key, entry] : entries_) {
         // Wrote sets what was left as well, so what was left comes after it.
         std::string replayed_left;
@@ -140,6 +188,8 @@ std::string Ledger::text() const {
     }
     return text;
 }
+
+bool Ledger::newer() const { return version_ > LEDGER_VERSION; }
 
 const LedgerEntry* Ledger::find(const std::string& key) const {
     const auto found = entries_.find(key);

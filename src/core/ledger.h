@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace larkspire {
 
@@ -60,7 +62,9 @@ struct LedgerChange {
 class Ledger {
 public:
     // The journal's text: a header, then one change per line. A last line without its line feed (a write cut off)
-    // and lines that do not read are skipped.
+    // is skipped; a line that does not read as this build writes it (a kind it does not know, a key that is not a
+    // safe path in its key form, a hash that is not 64 lowercase hex digits, fields too many or too few) is not
+    // believed, so the file at that path stays the player's, and it is kept as it stands.
     static Ledger parse(std::string_view text);
 
     void apply(const LedgerChange& change);
@@ -77,12 +81,25 @@ public:
 
     bool operator==(const Ledger& other) const { return entries_ == other.entries_; }
 
+    // The version its header gives (none: this build's).
+    std::uint64_t version() const { return version_; }
+    // Written by a newer build than this one: read for what this build understands, never written by it.
+    bool newer() const;
+    // The lines this build did not believe, as they stand, in their order.
+    const std::vector<std::string>& kept_lines() const { return kept_; }
+
 private:
     std::map<std::string, LedgerEntry> entries_;
     std::size_t journal_lines_ = 0;
+    std::uint64_t version_ = 1;
+    std::vector<std::string> kept_;
 };
 
+inline constexpr std::uint64_t LEDGER_VERSION = 1;
+inline constexpr std::string_view LEDGER_MAGIC = "larkspire ledger ";
 inline constexpr std::string_view LEDGER_HEADER = "larkspire ledger 1\n";
+// Lines not understood that are kept through a rewrite, at most: more is damage, not a newer build's records.
+inline constexpr std::size_t MAX_KEPT_LINES = 10000;
 // Inside realm-backup: the ledger goes with the folder it describes when that is moved, copied or deleted. A
 // manifest never lists anything under realm-backup, so no original can take its name.
 inline constexpr std::string_view LEDGER_FILE = "realm-backup/larkspire-ledger.txt";

@@ -25,7 +25,10 @@ inline constexpr std::string_view STOPPED_BY_LAUNCHER = "stopped by the launcher
 // system without Wine, and a Wine prefix that Wine cannot use.
 inline constexpr int ERROR_WINE_MISSING = 0x20000001;
 inline constexpr int ERROR_WINE_PREFIX = 0x20000002;
-// One of the two above.
+// Something at a path the launcher reads as a file that is not a plain file: a device, a pipe, a socket.
+inline constexpr int ERROR_NOT_A_FILE = 0x20000003;
+inline constexpr std::string_view NOT_A_FILE_TEXT = "it is not a plain file";
+// One of the two wine codes above.
 constexpr bool is_wine_code(int code) { return code == ERROR_WINE_MISSING || code == ERROR_WINE_PREFIX; }
 
 struct SystemError {

@@ -22,53 +22,96 @@ using testing::Listed;
 using testing::read_file;
 using Kind = LedgerChange::Kind;
 
+// A hash as the ledger writes one: 64 lowercase hex digits, here all the same digit.
+std::string h(char digit) { return std::string(64, digit); }
+
 TEST(Ledger, ItsWholeTextReadsBackAsTheSameLedger) {
     Ledger ledger;
     for (const LedgerChange& change : std::vector<LedgerChange>{
-             {Kind::Wrote, "game.exe", "http://live", "aa"},
-             {Kind::Wrote, "game.exe", "http://test", "bb"},
-             {Kind::Left, "game.exe", {}, "aa"},  // live wrote last: what was left is not the last realm's by name
-             {Kind::Original, "game.exe", {}, "cc"},
-             {Kind::Seen, "d2gl.ini", "http://live", "dd"},
+             {Kind::Wrote, "game.exe", "http://live", h('a')},
+             {Kind::Wrote, "game.exe", "http://test", h('b')},
+             {Kind::Left, "game.exe", {}, h('a')},  // live wrote last: what was left is not the last realm's by name
+             {Kind::Original, "game.exe", {}, h('c')},
+             {Kind::Seen, "d2gl.ini", "http://live", h('d')},
              {Kind::Wrote, "plugin/x.dll", "http://live"},  // from an older record: no hash known
-             {Kind::Begin, "plugin/y.dll", "http://live", "ee", LedgerStep::Place},
-             {Kind::Wrote, "gone.dll", "http://live", "ff"},
+             {Kind::Begin, "plugin/y.dll", "http://live", h('e'), LedgerStep::Place},
+             {Kind::Wrote, "gone.dll", "http://live", h('f')},
              {Kind::Forget, "gone.dll"},
          })
         ledger.apply(change);
     EXPECT_EQ(Ledger::parse(ledger.text()), ledger);
-    EXPECT_EQ(ledger.find("game.exe")->left, "aa");
+    EXPECT_EQ(ledger.find("game.exe")->left, h('a'));
     EXPECT_EQ(ledger.find("plugin/x.dll")->left, "");
     EXPECT_EQ(ledger.find("gone.dll"), nullptr) << "nothing left to say of it";
-    EXPECT_EQ(ledger.find("plugin/y.dll")->pending, (PendingStep{LedgerStep::Place, "http://live", "ee"}));
+    EXPECT_EQ(ledger.find("plugin/y.dll")->pending, (PendingStep{LedgerStep::Place, "http://live", h('e')}));
 }
 
-TEST(Ledger, ALineCutOffOrUnknownIsSkipped) {
-    const std::string header(LEDGER_HEADER);
+// Each line a folder copied from a friend, unpacked from a download or edited by hand may hold: only a line as
+// this build writes it is believed; any other leaves the file at its path the player's.
+TEST(Ledger, OnlyALineAsTheLauncherWritesItIsBelieved) {
+    const std::string header(LEDGER_HEADER), a = h('a');
     const struct {
-        std::string text;
-        bool knows_x;
+        std::string line;
+        bool believed;
     } cases[] = {
-        {header + "wrote\tx.dll\tr\taa\t\n", true},
-        {header + "wrote\tx.dll\tr\taa\t", false},          // the write was cut off: it never happened
-        {header + "wrote\tx.dll\tr\taa\n", false},          // a field short
-        {header + "someday\tx.dll\tr\taa\t\n", false},      // a later build's kind of line
-        {header + "begin\tx.dll\tr\taa\tfly\n", false},     // an unknown step
-        {"garbage\n\n\0\n" + header + "wrote\tx.dll\tr\taa\t\n", true},
+        {"wrote\tx.dll\tr\t" + a + "\t\n", true},
+        {"wrote\tx.dll\tr\t\t\n", true},                         // an older record: no hash known
+        {"begin\tx.dll\tr\t\tremove\n", true},
+        {"wrote\tx.dll\tr\t" + a + "\t", false},                  // the write was cut off: it never happened
+        {"wrote\tx.dll\tr\t" + a + "\n", false},                  // a field short
+        {"wrote\tx.dll\tr\t" + a + "\t\textra\n", false},       // a field too many
+        {"someday\tx.dll\tr\t" + a + "\t\n", false},             // a later build's kind of line
+        {"begin\tx.dll\tr\t" + a + "\tfly\n", false},            // an unknown step
+        {"wrote\tx.dll\tr\taa\t\n", false},                      // a hash that is no hash
+        {"wrote\tx.dll\tr\t" + std::string(64, 'A') + "\t\n", false},  // not in the form written
+        {"wrote\tx.dll\tr\t" + std::string(63, 'a') + "g\t\n", false},
+        {"wrote\tx.dll\t\t" + a + "\t\n", false},                // whose
+        {"begin\tx.dll\tr\t\tplace\n", false},                   // a file put in place has a hash
+        {"done\tx.dll\tr\t\t\n", false},
+        {"wrote\tX.DLL\tr\t" + a + "\t\n", false},               // not a key
+        {"wrote\t../../../../dev/zero\tr\t" + a + "\t\n", false},
+        {"wrote\t/etc/passwd\tr\t" + a + "\t\n", false},
+        {"wrote\tdata\\x.dll\tr\t" + a + "\t\n", false},
+        {"wrote\tcon.dll\tr\t" + a + "\t\n", false},             // a device on Windows
+        {"wrote\trealm-backup/x.dll\tr\t" + a + "\t\n", false},
+        {"wrote\t\tr\t" + a + "\t\n", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Ledger::parse(c.text).find("x.dll") != nullptr, c.knows_x) << c.text;
+    for (const auto& c : cases) {
+        const Ledger ledger = Ledger::parse(header + c.line);
+        EXPECT_EQ(!ledger.entries().empty(), c.believed) << c.line;
+        if (!c.believed) {
+            EXPECT_EQ(ledger.kept_lines().size(), c.line.ends_with('\n') ? 1u : 0u) << "kept as it stands: " << c.line;
+        }
+    }
+    // Whatever comes before, a good line still reads.
+    EXPECT_NE(Ledger::parse(std::string("garbage\n\n\0\n", 12) + header + "wrote\tx.dll\tr\t" + a + "\t\n").find("x.dll"), nullptr);
+}
+
+TEST(Ledger, ANewerBuildsLedgerIsReadAndItsLinesKept) {
+    const std::string a = h('a');
+    const std::string lines = "wrote\tx.dll\tr\t" + a + "\t\nsomeday\tx.dll\tr\t" + a + "\tmore\n";
+    const Ledger newer = Ledger::parse("larkspire ledger 2\n" + lines);
+    EXPECT_TRUE(newer.newer());
+    EXPECT_NE(newer.find("x.dll"), nullptr) << "what this build understands is still read";
+    EXPECT_TRUE(Ledger::parse("larkspire ledger 99999999999999999999999\n").newer());
+    EXPECT_FALSE(Ledger::parse(std::string(LEDGER_HEADER) + lines).newer());
+    // Written again whole, the lines this build does not know stay.
+    const Ledger older = Ledger::parse(std::string(LEDGER_HEADER) + lines);
+    EXPECT_NE(older.text().find("someday\tx.dll"), std::string::npos) << older.text();
 }
 
 TEST(Ledger, AChangeWithATabOrLineBreakIsNeverWritten) {
-    EXPECT_EQ(Ledger::line({Kind::Wrote, "a\tb.dll", "r", "aa"}), "");
-    EXPECT_EQ(Ledger::line({Kind::Wrote, "a.dll", "r\n", "aa"}), "");
+    EXPECT_EQ(Ledger::line({Kind::Wrote, "a\tb.dll", "r", h('a')}), "");
+    EXPECT_EQ(Ledger::line({Kind::Wrote, "a.dll", "r\n", h('a')}), "");
+    EXPECT_EQ(Ledger::line({Kind::Wrote, "../a.dll", "r", h('a')}), "");
+    EXPECT_EQ(Ledger::line({Kind::Wrote, "a.dll", "r", std::string(64, 'A')}), "wrote\ta.dll\tr\t" + h('a') + "\t\n");
 }
 
 TEST(FolderLedger, AnAppendAfterALineCutOffStartsALineOfItsOwn) {
     testing::TempFolder game;
-    game.write(std::string(LEDGER_FILE), std::string(LEDGER_HEADER) + "wrote\ta.dll\tr\taa\t\nwrote\tb.d");
+    game.write(std::string(LEDGER_FILE), std::string(LEDGER_HEADER) + "wrote\ta.dll\tr\t" + h('a') + "\t\nwrote\tb.d");
     auto ledger = FolderLedger::open(game.path(), testing::disk(), file_hasher(testing::disk()));
-    ASSERT_TRUE(ledger.note({{Kind::Wrote, "c.dll", "r", "cc"}}));
+    ASSERT_TRUE(ledger.note({{Kind::Wrote, "c.dll", "r", h('c')}}));
     EXPECT_EQ(testing::realm_keys(game.path()), (std::set<std::string>{"a.dll", "c.dll"}));
 }
 

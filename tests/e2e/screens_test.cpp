@@ -248,7 +248,10 @@ TEST(Screens, APlayerInstallsSetsTheVideoPlaysAndSendsLogs) {
     player.screenshot("screens-5-game-running.png");
     folder.write("quit", "");
 
-    // 6. The check after the game closes puts the realm's Game.exe back.
+    // 6. The check after the game closes puts the realm's Game.exe back. The status said "Up to date" before the
+    // game too, so the file is waited for, not the status alone.
+    for (int i = 0; i < 1200 && testing::read_file(target / "Game.exe").substr(0, 2) != "MZ"; ++i)
+        std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(player.shows("status", "Up to date", 120s));
     EXPECT_EQ(testing::read_file(target / "Game.exe").substr(0, 2), "MZ");
     EXPECT_NE(testing::read_file(target / "Game.exe").find("demo game"), std::string::npos);

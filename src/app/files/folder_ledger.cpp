@@ -17,10 +17,27 @@ bool worth_compacting(const Ledger& ledger) { return ledger.journal_lines() > 2 
 
 }  // namespace
 
+// Why the ledger's place cannot be written through, when it cannot: realm-backup or the ledger is a link (it
+// would lead the journal out of the game folder), or not what it must be.
+std::optional<std::string> unsafe_place(platform::FileSystem& fs, const std::filesystem::path& game_folder) {
+    const auto backup = fs.stat(game_folder / "realm-backup");
+    if (backup && backup->link) return "realm-backup in the game folder leads somewhere else; move it out of the folder, then try again";
+    if (backup && !backup->is_folder())
+        return "realm-backup in the game folder is not a folder; rename it, then try again";
+    const auto ledger = fs.stat(game_folder / path_from_utf8(LEDGER_FILE));
+    if (ledger && (ledger->link || !ledger->is_file()))
+        return fmt::format("{} is not a plain file; move it out of the game folder, then try again", LEDGER_FILE);
+    return std::nullopt;
+}
+
 FolderLedger FolderLedger::open(const std::filesystem::path& game_folder, platform::FileSystem& fs,
-                                const FileHasher& hash, Access access) {
+                                const FileHasher& hash, Access access, std::stop_token stop) {
     FolderLedger opened(game_folder, fs);
     const auto file = game_folder / path_from_utf8(LEDGER_FILE);
+    if (auto why = unsafe_place(fs, game_folder)) {
+        opened.held_back_ = platform::SystemError{platform::ERROR_NOT_A_FILE, std::move(*why)};
+        return opened;
+    }
     if (const auto text = fs.read(file)) {
         opened.ledger_ = Ledger::parse(*text);
         opened.starts_new_line_ = !text->empty() && text->back() != '\n';
@@ -31,11 +48,26 @@ FolderLedger FolderLedger::open(const std::filesystem::path& game_folder, platfo
         opened.held_back_ = text.error();
         return opened;
     }
+    if (opened.ledger_.newer()) {
+        // A newer launcher's ledger is read for what this build understands, and left as that build wrote it.
+        opened.held_back_ = platform::SystemError{
+            platform::ERROR_NOT_A_FILE,
+            "a newer launcher keeps it; use that launcher, or update this one, to change this game folder"};
+        return opened;
+    }
     if (access == Access::Unlocked) return opened;
     std::vector<std::pair<std::string, PendingStep>> pending;
     for (const auto& [key, entry] : opened.ledger_.entries())
         if (entry.pending) pending.emplace_back(key, *entry.pending);
-    for (const auto& [key, step] : pending) opened.settle(key, step, hash);
+    for (const auto& [key, step] : pending) {
+        // A stop leaves the steps pending as a kill would, for the next open to settle, and writes nothing more.
+        if (stop.stop_requested()) {
+            opened.held_back_ = platform::SystemError{platform::ERROR_STOPPED, std::string(platform::STOPPED_BY_LAUNCHER)};
+            return opened;
+        }
+        opened.settle(key, step, hash, stop);
+    }
+    if (opened.held_back_) return opened;
 
     if (worth_compacting(opened.ledger_))
         if (platform::write_replacing(file, opened.ledger_.text(), fs)) {
@@ -45,7 +77,8 @@ FolderLedger FolderLedger::open(const std::filesystem::path& game_folder, platfo
     return opened;
 }
 
-void FolderLedger::settle(const std::string& key, const PendingStep& step, const FileHasher& hash) {
+void FolderLedger::settle(const std::string& key, const PendingStep& step, const FileHasher& hash,
+                          const std::stop_token& stop) {
     const auto there = [&](const std::filesystem::path& path) { return fs_->exists(path).value_or(true); };
     const auto in_game = fs_->existing_case(game_folder_, key);
     const auto in_backup = fs_->existing_case(game_folder_ / "realm-backup", key);
@@ -73,6 +106,11 @@ void FolderLedger::settle(const std::string& key, const PendingStep& step, const
             break;
         case LedgerStep::Merge: break;  // merging again changes nothing the merge made: it is simply redone
     }
+    // A hash cut short by the stop says nothing of the folder: the step stays pending.
+    if (stop.stop_requested()) {
+        held_back_ = platform::SystemError{platform::ERROR_STOPPED, std::string(platform::STOPPED_BY_LAUNCHER)};
+        return;
+    }
     finish(key, std::move(changes));
 }
 
@@ -98,8 +136,12 @@ std::expected<void, platform::SystemError> FolderLedger::append(const std::vecto
     std::string lines;
     if (starts_new_line_) lines += '\n';
     for (const auto& change : changes) {
+        // A change the journal cannot hold (a key that is no safe path, a hash that is none) is not believed here
+        // either, so memory and disk say the same.
+        std::string line = Ledger::line(change);
+        if (line.empty()) continue;
         ledger_.apply(change);
-        lines += Ledger::line(change);
+        lines += line;
     }
     const auto file = game_folder_ / path_from_utf8(LEDGER_FILE);
     if (!known_there_) {

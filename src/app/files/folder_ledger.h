@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@ public:
     // dropped, to be tried again) and writes a long journal again whole. Without the lock, another job may be in
     // the middle of a step: then the ledger is only read, and added to.
     enum class Access { Locked, Unlocked };
+    // Written by a newer launcher, or where it would be written through a link or into something that is not a
+    // folder, it is read (or not) and never written: held_back says why, in words for the player. A stop while the
+    // pending steps are settled leaves them pending, and nothing is written.
     static FolderLedger open(const std::filesystem::path& game_folder, platform::FileSystem& fs,
-                             const FileHasher& hash, Access access = Access::Locked);
+                             const FileHasher& hash, Access access = Access::Locked, std::stop_token stop = {});
 
     const Ledger& records() const { return ledger_; }
     const LedgerEntry* find(const std::string& key) const { return ledger_.find(key); }
@@ -50,7 +54,7 @@ private:
     FolderLedger(std::filesystem::path game_folder, platform::FileSystem& fs)
         : game_folder_(std::move(game_folder)), fs_(&fs) {}
     std::expected<void, platform::SystemError> append(const std::vector<LedgerChange>& changes, bool flush);
-    void settle(const std::string& key, const PendingStep& step, const FileHasher& hash);
+    void settle(const std::string& key, const PendingStep& step, const FileHasher& hash, const std::stop_token& stop);
 
     std::filesystem::path game_folder_;
     platform::FileSystem* fs_;

@@ -620,7 +620,6 @@ std::expected<std::string, Failure> check_and_update(JobContext& context, const 
     if (seams.ahead && seams.ahead->valid())
         if (LookAhead got = seams.ahead->get(); got.read) ahead = std::move(got);
     const FileHasher hasher = seams.hash ? seams.hash : file_hasher(fs, context.stop);
-    const FileHasher settling = seams.hash ? seams.hash : file_hasher(fs);
     Run run{context,
             manifest,
             game_folder,
@@ -631,8 +630,8 @@ std::expected<std::string, Failure> check_and_update(JobContext& context, const 
             // itself back.
             context.system.executable,
             ahead ? std::move(ahead->cache) : read_hash_cache(context.launcher_folder, fs),
-            seams.plan_only ? FolderLedger::open(game_folder, fs, settling, FolderLedger::Access::Unlocked)
-                            : open_folder_ledger(context, game_folder, settling),
+            seams.plan_only ? FolderLedger::open(game_folder, fs, hasher, FolderLedger::Access::Unlocked)
+                            : open_folder_ledger(context, game_folder, hasher),
             {},
             {},
             {}};

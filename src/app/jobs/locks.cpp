@@ -86,7 +86,11 @@ std::expected<HeldLocks, Failure> lock_folders(JobContext& context,
 
         bool have_second = false;
         // The lock file's folder is made by the lock, only where the folder it goes in is there.
-        if (!is_game || inside_game_folder) {
+        // Never through a realm-backup that leads out of the game folder, or into one that is no folder: the
+        // ledger there is not written either, so no step is taken, and the lock in the home still meets every job.
+        const auto backup = is_game ? context.files().stat(folder / "realm-backup") : std::nullopt;
+        const bool inside_safe = !backup || (!backup->link && backup->is_folder());
+        if ((!is_game || inside_game_folder) && inside_safe) {
             auto second = taking.take(lock_file_inside(folder, is_game));
             if (!second) return std::unexpected(second.error());
             if (*second) {

@@ -51,7 +51,7 @@ bool take_into(JobContext& context, FolderLedger& ledger, const LauncherState& s
 
 FolderLedger open_folder_ledger(JobContext& context, const std::filesystem::path& game_folder,
                                 const FileHasher& hash) {
-    FolderLedger ledger = FolderLedger::open(game_folder, context.files(), hash);
+    FolderLedger ledger = FolderLedger::open(game_folder, context.files(), hash, FolderLedger::Access::Locked, context.stop);
     const LauncherState state = context.state();
     // Kept until the ledger holds them: a ledger that cannot be written now takes them at the next job.
     if (has_old_records(context, state) && same_folder(utf8_of(game_folder), state.game_dir))

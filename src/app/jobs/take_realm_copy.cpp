@@ -25,7 +25,7 @@ Outcome take_realm_copy(JobContext& context, const TakeRealmCopy& job) {
         return failed(
             fmt::format("The game folder {} is not there any more. Install again to choose it.", state.game_dir));
 
-    FolderLedger ledger = open_folder_ledger(context, game, file_hasher(context.files()));
+    FolderLedger ledger = open_folder_ledger(context, game, file_hasher(context.files(), context.stop));
     if (auto brought = bring_realm_file(context, ledger, *file, fmt::format("{} (1 of 1)", file->path)); !brought)
         return failed(brought.error().text, brought.error().kind);
     context.status->post(FileChanged{file->key});

@@ -99,18 +99,18 @@ std::expected<void, SystemError> DiskFileSystem::mark_executable(const std::file
 }
 
 std::optional<PathInfo> DiskFileSystem::stat(const std::filesystem::path& path) {
+    // The path itself first: one call for all but a link, which is then followed.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        // A link that leads nowhere is still something at the path.
-        struct stat own {};
-        if (::lstat(path.c_str(), &own) == 0) return PathInfo{PathInfo::Kind::Other, 0, 0, S_ISLNK(own.st_mode)};
-        return std::nullopt;
-    }
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    const bool link = S_ISLNK(info.st_mode);
+    // A link that leads nowhere is still something at the path.
+    if (link && ::stat(path.c_str(), &info) != 0) return PathInfo{PathInfo::Kind::Other, 0, 0, true};
     const std::int64_t ms = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
     const PathInfo::Kind kind = S_ISREG(info.st_mode)   ? PathInfo::Kind::File
                                 : S_ISDIR(info.st_mode) ? PathInfo::Kind::Folder
                                                         : PathInfo::Kind::Other;
-    return PathInfo{kind, kind == PathInfo::Kind::File ? static_cast<std::uint64_t>(info.st_size) : 0, ms < 0 ? 0 : ms};
+    return PathInfo{kind, kind == PathInfo::Kind::File ? static_cast<std::uint64_t>(info.st_size) : 0, ms < 0 ? 0 : ms,
+                    link};
 }
 
 DiskFileSystem& disk_file_system() {

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,11 +44,20 @@ void OutputFile::close_handle() noexcept {
 }
 
 std::expected<InputFile, SystemError> InputFile::open(const std::filesystem::path& file) {
+    // Without waiting: a pipe's open waits for a writer that never comes. Only a plain file is read at all, so a
+    // device (an endless /dev/zero) or a pipe at a path never holds the launcher.
     int fd = -1;
-    do fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    do fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::unexpected(last_system_error());
-    return InputFile(fd);
+    InputFile opened(fd);
+    struct stat info{};
+    if (::fstat(fd, &info) != 0) return std::unexpected(last_system_error());
+    if (S_ISDIR(info.st_mode)) return std::unexpected(system_error_from(EISDIR));
+    if (!S_ISREG(info.st_mode)) return std::unexpected(SystemError{ERROR_NOT_A_FILE, std::string(NOT_A_FILE_TEXT)});
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return std::unexpected(last_system_error());
+    return opened;
 }
 
 std::expected<std::size_t, SystemError> InputFile::read(void* data, std::size_t size) {

@@ -89,9 +89,11 @@ std::optional<PathInfo> DiskFileSystem::stat(const std::filesystem::path& path) 
     // FILETIME counts 100 ns from 1601; 11644473600 seconds lie between 1601 and 1970.
     const auto since_1970 = static_cast<std::int64_t>(ticks / 10'000) - 11'644'473'600'000LL;
     const std::int64_t ms = since_1970 < 0 ? 0 : since_1970;
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathInfo{PathInfo::Kind::Folder, 0, ms};
+    // A symbolic link or a junction: the attributes are the link's own.
+    const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathInfo{PathInfo::Kind::Folder, 0, ms, link};
     const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return PathInfo{PathInfo::Kind::File, size, ms};
+    return PathInfo{PathInfo::Kind::File, size, ms, link};
 }
 
 DiskFileSystem& disk_file_system() {

@@ -50,7 +50,10 @@ std::expected<InputFile, SystemError> InputFile::open(const std::filesystem::pat
     HANDLE handle = CreateFileW(long_path(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_system_error());
-    return InputFile(reinterpret_cast<std::intptr_t>(handle));
+    InputFile opened(reinterpret_cast<std::intptr_t>(handle));
+    // Only a file on a disk is read: a device name (con, nul, aux) or a pipe at a path never holds the launcher.
+    if (GetFileType(handle) != FILE_TYPE_DISK) return std::unexpected(SystemError{ERROR_NOT_A_FILE, std::string(NOT_A_FILE_TEXT)});
+    return opened;
 }
 
 std::expected<std::size_t, SystemError> InputFile::read(void* data, std::size_t size) {

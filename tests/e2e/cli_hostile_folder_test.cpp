@@ -1,0 +1,171 @@
+// A game folder that did not come from a clean install (copied from a friend, unpacked from a download, edited by
+// hand, shared with a newer launcher), checked by larkspire-cli: whatever its ledger and its realm-backup hold, the
+// check ends within seconds with a sentence, loses no file of the player's and writes nothing outside the folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ledger.h"
+#include "realm/demo.h"
+#include "realm/server.h"
+#include "support/run_command.h"
+#include "support/temp_folder.h"
+
+namespace larkspire {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::run_command;
+using testing::shell_quote;
+using testing::write_file;
+
+// Every file below the folder with its bytes, links as their targets: what "left as it was" compares.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    if (!fs::exists(folder)) return found;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const auto relative = fs::relative(it->path(), folder).generic_string();
+        if (it->is_symlink()) found[relative] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file()) found[relative] = read_file(it->path());
+        else found[relative] = it->is_directory() ? "(folder)" : "(other)";
+    }
+    return found;
+}
+
+void append_file(const fs::path& file, const std::string& text) { write_file(file, read_file(file) + text); }
+
+// The demo realm served, its files checked into a game folder, and a folder outside it holding the player's notes.
+class Installed {
+public:
+    Installed() {
+        const auto demo = realm::make_demo_realm(folder / "realm", 1, 2);
+        if (!demo) return;
+        server.emplace(demo->live_site, realm::ServerOptions{});
+        if (!server->start()) return;
+        fs::create_directories(game());
+        fs::create_directories(outside());
+        write_file(outside() / "notes.txt", "the player's notes, outside the game folder\n");
+        ready = check(" --game " + shell_quote(game().string())).exit_code == 0;
+    }
+    fs::path game() const { return folder / "game"; }
+    fs::path outside() const { return folder / "elsewhere"; }
+    fs::path ledger() const { return game() / LEDGER_FILE; }
+    std::string site() const { return server->address(); }
+    // The check, stopped by force after a minute: a hang shows as exit code 124.
+    testing::CommandResult check(const std::string& more = {}) const {
+        return run_command("env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + site() +
+                           " timeout -s KILL 60 " + shell_quote(LARKSPIRE_CLI) + " check" + more);
+    }
+
+    testing::TempFolder folder;
+    std::optional<realm::RealmServer> server;
+    bool ready = false;
+};
+
+class HostileFolder : public ::testing::Test, public Installed {
+protected:
+    void SetUp() override { ASSERT_TRUE(ready); }
+};
+
+TEST_F(HostileFolder, EachDamageEndsInSecondsWithASentenceAndNothingOutsideChanges) {
+    const std::string a(64, 'a');
+    struct Case {
+        std::string name;
+        std::function<void(Installed&)> damage;
+        int exit_code;
+        std::string said;  // what the last line holds
+    };
+    const std::vector<Case> cases{
+        {"a pending step that climbs out of the folder to a device",
+         [&](Installed& f) {
+             append_file(f.ledger(), "begin\t../../../../../../../../dev/zero\t" + f.site() + "\t" + a + "\tplace\n");
+         },
+         0, "Updated 1 file"},
+        {"a pending step on a pipe",
+         [&](Installed& f) {
+             ASSERT_EQ(::mkfifo((f.game() / "pipe.dll").c_str(), 0644), 0);
+             append_file(f.ledger(), "begin\tpipe.dll\t" + f.site() + "\t" + a + "\tplace\n");
+         },
+         0, "Updated 1 file"},
+        {"a ledger that is a link to a file outside",
+         [&](Installed& f) {
+             fs::rename(f.ledger(), f.outside() / "ledger.txt");
+             fs::create_symlink(f.outside() / "ledger.txt", f.ledger());
+         },
+         1, "larkspire-ledger.txt is not a plain file; move it out of the game folder, then try again"},
+        {"a realm-backup that is a link to a folder outside",
+         [&](Installed& f) {
+             fs::rename(f.game() / "realm-backup", f.outside() / "backup");
+             fs::create_directory_symlink(f.outside() / "backup", f.game() / "realm-backup");
+         },
+         1, "realm-backup in the game folder leads somewhere else; move it out of the folder, then try again"},
+        {"a realm-backup that is a file",
+         [&](Installed& f) {
+             fs::remove_all(f.game() / "realm-backup");
+             write_file(f.game() / "realm-backup", "a file of the player's");
+         },
+         1, "realm-backup in the game folder is not a folder; rename it, then try again"},
+        {"a newer launcher's ledger",
+         [&](Installed& f) {
+             std::string text = read_file(f.ledger());
+             text.replace(0, LEDGER_HEADER.size(), "larkspire ledger 2\n");
+             write_file(f.ledger(), text + "someday\tgame.exe\t" + f.site() + "\t" + a + "\tmore\n");
+         },
+         1, "a newer launcher keeps it; use that launcher, or update this one, to change this game folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installed f;
+        ASSERT_TRUE(f.ready);
+        c.damage(f);
+        // One of the realm's files has gone: the check has a step to take.
+        fs::remove(f.game() / "RealmReadme.txt");
+        const auto outside_before = contents(f.outside());
+        const bool ledger_is_file = fs::is_regular_file(fs::symlink_status(f.ledger()));
+        const std::string ledger_before = ledger_is_file ? read_file(f.ledger()) : std::string();
+        const auto run = f.check();
+        EXPECT_NE(run.exit_code, 124) << "the check hung";
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(contents(f.outside()), outside_before) << "nothing outside the game folder is written";
+        if (c.exit_code != 0) {
+            EXPECT_FALSE(fs::exists(f.game() / "RealmReadme.txt")) << "no step was taken";
+            if (ledger_is_file) {
+                EXPECT_EQ(read_file(f.ledger()), ledger_before) << "the ledger is left as it was";
+            }
+        }
+    }
+}
+
+TEST_F(HostileFolder, ALineThatIsNotBelievedLeavesTheFileThePlayers) {
+    // Damage says the realm wrote the player's archive: the hash is no hash, so the file stays the player's, and
+    // the realm's copy goes in only after it is kept in realm-backup.
+    write_file(game() / "Patch_D2.mpq", "the player's own archive");
+    write_file(ledger(), std::string(LEDGER_HEADER) + "wrote\tpatch_d2.mpq\t" + site() + "\tnot-a-hash\t\n");
+    const auto run = check();
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(read_file(game() / "realm-backup/Patch_D2.mpq"), "the player's own archive");
+    EXPECT_NE(read_file(ledger()).find("not-a-hash"), std::string::npos) << "kept as it stood";
+}
+
+TEST_F(HostileFolder, LinesOfANewerBuildSurviveThisBuildsChecks) {
+    // Enough lines this build does not know that the journal is written again whole: they are still there after.
+    std::string unknown;
+    for (int i = 0; i < 300; ++i) unknown += "someday\tgame.exe\tx" + std::to_string(i) + "\t\tmore\n";
+    append_file(ledger(), unknown);
+    fs::remove(game() / "RealmReadme.txt");
+    const auto run = check();
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const std::string after = read_file(ledger());
+    EXPECT_NE(after.find(unknown), std::string::npos) << "every line, in its order";
+}
+
+}  // namespace
+}  // namespace larkspire
