@@ -1,6 +1,7 @@
 // A game folder that did not come from a clean install (copied from a friend, unpacked from a download, edited by
-// hand, shared with a newer launcher), checked by larkspire-cli: whatever its ledger and its realm-backup hold, the
-// check ends within seconds with a sentence, loses no file of the player's and writes nothing outside the folder.
+// hand, shared with a newer launcher), checked by larkspire-cli: whatever its ledger, its realm-backup and its
+// listed paths hold, the check ends within seconds with a sentence, loses no file of the player's, writes nothing
+// outside the folder, and tells the realm nothing (RealmFiles.txt) unless every listed file is right.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -81,6 +82,7 @@ TEST_F(HostileFolder, EachDamageEndsInSecondsWithASentenceAndNothingOutsideChang
         std::function<void(Installed&)> damage;
         int exit_code;
         std::string said;  // what the last line holds
+        bool held = true;  // a failure holds every step back (else only that file's)
     };
     const std::vector<Case> cases{
         {"a pending step that climbs out of the folder to a device",
@@ -112,6 +114,24 @@ TEST_F(HostileFolder, EachDamageEndsInSecondsWithASentenceAndNothingOutsideChang
              write_file(f.game() / "realm-backup", "a file of the player's");
          },
          1, "realm-backup in the game folder is not a folder; rename it, then try again"},
+        {"a folder at a listed file's path",
+         [&](Installed& f) {
+             fs::remove(f.game() / "Patch_D2.mpq");
+             fs::create_directories(f.game() / "Patch_D2.mpq/inside");
+         },
+         1, "Patch_D2.mpq could not be replaced (Is a directory).", false},
+        {"a link at a listed file's path",
+         [&](Installed& f) {
+             fs::remove(f.game() / "Patch_D2.mpq");
+             fs::create_symlink(f.outside() / "notes.txt", f.game() / "Patch_D2.mpq");
+         },
+         1, "Patch_D2.mpq could not be replaced (it is a link to somewhere else).", false},
+        {"a pipe at a listed file's path",
+         [&](Installed& f) {
+             fs::remove(f.game() / "Patch_D2.mpq");
+             ASSERT_EQ(::mkfifo((f.game() / "Patch_D2.mpq").c_str(), 0644), 0);
+         },
+         1, "Patch_D2.mpq could not be replaced (it is not a plain file).", false},
         {"a newer launcher's ledger",
          [&](Installed& f) {
              std::string text = read_file(f.ledger());
@@ -130,14 +150,19 @@ TEST_F(HostileFolder, EachDamageEndsInSecondsWithASentenceAndNothingOutsideChang
         const auto outside_before = contents(f.outside());
         const bool ledger_is_file = fs::is_regular_file(fs::symlink_status(f.ledger()));
         const std::string ledger_before = ledger_is_file ? read_file(f.ledger()) : std::string();
+        const auto realm_files = f.game() / "RealmFiles.txt";
+        fs::remove(realm_files);
         const auto run = f.check();
         EXPECT_NE(run.exit_code, 124) << "the check hung";
+        if (c.exit_code != 0) {
+            EXPECT_FALSE(fs::exists(realm_files)) << "the realm is told of a folder only when every file is right";
+        }
         EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         EXPECT_EQ(contents(f.outside()), outside_before) << "nothing outside the game folder is written";
         if (c.exit_code != 0) {
-            EXPECT_FALSE(fs::exists(f.game() / "RealmReadme.txt")) << "no step was taken";
-            if (ledger_is_file) {
+            EXPECT_EQ(fs::exists(f.game() / "RealmReadme.txt"), !c.held) << "the steps taken";
+            if (ledger_is_file && c.held) {
                 EXPECT_EQ(read_file(f.ledger()), ledger_before) << "the ledger is left as it was";
             }
         }

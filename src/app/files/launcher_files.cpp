@@ -90,8 +90,9 @@ std::filesystem::path chunk_list_path(const std::filesystem::path& launcher_fold
 
 StampReader stamp_reader(platform::FileSystem& fs) {
     return [&fs](const std::filesystem::path& file) -> std::optional<FileStamp> {
+        // A link has no stamp: what it leads to is not a file of the folder, so nothing is taken on trust for it.
         const auto info = fs.stat(file);
-        if (!info || !info->is_file()) return std::nullopt;
+        if (!info || !info->is_file() || info->link) return std::nullopt;
         return FileStamp{info->size, info->modified_ms};
     };
 }

@@ -129,12 +129,23 @@ void look(Run& run, const LookAhead* ahead, bool every_file) {
     }
 }
 
+// What is said of a listed path whose content was not read: something that is not a plain file stands there (it is
+// never hashed, written through or replaced), or a file the system would not open now.
+std::string unread_text(Run& run, const ManifestFile& file) {
+    const auto info = run.fs.stat(run.target_of(file));
+    const std::string shown = run.relative_of(file);
+    if (info && info->link) return fmt::format("{} could not be replaced (it is a link to somewhere else).", shown);
+    if (info && info->is_folder()) return fmt::format("{} could not be replaced (Is a directory).", shown);
+    if (info && !info->is_file()) return fmt::format("{} could not be replaced ({}).", shown, platform::NOT_A_FILE_TEXT);
+    return fmt::format("{} was left as it is: it could not be read.", shown);
+}
+
 // 6. Classify each listed file.
 std::vector<Action> classify(Run& run) {
     std::vector<Action> actions;
     for (const ManifestFile& file : run.manifest.files) {
         if (run.unread.contains(file.key)) {
-            run.counters.failures.push_back(fmt::format("{} was left as it is: it could not be read.", file.path));
+            run.counters.failures.push_back(unread_text(run, file));
             continue;
         }
         const auto found = run.current.find(file.key);
@@ -614,8 +625,8 @@ std::expected<std::string, Failure> check_and_update(JobContext& context, const 
             fmt::format("The game folder {} is not there any more. Install again to choose it.", utf8_of(game_folder))});
     }
 
-    // The look stops between a file's chunks; the ledger's settling of a step a kill left open never does, so a
-    // stop cannot make it misjudge whose file is there.
+    // The look stops between a file's chunks; so does the ledger's settling of a step a kill left open, which then
+    // leaves the step pending, so a stop cannot make it misjudge whose file is there.
     std::optional<LookAhead> ahead;
     if (seams.ahead && seams.ahead->valid())
         if (LookAhead got = seams.ahead->get(); got.read) ahead = std::move(got);
