@@ -3,6 +3,7 @@
 // listed paths hold, the check ends within seconds with a sentence, loses no file of the player's, writes nothing
 // outside the folder, and tells the realm nothing (RealmFiles.txt) unless every listed file is right.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -190,6 +191,28 @@ TEST_F(HostileFolder, LinesOfANewerBuildSurviveThisBuildsChecks) {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     const std::string after = read_file(ledger());
     EXPECT_NE(after.find(unknown), std::string::npos) << "every line, in its order";
+}
+
+TEST_F(HostileFolder, AnOlderLaunchersRecordsGoToTheFolderTheyDescribe) {
+    // The records an older launcher kept of folder A, in the realm's state, before the folder had a ledger.
+    fs::remove(ledger());
+    fs::path state_file;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "roaming"))
+        if (entry.path().filename() == "settings.json") state_file = entry.path();
+    ASSERT_FALSE(state_file.empty());
+    auto state = nlohmann::json::parse(read_file(state_file));
+    state["realm_seen"] = {{"plugin/old.cfg", std::string(64, 'c')}};
+    write_file(state_file, state.dump());
+
+    // The first check names folder B: A's records go into A's ledger, none into B's.
+    const fs::path other = folder / "other game";
+    fs::create_directories(other);
+    const auto run = check(" --game " + shell_quote(other.string()));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    ASSERT_TRUE(fs::exists(ledger()));
+    EXPECT_NE(read_file(ledger()).find("seen\tplugin/old.cfg"), std::string::npos);
+    EXPECT_EQ(read_file(other / LEDGER_FILE).find("plugin/old.cfg"), std::string::npos);
+    EXPECT_TRUE(nlohmann::json::parse(read_file(state_file))["realm_seen"].empty()) << "taken, so no longer kept";
 }
 
 }  // namespace

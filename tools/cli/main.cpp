@@ -265,10 +265,8 @@ int print_end(const larkspire::StatusData& end, const std::string& stopped) {
 }
 
 // Runs jobs on the realm's worker as the window does, printing their progress as text lines, then the outcome's
-// text of the last. `prepare` changes the state (and saves it) before the jobs start; `on_change` sees the logs'
-// summary and link whenever the worker asks for a repaint.
+// text of the last. `on_change` sees the logs' summary and link whenever the worker asks for a repaint.
 int run_printing(const std::string& site, std::vector<larkspire::Job> jobs,
-                 const std::function<void(larkspire::LauncherState&)>& prepare = {},
                  const std::function<void(const larkspire::StatusData&)>& on_change = {}) {
     const std::string stopped = jobs.empty() ? std::string(larkspire::STOPPED_SHORT) : larkspire::stopped_text(jobs.back());
     const bool checks_only = std::ranges::all_of(jobs, [](const larkspire::Job& job) {
@@ -281,11 +279,6 @@ int run_printing(const std::string& site, std::vector<larkspire::Job> jobs,
     control.open(site, {.only = site, .first = std::vector<larkspire::Job>{}, .last_heard = !checks_only});
     if (control.empty()) return print_failure(larkspire::no_folder_failure());
     larkspire::RealmContext& realm = control.realm();
-    if (prepare)
-        larkspire::change_saved_state(*realm.status, realm.folder, disk(), [&](larkspire::LauncherState& s) {
-            prepare(s);
-            return true;
-        });
     for (auto& job : jobs) control.run(std::move(job));
     control.wait_for_jobs();
     return print_end(realm.status->snapshot(), stopped);
@@ -324,14 +317,8 @@ int command_check(int argc, char** argv) {
     const auto here = this_realm();
     if (!here) return here.error();
     const auto& [site, folder] = *here;
-    std::function<void(larkspire::LauncherState&)> record_game;
-    if (game)
-        record_game = [&](larkspire::LauncherState& state) {
-            state.game_dir = larkspire::utf8_of(*game);
-            state.installed = true;
-        };
     // The command is the player's own asking: an update above their threshold comes down.
-    return run_printing(site, {larkspire::FullCheck{every_file, plan_only, true}}, record_game);
+    return run_printing(site, {larkspire::FullCheck{.every_file = every_file, .plan_only = plan_only, .approved = true, .game = game}});
 }
 
 // The install page's look at a folder: its problems, or that it is complete and what it has besides.
@@ -518,7 +505,7 @@ int command_logs(int argc, char** argv) {
     };
     std::vector<larkspire::Job> jobs{larkspire::GatherLogs{}};
     if (send) jobs.emplace_back(larkspire::SendLogs{request});
-    const int code = run_printing(site, std::move(jobs), {}, on_change);
+    const int code = run_printing(site, std::move(jobs), on_change);
     if (!link.empty()) std::printf("%s\n", link.c_str());
     return code;
 }

@@ -1,4 +1,6 @@
 #include "app/jobs/worker.h"
+#include "app/jobs/open_ledger.h"
+#include "core/install.h"
 
 #include <system_error>
 #include <fmt/format.h>
@@ -298,11 +300,22 @@ std::optional<std::optional<std::filesystem::path>> folders_to_lock(JobContext& 
         if (state.game_dir.empty()) return std::nullopt;
         return path_from_utf8(state.game_dir);
     };
+    if (const auto* check = std::get_if<FullCheck>(&job); check && check->game) return Folder(*check->game);
     if (std::holds_alternative<FullCheck>(job) || std::holds_alternative<TakeRealmCopy>(job)) return game_dir();
     if (std::holds_alternative<Refresh>(job)) return Folder();
     if (const auto* install = std::get_if<Install>(&job))
         return Folder(install->request.in_place ? install->request.source : install->request.target);
     return std::nullopt;
+}
+
+// The folder becomes the realm's installed game. What the realm recorded of another folder before the ledger
+// existed goes into that folder's ledger first, never into this one's.
+void record_game_folder(JobContext& context, const std::filesystem::path& game) {
+    if (!same_folder(utf8_of(game), context.state().game_dir)) take_old_records(context);
+    context.change_state([&](LauncherState& state) {
+        state.game_dir = utf8_of(game);
+        state.installed = true;
+    });
 }
 
 }  // namespace
@@ -324,6 +337,7 @@ Outcome run_job(JobContext& context, const Job& job) {
     struct Handlers {
         JobContext& context;
         Outcome operator()(const FullCheck& job) const {
+            if (job.game) record_game_folder(context, *job.game);
             return full_check(context, true, job.every_file, job.plan_only, job.approved);
         }
         Outcome operator()(const Refresh&) const { return full_check(context, false); }

@@ -33,6 +33,9 @@ struct FullCheck {
     bool plan_only = false;
     // The player asked for this update (its button, the command line): it does not wait above their threshold.
     bool approved = false;
+    // Records this folder as the realm's installed game first (the command line's --game); the records the realm
+    // kept of its folder before go into that folder's own ledger.
+    std::optional<std::filesystem::path> game = std::nullopt;
 };
 struct Refresh {};
 struct LookAtFolder {
