@@ -51,6 +51,48 @@ std::filesystem::path existing_case_by(const std::filesystem::path& base, std::s
     return found;
 }
 
+const CaseLookup::Folder& CaseLookup::listed(const std::filesystem::path& folder) {
+    auto [found, added] = listed_.try_emplace(folder);
+    if (added)
+        if (const auto entries = fs_.list(folder))
+            for (const auto& entry : *entries) {
+                found->second.names.insert(entry.name);
+                // The first match in name order, as existing_case gives it.
+                auto [lower, first] = found->second.by_lower.try_emplace(ascii_lower(entry.name.string()), entry.name);
+                if (!first && entry.name < lower->second) lower->second = entry.name;
+            }
+    return found->second;
+}
+
+std::filesystem::path CaseLookup::existing_case(const std::filesystem::path& base, std::string_view relative) {
+    std::filesystem::path found = base;
+    bool matching = true;  // once a part has no entry, nothing below it has one either
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        const std::string part(relative.substr(start, end - start));
+        start = end + 1;
+        if (part.empty()) continue;
+        if (matching) {
+            const Folder& folder = listed(found);
+            if (!folder.names.contains(part)) {
+                if (const auto match = folder.by_lower.find(ascii_lower(part)); match != folder.by_lower.end()) {
+                    found /= match->second;
+                    continue;
+                }
+                matching = false;
+            }
+        }
+        found /= part;
+    }
+    return found;
+}
+
+bool CaseLookup::there(const std::filesystem::path& base, std::string_view relative) {
+    const auto path = existing_case(base, relative);
+    return listed(path.parent_path()).names.contains(path.filename());
+}
+
 std::expected<void, SystemError> write_replacing(const std::filesystem::path& target, std::string_view bytes,
                                                  FileSystem& fs) {
     auto temporary = target;

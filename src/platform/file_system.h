@@ -9,6 +9,8 @@
 #include <optional>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +121,26 @@ std::expected<void, SystemError> write_replacing(const std::filesystem::path& ta
                                                  FileSystem& fs);
 
 inline constexpr std::size_t COPY_CHUNK = std::size_t{1} << 20;
+
+// existing_case for many paths while their folders do not change (a look over a folder, a pass over a ledger):
+// each folder is listed once, however many paths are asked for below it, rather than once per path.
+class CaseLookup {
+public:
+    explicit CaseLookup(FileSystem& fs) : fs_(fs) {}
+    // The entry as existing_case names it.
+    std::filesystem::path existing_case(const std::filesystem::path& base, std::string_view relative);
+    // Whether anything is at the relative path, in any letter case where the system would match it.
+    bool there(const std::filesystem::path& base, std::string_view relative);
+
+private:
+    struct Folder {
+        std::set<std::filesystem::path> names;
+        std::map<std::string, std::filesystem::path> by_lower;  // each name in ASCII lower case, the first in order
+    };
+    const Folder& listed(const std::filesystem::path& folder);
+    FileSystem& fs_;
+    std::map<std::filesystem::path, Folder> listed_;
+};
 
 // The letter-case matching existing_case does, over any file system: `there` tells whether a path names an
 // entry, `names` gives the names of a folder's entries.

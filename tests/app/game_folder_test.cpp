@@ -136,6 +136,22 @@ TEST(FindInFolder, MatchesAsciiLettersInAnyCaseOnly) {
     EXPECT_EQ(located_in_folder(temp.path(), "none.txt", testing::disk()), temp / "none.txt");
 }
 
+// The lookup over many paths gives what the file system's own existing_case gives, path for path.
+TEST(CaseLookup, NamesWhatExistingCaseNames) {
+    TempFolder temp;
+    temp.write("Data/Global/Excel/Armor.txt", "x");
+    temp.write("data/lower.txt", "x");  // a second folder differing in case only (not on Windows)
+    temp.write("Plugin/D2Hackmap.CFG", "x");
+    platform::CaseLookup lookup(testing::disk());
+    for (const char* relative : {"Data/Global/Excel/Armor.txt", "data/global/excel/armor.txt", "DATA/GLOBAL/none.txt",
+                                 "plugin/d2hackmap.cfg", "data/lower.txt", "none/deeper/file.txt", "Plugin"}) {
+        SCOPED_TRACE(relative);
+        const auto expected = testing::disk().existing_case(temp.path(), relative);
+        EXPECT_EQ(lookup.existing_case(temp.path(), relative), expected);
+        EXPECT_EQ(lookup.there(temp.path(), relative), testing::disk().stat(expected).has_value());
+    }
+}
+
 TEST(ListFilesBelow, SortsPathsAndDoesNotEnterLinkedFolders) {
     TempFolder temp;
     temp.write("b/x.txt", "12");

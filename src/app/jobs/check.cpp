@@ -97,6 +97,8 @@ void look(Run& run, const LookAhead* ahead, bool every_file) {
     // A frame's worth of time between two reports is enough for the count to move smoothly.
     constexpr auto report_every = std::chrono::milliseconds(15);
     std::optional<std::chrono::steady_clock::time_point> reported;
+    // Nothing in the folder changes while it is looked at: each folder is listed once for the files not found.
+    platform::CaseLookup lookup(run.fs);
     for (std::size_t i = 0; i < n; ++i) {
         if (run.context.stopped()) return;
         if (const auto now = std::chrono::steady_clock::now(); !reported || now - *reported >= report_every) {
@@ -116,7 +118,7 @@ void look(Run& run, const LookAhead* ahead, bool every_file) {
         if (!hash) {
             // Not there as listed: the player's copy may differ only in letter case, which is the same file to
             // the game on Windows.
-            auto other = run.fs.existing_case(run.game, files[i].path);
+            auto other = lookup.existing_case(run.game, files[i].path);
             if (other != target) {
                 hash = current_hash(run.cache, other, run.hash, run.stamp, every_file);
                 run.located.emplace(files[i].key, std::move(other));
@@ -186,7 +188,7 @@ using Done = std::expected<void, StepFailure>;
 
 // Replace: the realm's copy brought in, then the records that follow it.
 Done replace(Run& run, const ManifestFile& file) {
-    if (auto brought = bring_realm_file(run.context, run.ledger, file, count_detail(run, file)); !brought)
+    if (auto brought = bring_realm_file(run.context, run.ledger, file, count_detail(run, file), run.target_of(file)); !brought)
         return brought;
     // Just verified: no need to read it, and whatever the cache held for the path before is not what is there.
     record_hash(run.cache, run.target_of(file), ascii_lower(file.sha256), run.stamp);
@@ -424,10 +426,12 @@ void forget_files_gone(Run& run) {
     std::set<std::string> listed;
     for (const ManifestFile& file : run.manifest.files) listed.insert(file.key);
     std::vector<LedgerChange> gone;
+    // However many records there are, each folder is listed once.
+    platform::CaseLookup lookup(run.fs);
     for (const auto& [key, entry] : run.ledger.records().entries()) {
         if (entry.wrote.empty() && entry.left.empty()) continue;
         if (listed.contains(key) && run.current.contains(key)) continue;  // the look just read it
-        if (!run.fs.stat(run.fs.existing_case(run.game, key))) gone.push_back({Kind::Forget, key});
+        if (!lookup.there(run.game, key)) gone.push_back({Kind::Forget, key});
     }
     (void)run.ledger.note(gone);
 }
@@ -463,11 +467,14 @@ void forget_old_chunk_lists(Run& run) {
 }  // namespace
 
 std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLedger& ledger, const ManifestFile& file,
-                                                  const std::string& detail) {
+                                                  const std::string& detail,
+                                                  const std::optional<std::filesystem::path>& located) {
     const std::filesystem::path& game_folder = ledger.game_folder();
     // Over the player's copy where its name differs only in letter case, as on Windows, never beside it.
     platform::FileSystem& fs = context.files();
-    const auto target = fs.existing_case(game_folder, file.path);
+    // Where the look found it when it has looked: matching the letter case again would list the folder once more
+    // for every file it brings.
+    const auto target = located ? *located : fs.existing_case(game_folder, file.path);
     const auto relative = generic_utf8_of(target.lexically_relative(game_folder));
     if (auto made = fs.create_directories(target.parent_path()); !made)
         return std::unexpected(

@@ -69,8 +69,9 @@ inline constexpr std::string_view BESIDE_SUFFIX = ".realm-new";
 // Brings one listed file in as every realm file comes: its folders made, the player's original kept once in
 // realm-backup (unless a realm put the file there), each step written in the folder's ledger before it happens,
 // downloaded into .part and verified, then put in place. Progress shows "Downloading the realm's files" with the
-// detail given.
+// detail given. `located`: where a look over the folder found the file (in its letter case there), when one did.
 std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLedger& ledger, const ManifestFile& file,
-                                                  const std::string& detail);
+                                                  const std::string& detail,
+                                                  const std::optional<std::filesystem::path>& located = std::nullopt);
 
 }  // namespace larkspire
