@@ -193,6 +193,41 @@ TEST_F(HostileFolder, LinesOfANewerBuildSurviveThisBuildsChecks) {
     EXPECT_NE(after.find(unknown), std::string::npos) << "every line, in its order";
 }
 
+// A job refused before its first step takes nothing on: every folder it named is left entry for entry as it was.
+TEST_F(HostileFolder, ARefusedJobLeavesEveryFolderAsItWas) {
+    const fs::path clean = folder / "Diablo II";
+    ASSERT_EQ(run_command(shell_quote(LARKSPIRE_REALM) + " fake-game " + shell_quote(clean.string())).exit_code, 0);
+    const fs::path full = folder / "full";
+    write_file(full / "mine.txt", "a folder of the player's");
+    const fs::path fresh = folder / "fresh";
+    fs::create_directories(fresh);
+    const auto cli = [&](const std::string& arguments) {
+        return run_command("env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + site() +
+                           " timeout -s KILL 60 " + shell_quote(LARKSPIRE_CLI) + " " + arguments);
+    };
+    struct Case {
+        std::string name, arguments;
+        std::vector<fs::path> untouched;
+    };
+    const std::vector<Case> cases{
+        {"an install into a folder inside the clean 1.10f",
+         "install --source " + shell_quote(clean.string()) + " --target " + shell_quote((clean / "realm").string()), {clean}},
+        {"an install into a folder that has files",
+         "install --source " + shell_quote(clean.string()) + " --target " + shell_quote(full.string()), {clean, full}},
+        {"a check of a new folder whose list the site refuses", "check --game " + shell_quote(fresh.string()), {fresh}},
+    };
+    server->set_faults({.status = 503});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::map<std::string, std::string>> before;
+        for (const auto& path : c.untouched) before.push_back(contents(path));
+        const auto run = cli(c.arguments);
+        EXPECT_NE(run.exit_code, 0) << run.output;
+        for (std::size_t i = 0; i < c.untouched.size(); ++i)
+            EXPECT_EQ(contents(c.untouched[i]), before[i]) << c.untouched[i] << "\n" << run.output;
+    }
+}
+
 TEST_F(HostileFolder, AnOlderLaunchersRecordsGoToTheFolderTheyDescribe) {
     // The records an older launcher kept of folder A, in the realm's state, before the folder had a ledger.
     fs::remove(ledger());

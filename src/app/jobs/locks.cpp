@@ -86,11 +86,15 @@ std::expected<HeldLocks, Failure> lock_folders(JobContext& context,
 
         bool have_second = false;
         // The lock file's folder is made by the lock, only where the folder it goes in is there.
-        // Never through a realm-backup that leads out of the game folder, or into one that is no folder: the
-        // ledger there is not written either, so no step is taken, and the lock in the home still meets every job.
+        // In a game folder only once the launcher has taken it on (its realm-backup is there): a job refused before
+        // its first step (an install's target, a check whose list is refused) leaves the folder as it was. Never
+        // through a realm-backup that leads out of the folder, or into one that is no folder: the ledger there is
+        // not written either, so no step is taken. The lock in the home meets every job of this profile meanwhile;
+        // without it, the one inside is made all the same.
         const auto backup = is_game ? context.files().stat(folder / "realm-backup") : std::nullopt;
-        const bool inside_safe = !backup || (!backup->link && backup->is_folder());
-        if ((!is_game || inside_game_folder) && inside_safe) {
+        const bool usable = !backup || (!backup->link && backup->is_folder());
+        const bool taken_on = !is_game || backup.has_value();
+        if ((!is_game || inside_game_folder) && usable && (taken_on || !have_first)) {
             auto second = taking.take(lock_file_inside(folder, is_game));
             if (!second) return std::unexpected(second.error());
             if (*second) {
