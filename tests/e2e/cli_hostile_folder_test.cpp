@@ -16,6 +16,7 @@
 #include "core/ledger.h"
 #include "realm/demo.h"
 #include "realm/server.h"
+#include "support/realm_site.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 
@@ -225,6 +226,83 @@ TEST_F(HostileFolder, ARefusedJobLeavesEveryFolderAsItWas) {
         EXPECT_NE(run.exit_code, 0) << run.output;
         for (std::size_t i = 0; i < c.untouched.size(); ++i)
             EXPECT_EQ(contents(c.untouched[i]), before[i]) << c.untouched[i] << "\n" << run.output;
+    }
+}
+
+// The damage a folder copied from a friend may carry, met by an install in place and by a take-back.
+TEST(HostileFolderInPlace, AnInstallInPlaceAndATakeBackMeetEachDamageWithASentence) {
+    const std::string a(64, 'a');
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& game, const fs::path& outside)> damage;
+        std::string said;  // empty: the job goes on as on a clean folder
+    };
+    const auto ledger_of = [](const fs::path& game) { return game / LEDGER_FILE; };
+    const std::vector<Case> cases{
+        {"a pending step that climbs out to a device",
+         [&](const fs::path& game, const fs::path&) {
+             append_file(ledger_of(game), "begin\t../../../../../../../../dev/zero\tr\t" + a + "\tplace\n");
+         },
+         ""},
+        {"a ledger that is a link out of the folder",
+         [&](const fs::path& game, const fs::path& outside) {
+             fs::rename(ledger_of(game), outside / "ledger.txt");
+             fs::create_symlink(outside / "ledger.txt", ledger_of(game));
+         },
+         "is not a plain file; move it out of the game folder, then try again"},
+        {"a realm-backup that is a link out of the folder",
+         [&](const fs::path& game, const fs::path& outside) {
+             fs::rename(game / "realm-backup", outside / "backup");
+             fs::create_directory_symlink(outside / "backup", game / "realm-backup");
+         },
+         "realm-backup in the game folder leads somewhere else"},
+        {"a newer launcher's ledger",
+         [&](const fs::path& game, const fs::path&) {
+             std::string text = read_file(ledger_of(game));
+             write_file(ledger_of(game), "larkspire ledger 2\n" + text.substr(LEDGER_HEADER.size()));
+         },
+         "a newer launcher keeps it"},
+    };
+    for (const bool take_back : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(take_back ? "a take-back: " : "an install in place: ") + c.name);
+            testing::TempFolder folder;
+            testing::RealmSite site;
+            ASSERT_TRUE(site.start());
+            const testing::Listed plugin{"plugin/realm.dll", "the realm's plugin"};
+            site.publish({.files = {plugin, {"RealmReadme.txt", "welcome"}}});
+            const fs::path game = folder / "game", outside = folder / "elsewhere";
+            ASSERT_EQ(run_command(shell_quote(LARKSPIRE_REALM) + " fake-game " + shell_quote(game.string())).exit_code, 0);
+            write_file(outside / "notes.txt", "the player's notes");
+            const std::string cli = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                                    site.address() + " timeout -s KILL 60 " + shell_quote(LARKSPIRE_CLI);
+            const std::string install = cli + " install --in-place --source " + shell_quote(game.string());
+            // A folder that holds a ledger already, as one copied from a friend does.
+            auto first = run_command(install);
+            ASSERT_EQ(first.exit_code, 0) << first.output;
+            if (take_back) site.publish({.files = {{"RealmReadme.txt", "welcome"}}, .taken_back = {plugin}});
+            else fs::remove(game / "RealmReadme.txt");
+            c.damage(game, outside);
+            const auto outside_before = contents(outside);
+            const auto run = run_command(take_back ? cli + " check" : install);
+            EXPECT_NE(run.exit_code, 124) << "it hung";
+            EXPECT_EQ(contents(outside), outside_before) << "nothing outside the game folder is written";
+            if (c.said.empty()) {
+                EXPECT_EQ(run.exit_code, 0) << run.output;
+            } else {
+                // A take-back that cannot be written down is a note beside the check, which went on.
+                if (!take_back) {
+                    EXPECT_NE(run.exit_code, 0) << run.output;
+                }
+                EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+                // No step was taken: the file the realm took back is still there, the one that went is still gone.
+                if (take_back) {
+                    EXPECT_TRUE(fs::exists(game / "plugin/realm.dll"));
+                } else {
+                    EXPECT_FALSE(fs::exists(game / "RealmReadme.txt"));
+                }
+            }
+        }
     }
 }
 
