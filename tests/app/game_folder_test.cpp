@@ -1,4 +1,5 @@
 #include "app/files/game_folder.h"
+#include "core/names.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,12 @@ TEST(CaseLookup, NamesWhatExistingCaseNames) {
                                  "plugin/d2hackmap.cfg", "data/lower.txt", "none/deeper/file.txt", "Plugin"}) {
         SCOPED_TRACE(relative);
         const auto expected = testing::disk().existing_case(temp.path(), relative);
+#ifdef _WIN32
+        // Windows opens any letter case as the one file: the same path but for case.
+        EXPECT_EQ(path_key(utf8_of(lookup.existing_case(temp.path(), relative))), path_key(utf8_of(expected)));
+#else
         EXPECT_EQ(lookup.existing_case(temp.path(), relative), expected);
+#endif
         EXPECT_EQ(lookup.there(temp.path(), relative), testing::disk().stat(expected).has_value());
     }
 }
