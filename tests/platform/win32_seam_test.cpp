@@ -97,6 +97,16 @@ TEST(FileSystemWindows, ReplacesAReadOnlyFileAndNamesAFileInUse) {
     EXPECT_EQ(testing::read_file(target), "new");
 }
 
+// A device name where a file was looked for is refused at once: never read, never waited on.
+TEST(FileSystemWindows, OnlyAFileOnADiskIsRead) {
+    auto& fs = platform::disk_file_system();
+    for (const char* device : {"NUL", "\\\\.\\NUL"}) {
+        const auto read = fs.read(device);
+        ASSERT_FALSE(read) << device;
+        EXPECT_EQ(read.error().code, platform::ERROR_NOT_A_FILE) << device;
+    }
+}
+
 TEST(FileSystemWindows, CopyErrorsKeepTheCodeOfTheCallThatFailed) {
     TempFolder folder;
     const auto copied = disk_file_system().copy(folder / "missing.bin", folder / "copy.bin");
