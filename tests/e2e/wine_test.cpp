@@ -4,6 +4,8 @@
 // build is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -111,6 +113,30 @@ TEST_F(WineTest, TheStampedCommandLineChecksInstallsAndPlaysWithTheRegistryTheGa
     EXPECT_NE(record.find("InstallPath: " + wine_path(game) + "\\\n"), std::string::npos) << record;
     EXPECT_NE(record.find("BNETIP: 127.0.0.1\n"), std::string::npos) << record;
     EXPECT_NE(record.find("Gateways: 1001|01|127.0.0.1|0|Live realm\n"), std::string::npos) << record;
+}
+
+// An install refused for its target takes nothing on under Windows either: the clean folder and the target are left
+// entry for entry as they were.
+TEST_F(WineTest, ARefusedInstallLeavesEveryFolderAsItWas) {
+    serve_realm();
+    const std::string cli = shell_quote(stamped("larkspire-cli.exe", server->address()).string());
+    ASSERT_TRUE(realm::make_fake_game(folder / "Diablo II"));
+    testing::write_file(folder / "full/mine.txt", "the player's");
+    const auto entries = [](const fs::path& root) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) found.push_back(entry.path().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    for (const fs::path& target : {folder / "Diablo II" / "realm", folder / "full"}) {
+        SCOPED_TRACE(target.string());
+        const auto clean = entries(folder / "Diablo II"), full = entries(folder / "full");
+        const auto run = wine(cli + " install --source " + shell_quote(wine_path(folder / "Diablo II")) + " --target " +
+                              shell_quote(wine_path(target)));
+        EXPECT_NE(run.exit_code, 0) << run.output;
+        EXPECT_EQ(entries(folder / "Diablo II"), clean);
+        EXPECT_EQ(entries(folder / "full"), full);
+    }
 }
 
 // A folder named with a letter outside the ANSI code page's ASCII part: the arguments arrive as the player typed
