@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,13 @@ public:
     fs::path ledger() const { return game() / LEDGER_FILE; }
     std::string site() const { return server->address(); }
     // The check, stopped by force after a minute: a hang shows as exit code 124.
-    testing::CommandResult check(const std::string& more = {}) const {
+    // `trace`: every path the check opens is written there, when strace is on this machine.
+    testing::CommandResult check(const std::string& more = {}, const std::optional<fs::path>& trace = {}) const {
+        const std::string traced =
+            trace ? "strace -f -qq -e trace=open,openat,creat,truncate,rename,unlink,mkdir -o " + shell_quote(trace->string()) + " "
+                  : "";
         return run_command("env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + site() +
-                           " timeout -s KILL 60 " + shell_quote(LARKSPIRE_CLI) + " check" + more);
+                           " timeout -s KILL 60 " + traced + shell_quote(LARKSPIRE_CLI) + " check" + more);
     }
 
     testing::TempFolder folder;
@@ -154,8 +159,25 @@ TEST_F(HostileFolder, EachDamageEndsInSecondsWithASentenceAndNothingOutsideChang
         const std::string ledger_before = ledger_is_file ? read_file(f.ledger()) : std::string();
         const auto realm_files = f.game() / "RealmFiles.txt";
         fs::remove(realm_files);
-        const auto run = f.check();
+        const bool strace = run_command("command -v strace").exit_code == 0;
+        const auto trace = f.folder / "trace.txt";
+        const auto run = f.check({}, strace ? std::optional(trace) : std::nullopt);
         EXPECT_NE(run.exit_code, 124) << "the check hung";
+        if (strace) {
+            // Nothing outside the folder is even opened: not the device a step climbs to, nor a link's target.
+            const std::string opened = read_file(trace);
+            EXPECT_EQ(opened.find("/dev/zero"), std::string::npos);
+            EXPECT_EQ(opened.find(f.outside().string()), std::string::npos) << opened.substr(0, 2000);
+            // Nor anything through a link in the folder.
+            for (const auto& entry : fs::recursive_directory_iterator(f.game()))
+                if (entry.is_symlink()) {
+                    std::istringstream lines(opened);
+                    for (std::string line; std::getline(lines, line);)
+                        if (line.find("open") != std::string::npos || line.find("creat(") != std::string::npos) {
+                            EXPECT_EQ(line.find("\"" + entry.path().string()), std::string::npos) << line;
+                        }
+                }
+        }
         if (c.exit_code != 0) {
             EXPECT_FALSE(fs::exists(realm_files)) << "the realm is told of a folder only when every file is right";
         }

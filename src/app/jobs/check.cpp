@@ -286,7 +286,8 @@ std::uint64_t room_needed(Run& run, const std::vector<Action>& actions) {
         std::uint64_t coming = file.size;
         if (action.kind == ActionKind::Replace) {
             if (const auto part = run.fs.file_size(part_path(target)); part && *part < coming) coming -= *part;
-            if (!run.ledger.is_realms(file.key) &&
+            // A held-back ledger takes no step, and its realm-backup may lead out of the folder: not looked in.
+            if (!run.ledger.held_back() && !run.ledger.is_realms(file.key) &&
                 !run.fs.exists(run.fs.existing_case(run.game / "realm-backup", run.relative_of(file))).value_or(true))
                 if (const auto original = run.fs.stat(target); original && original->is_file())
                     needed = add(needed, original->size);
@@ -470,6 +471,10 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
                                                   const std::string& detail,
                                                   const std::optional<std::filesystem::path>& located) {
     const std::filesystem::path& game_folder = ledger.game_folder();
+    // A ledger that takes no step holds this one back before anything is looked at: its realm-backup may lead out
+    // of the folder.
+    if (const auto& held = ledger.held_back())
+        return std::unexpected(StepFailure{ledger_failure_text(file.path, *held), true, failure_kind(*held)});
     // Over the player's copy where its name differs only in letter case, as on Windows, never beside it.
     platform::FileSystem& fs = context.files();
     // Where the look found it when it has looked: matching the letter case again would list the folder once more
