@@ -43,6 +43,29 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
     return found;
 }
 
+// With strace on this machine: the command under it, writing each path it opens, makes or renames to `trace`.
+std::string traced(const fs::path& trace) {
+    if (run_command("command -v strace").exit_code != 0) return {};
+    return "strace -f -qq -e trace=open,openat,creat,truncate,rename,unlink,mkdir -o " + shell_quote(trace.string()) + " ";
+}
+
+// Nothing outside the game folder was even opened (not the device a step climbs to, nor a link's target), and
+// nothing through a link in the folder.
+void expect_nothing_opened_outside(const fs::path& trace, const fs::path& game, const fs::path& outside) {
+    if (!fs::exists(trace)) return;
+    const std::string opened = read_file(trace);
+    EXPECT_EQ(opened.find("/dev/zero"), std::string::npos);
+    EXPECT_EQ(opened.find(outside.string()), std::string::npos) << opened.substr(0, 2000);
+    for (const auto& entry : fs::recursive_directory_iterator(game)) {
+        if (!entry.is_symlink()) continue;
+        std::istringstream lines(opened);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("open") != std::string::npos || line.find("creat(") != std::string::npos) {
+                EXPECT_EQ(line.find("\"" + entry.path().string()), std::string::npos) << line;
+            }
+    }
+}
+
 void append_file(const fs::path& file, const std::string& text) { write_file(file, read_file(file) + text); }
 
 // The demo realm served, its files checked into a game folder, and a folder outside it holding the player's notes.
@@ -65,11 +88,9 @@ public:
     // The check, stopped by force after a minute: a hang shows as exit code 124.
     // `trace`: every path the check opens is written there, when strace is on this machine.
     testing::CommandResult check(const std::string& more = {}, const std::optional<fs::path>& trace = {}) const {
-        const std::string traced =
-            trace ? "strace -f -qq -e trace=open,openat,creat,truncate,rename,unlink,mkdir -o " + shell_quote(trace->string()) + " "
-                  : "";
         return run_command("env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + site() +
-                           " timeout -s KILL 60 " + traced + shell_quote(LARKSPIRE_CLI) + " check" + more);
+                           " timeout -s KILL 60 " + (trace ? traced(*trace) : std::string()) + shell_quote(LARKSPIRE_CLI) +
+                           " check" + more);
     }
 
     testing::TempFolder folder;
@@ -159,25 +180,10 @@ TEST_F(HostileFolder, EachDamageEndsInSecondsWithASentenceAndNothingOutsideChang
         const std::string ledger_before = ledger_is_file ? read_file(f.ledger()) : std::string();
         const auto realm_files = f.game() / "RealmFiles.txt";
         fs::remove(realm_files);
-        const bool strace = run_command("command -v strace").exit_code == 0;
         const auto trace = f.folder / "trace.txt";
-        const auto run = f.check({}, strace ? std::optional(trace) : std::nullopt);
+        const auto run = f.check({}, trace);
         EXPECT_NE(run.exit_code, 124) << "the check hung";
-        if (strace) {
-            // Nothing outside the folder is even opened: not the device a step climbs to, nor a link's target.
-            const std::string opened = read_file(trace);
-            EXPECT_EQ(opened.find("/dev/zero"), std::string::npos);
-            EXPECT_EQ(opened.find(f.outside().string()), std::string::npos) << opened.substr(0, 2000);
-            // Nor anything through a link in the folder.
-            for (const auto& entry : fs::recursive_directory_iterator(f.game()))
-                if (entry.is_symlink()) {
-                    std::istringstream lines(opened);
-                    for (std::string line; std::getline(lines, line);)
-                        if (line.find("open") != std::string::npos || line.find("creat(") != std::string::npos) {
-                            EXPECT_EQ(line.find("\"" + entry.path().string()), std::string::npos) << line;
-                        }
-                }
-        }
+        expect_nothing_opened_outside(trace, f.game(), f.outside());
         if (c.exit_code != 0) {
             EXPECT_FALSE(fs::exists(realm_files)) << "the realm is told of a folder only when every file is right";
         }
@@ -296,8 +302,11 @@ TEST(HostileFolderInPlace, AnInstallInPlaceAndATakeBackMeetEachDamageWithASenten
             const fs::path game = folder / "game", outside = folder / "elsewhere";
             ASSERT_EQ(run_command(shell_quote(LARKSPIRE_REALM) + " fake-game " + shell_quote(game.string())).exit_code, 0);
             write_file(outside / "notes.txt", "the player's notes");
+            const auto trace = folder / "trace.txt";
             const std::string cli = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
                                     site.address() + " timeout -s KILL 60 " + shell_quote(LARKSPIRE_CLI);
+            const std::string cli_traced = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" +
+                                           site.address() + " timeout -s KILL 60 " + traced(trace) + shell_quote(LARKSPIRE_CLI);
             const std::string install = cli + " install --in-place --source " + shell_quote(game.string());
             // A folder that holds a ledger already, as one copied from a friend does.
             auto first = run_command(install);
@@ -306,8 +315,10 @@ TEST(HostileFolderInPlace, AnInstallInPlaceAndATakeBackMeetEachDamageWithASenten
             else fs::remove(game / "RealmReadme.txt");
             c.damage(game, outside);
             const auto outside_before = contents(outside);
-            const auto run = run_command(take_back ? cli + " check" : install);
+            const auto run = run_command(take_back ? cli_traced + " check"
+                                                   : cli_traced + " install --in-place --source " + shell_quote(game.string()));
             EXPECT_NE(run.exit_code, 124) << "it hung";
+            expect_nothing_opened_outside(trace, game, outside);
             EXPECT_EQ(contents(outside), outside_before) << "nothing outside the game folder is written";
             if (c.said.empty()) {
                 EXPECT_EQ(run.exit_code, 0) << run.output;

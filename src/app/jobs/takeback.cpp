@@ -131,6 +131,12 @@ TakeBackResult take_back_files(const TakeBackInput& input, const Manifest& manif
             (void)ledger.note({{Kind::Forget, key}});
             continue;
         }
+        // A ledger that takes no step: the file stays, and its realm-backup (which may lead out of the folder) is
+        // not looked in.
+        if (const auto& held = ledger.held_back()) {
+            result.failures.push_back(fmt::format("{} could not be removed ({}).", entry.path, ledger_reason(*held)));
+            continue;
+        }
         const auto original = fs.existing_case(input.game_folder / "realm-backup", entry.path);
         // An original that cannot be looked at is not a missing one: the realm's copy stays until it can be put back.
         const auto kept = fs.exists(original);
