@@ -26,9 +26,9 @@ bool is_folder(FileSystem& fs, const std::filesystem::path& path) {
     return info && info->is_folder();
 }
 
-std::filesystem::path existing_case_by(const std::filesystem::path& base, std::string_view relative,
-                                       const std::function<bool(const std::filesystem::path&)>& there,
-                                       const std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)>& names) {
+std::filesystem::path walk_case(const std::filesystem::path& base, std::string_view relative,
+                                const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&,
+                                                                                         const std::string&)>& entry) {
     std::filesystem::path found = base;
     bool matching = true;  // once a part has no entry, nothing below it has one either
     std::size_t start = 0;
@@ -37,18 +37,24 @@ std::filesystem::path existing_case_by(const std::filesystem::path& base, std::s
         const std::string part(relative.substr(start, end - start));
         start = end + 1;
         if (part.empty()) continue;
-        std::filesystem::path next = found / part;
-        if (matching && !there(next)) {
-            // The first match in name order, so that two entries that differ only in case always give the same one.
-            std::optional<std::filesystem::path> match;
-            for (const auto& name : names(found))
-                if (iequals_ascii(name.string(), part) && (!match || name < *match)) match = name;
-            if (match) next = found / *match;
-            else matching = false;
-        }
-        found = std::move(next);
+        const auto name = matching ? entry(found, part) : std::nullopt;
+        if (!name) matching = false;
+        found /= name ? *name : std::filesystem::path(part);
     }
     return found;
+}
+
+std::filesystem::path existing_case_by(const std::filesystem::path& base, std::string_view relative,
+                                       const std::function<bool(const std::filesystem::path&)>& there,
+                                       const std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)>& names) {
+    return walk_case(base, relative, [&](const std::filesystem::path& folder, const std::string& part) {
+        if (there(folder / part)) return std::optional<std::filesystem::path>(part);
+        // The first match in name order, so that two entries that differ only in case always give the same one.
+        std::optional<std::filesystem::path> match;
+        for (const auto& name : names(folder))
+            if (iequals_ascii(name.string(), part) && (!match || name < *match)) match = name;
+        return match;
+    });
 }
 
 const CaseLookup::Folder& CaseLookup::listed(const std::filesystem::path& folder) {
@@ -65,27 +71,12 @@ const CaseLookup::Folder& CaseLookup::listed(const std::filesystem::path& folder
 }
 
 std::filesystem::path CaseLookup::existing_case(const std::filesystem::path& base, std::string_view relative) {
-    std::filesystem::path found = base;
-    bool matching = true;  // once a part has no entry, nothing below it has one either
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        const std::size_t end = std::min(relative.find('/', start), relative.size());
-        const std::string part(relative.substr(start, end - start));
-        start = end + 1;
-        if (part.empty()) continue;
-        if (matching) {
-            const Folder& folder = listed(found);
-            if (!folder.names.contains(part)) {
-                if (const auto match = folder.by_lower.find(ascii_lower(part)); match != folder.by_lower.end()) {
-                    found /= match->second;
-                    continue;
-                }
-                matching = false;
-            }
-        }
-        found /= part;
-    }
-    return found;
+    return walk_case(base, relative, [&](const std::filesystem::path& at, const std::string& part) {
+        const Folder& folder = listed(at);
+        if (folder.names.contains(part)) return std::optional<std::filesystem::path>(part);
+        const auto match = folder.by_lower.find(ascii_lower(part));
+        return match == folder.by_lower.end() ? std::nullopt : std::optional(match->second);
+    });
 }
 
 bool CaseLookup::there(const std::filesystem::path& base, std::string_view relative) {

@@ -142,6 +142,12 @@ private:
     std::map<std::filesystem::path, Folder> listed_;
 };
 
+// The walk existing_case makes through a relative path: `entry` names a part as it is in the folder (itself when it
+// is there as written, else the first entry in name order that differs from it only in ASCII letter case), or
+// nothing; from the first part with no entry on, the parts stay as written.
+std::filesystem::path walk_case(const std::filesystem::path& base, std::string_view relative,
+                                const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&,
+                                                                                         const std::string&)>& entry);
 // The letter-case matching existing_case does, over any file system: `there` tells whether a path names an
 // entry, `names` gives the names of a folder's entries.
 std::filesystem::path existing_case_by(const std::filesystem::path& base, std::string_view relative,
