@@ -44,6 +44,7 @@ std::string huge_archive(int version) {
 class ResumeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (run_command("command -v nginx").exit_code != 0) GTEST_SKIP() << "nginx is missing";
         // Two versions of the realm's files; the site's files/ holds both, manifest.json names one.
         for (int version : {1, 2}) {
             const auto game = root / ("source-v" + std::to_string(version));
