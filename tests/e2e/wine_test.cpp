@@ -115,9 +115,9 @@ TEST_F(WineTest, TheStampedCommandLineChecksInstallsAndPlaysWithTheRegistryTheGa
     EXPECT_NE(record.find("Gateways: 1001|01|127.0.0.1|0|Live realm\n"), std::string::npos) << record;
 }
 
-// An install refused for its target takes nothing on under Windows either: the clean folder and the target are left
-// entry for entry as they were.
-TEST_F(WineTest, ARefusedInstallLeavesEveryFolderAsItWas) {
+// A job refused before its first step takes nothing on under Windows either: an install refused for its target, and
+// a check whose list the site refuses, leave every folder entry for entry as it was.
+TEST_F(WineTest, ARefusedJobLeavesEveryFolderAsItWas) {
     serve_realm();
     const std::string cli = shell_quote(stamped("larkspire-cli.exe", server->address()).string());
     ASSERT_TRUE(realm::make_fake_game(folder / "Diablo II"));
@@ -137,6 +137,14 @@ TEST_F(WineTest, ARefusedInstallLeavesEveryFolderAsItWas) {
         EXPECT_EQ(entries(folder / "Diablo II"), clean);
         EXPECT_EQ(entries(folder / "full"), full);
     }
+    // A check of a new folder whose list the site refuses takes nothing on either.
+    fs::create_directories(folder / "fresh");
+    testing::write_file(folder / "fresh/mine.txt", "the player's");
+    const auto fresh = entries(folder / "fresh");
+    server->set_faults({.status = 503});
+    const auto run = wine(cli + " check --game " + shell_quote(wine_path(folder / "fresh")));
+    EXPECT_NE(run.exit_code, 0) << run.output;
+    EXPECT_EQ(entries(folder / "fresh"), fresh);
 }
 
 // A folder named with a letter outside the ANSI code page's ASCII part: the arguments arrive as the player typed
