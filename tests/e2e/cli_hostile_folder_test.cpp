@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -197,6 +198,26 @@ TEST_F(HostileFolder, EachDamageEndsInSecondsWithASentenceAndNothingOutsideChang
             }
         }
     }
+}
+
+// Ctrl+C while the check settles a step a kill left open, on a file that takes seconds to read: the check ends at
+// once, and the step stays pending for the next check.
+TEST_F(HostileFolder, CtrlCEndsTheCheckWhileItSettlesAStep) {
+    const auto big = game() / "big.bin";
+    { std::ofstream(big, std::ios::binary); }
+    fs::resize_file(big, std::uint64_t{16} << 30);  // sparse: seconds to hash, no room on the disk
+    append_file(ledger(), "begin\tbig.bin\t" + site() + "\t" + std::string(64, 'a') + "\tplace\n");
+    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + site() +
+                                " " + shell_quote(LARKSPIRE_CLI) + " check";
+    const auto run = run_command("out=" + shell_quote((folder / "out.txt").string()) + "; " + command +
+                                 " >\"$out\" 2>&1 & pid=$!; sleep 0.7; start=$(date +%s%N); kill -INT $pid; wait $pid; "
+                                 "code=$?; end=$(date +%s%N); cat \"$out\"; echo \"exit $code after $(( (end - "
+                                 "start) / 1000000 )) ms\"");
+    const std::size_t tail = run.output.rfind("exit 130 after ");
+    ASSERT_NE(tail, std::string::npos) << run.output;
+    EXPECT_LT(std::stoi(run.output.substr(tail + 15)), 1500) << run.output;
+    const std::string text = read_file(ledger());
+    EXPECT_EQ(text.find("done\tbig.bin"), std::string::npos) << "the step is still pending";
 }
 
 TEST_F(HostileFolder, ALineThatIsNotBelievedLeavesTheFileThePlayers) {
