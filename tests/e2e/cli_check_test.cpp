@@ -120,11 +120,8 @@ TEST(CliCheck, CtrlCStopsTheDownloadAndTheNextCheckGoesOnFromIt) {
     const std::string part = shell_quote((folder / "game/d2data.mpq.part").string());
     // The shell starts it in the background, waits for the download to be under way, then sends what Ctrl+C
     // sends, and times how long the command takes to end.
-    const auto run = run_command("out=" + shell_quote((folder / "out.txt").string()) + "; " + command +
-                                 " >\"$out\" 2>&1 & pid=$!; for i in $(seq 200); do [ -s " + part +
-                                 " ] && break; sleep 0.05; done; start=$(date +%s%N); kill -INT $pid; wait $pid; "
-                                 "code=$?; end=$(date +%s%N); cat \"$out\"; echo \"exit $code after $(( (end - "
-                                 "start) / 1000000 )) ms\"");
+    const auto run = testing::run_interrupted(
+        command, "for i in $(seq 200); do [ -s " + part + " ] && break; sleep 0.05; done", (folder / "out.txt").string());
     const std::size_t tail = run.output.rfind("exit 130 after ");
     ASSERT_NE(tail, std::string::npos) << run.output;
     EXPECT_LT(std::stoi(run.output.substr(tail + 15)), 3000) << run.output;

@@ -209,10 +209,7 @@ TEST_F(HostileFolder, CtrlCEndsTheCheckWhileItSettlesAStep) {
     append_file(ledger(), "begin\tbig.bin\t" + site() + "\t" + std::string(64, 'a') + "\tplace\n");
     const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) + " LARKSPIRE_SITE=" + site() +
                                 " " + shell_quote(LARKSPIRE_CLI) + " check";
-    const auto run = run_command("out=" + shell_quote((folder / "out.txt").string()) + "; " + command +
-                                 " >\"$out\" 2>&1 & pid=$!; sleep 0.7; start=$(date +%s%N); kill -INT $pid; wait $pid; "
-                                 "code=$?; end=$(date +%s%N); cat \"$out\"; echo \"exit $code after $(( (end - "
-                                 "start) / 1000000 )) ms\"");
+    const auto run = testing::run_interrupted(command, "sleep 0.7", (folder / "out.txt").string());
     const std::size_t tail = run.output.rfind("exit 130 after ");
     ASSERT_NE(tail, std::string::npos) << run.output;
     EXPECT_LT(std::stoi(run.output.substr(tail + 15)), 1500) << run.output;

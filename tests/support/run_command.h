@@ -75,6 +75,14 @@ inline CommandResult run_command(const std::string& command) {
     return result;
 }
 
+// Starts the command in the background with its output in `out`, waits until the shell lines `ready` end, sends
+// it what Ctrl+C sends and waits for it: its output, then "exit CODE after MS ms" counted from the signal.
+inline CommandResult run_interrupted(const std::string& command, const std::string& ready, const std::string& out) {
+    return run_command("out=" + shell_quote(out) + "; " + command + " >\"$out\" 2>&1 & pid=$!; " + ready +
+                       "; start=$(date +%s%N); kill -INT $pid; wait $pid; code=$?; end=$(date +%s%N); cat \"$out\"; "
+                       "echo \"exit $code after $(( (end - start) / 1000000 )) ms\"");
+}
+
 #endif
 
 }  // namespace larkspire::testing

@@ -272,8 +272,8 @@ int run_printing(const std::string& site, std::vector<larkspire::Job> jobs,
     const bool checks_only = std::ranges::all_of(jobs, [](const larkspire::Job& job) {
         return std::holds_alternative<larkspire::FullCheck>(job) || std::holds_alternative<larkspire::Refresh>(job);
     });
-    auto lines = std::make_shared<ProgressLines>(ProgressLines{on_change, {}, {}});
-    lines->last_print = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    auto lines = std::make_shared<ProgressLines>();
+    lines->on_change = on_change;
     larkspire::Controller control(cli_setup([lines](larkspire::SharedStatus& status) { (*lines)(status); }), cli_runner());
     // The worker makes its connection to the site while the state is read here.
     control.open(site, {.only = site, .first = std::vector<larkspire::Job>{}, .last_heard = !checks_only});

@@ -210,7 +210,8 @@ bool Controller::update() {
     follow_realm_list();
     if (contexts_.empty()) return true;
     RealmContext& active = *contexts_[active_];
-    const StatusData snapshot = active.status->snapshot();
+    shown_ = active.status->snapshot();
+    const StatusData& snapshot = shown_;
     if (screen == Screen::Home) quiet_poll(active, snapshot);
     else if (snapshot.busy || snapshot.game_running) last_poll_ = now_seconds();
 
@@ -231,14 +232,9 @@ void Controller::select_realm(std::size_t index) {
     RealmContext& chosen = *contexts_[index];
     list_.active = chosen.entry.site;
     if (!home_folder_.empty()) write_realm_list(home_folder_, list_, files());
+    go_home();
     play = {};
-    video.reset();
-    video_loading.reset();
-    renderer_loading.reset();
-    leave_question = false;
-    install_page = {};
     install_started = false;
-    screen = Screen::Home;
     const bool running = chosen.status->update([](StatusData& data) { return data.game_running; });
     if (!running) chosen.queue->push(FullCheck{});
 }

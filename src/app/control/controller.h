@@ -114,6 +114,8 @@ public:
     const std::vector<std::unique_ptr<RealmContext>>& realms() const { return contexts_; }
     std::size_t active() const { return active_; }
     RealmContext& realm() { return *contexts_.at(active_); }
+    // The active realm's status as the last update() took it in: the frame's one copy of it.
+    const StatusData& shown() const { return shown_; }
     const RealmList& realm_list() const { return list_; }
 
     // Makes the realm at `index` the one shown, and checks it unless its game is running.
@@ -131,6 +133,8 @@ public:
     // d2gl.ini first when the game has a plain one (the page reads it again once it is there).
     void save_video_page();
     void realm_video_preset();
+    // Opens a link or a folder for the player; one that cannot be opened is ignored.
+    void open_quietly(const std::string& target) const;
     // The send-logs page's sending, with what the player wrote on it.
     void send_logs();
     // Leaves a sub-page for home, dropping what the page held.
@@ -174,13 +178,13 @@ private:
     void follow_realm_list();
     void quiet_poll(const RealmContext& realm, const StatusData& snapshot);
     bool handle_events(std::size_t index);
-    void open_quietly(const std::string& target) const;
     std::int64_t now_seconds() const;
 
     ControllerSetup setup_;
     Runner& runner_;
     std::vector<std::unique_ptr<RealmContext>> contexts_;
     std::size_t active_ = 0;
+    StatusData shown_;
     // The realm list applied, and the realm entries last taken from the home realm's manifest.
     std::string home_site_;
     std::filesystem::path home_folder_;

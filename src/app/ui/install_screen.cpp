@@ -60,7 +60,7 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
         draw_sub_page(draw, art, fonts, w, s, fmt::format("Install {}", realm_title(realm, snapshot)), "INSTALL",
                       "Its own copy of the game, kept up to date", strip_note(app, snapshot),
                       app.control.play.gateway_file_link ? "Get the gateway file" : "");
-    if (frame.link_clicked && app.control.play.gateway_file_link) open_quietly(*app.control.play.gateway_file_link);
+    if (frame.link_clicked && app.control.play.gateway_file_link) app.control.open_quietly(*app.control.play.gateway_file_link);
 
     // The body scrolls when the window is too small for it, and never runs under the footer.
     Scroller scroller(draw, app.install_scroll, frame.body, s);
@@ -186,7 +186,7 @@ void draw_install(LauncherApp& app, RealmContext& realm, const StatusData& snaps
         if (art_button(draw, art, fonts, "make-account",
                        {right, rt, right + button_width(fonts, "Make an account", 12, 170 * s, s), rt + account_height},
                        "Make an account", 12, true))
-            open_quietly(account_page(realm.entry.site));
+            app.control.open_quietly(account_page(realm.entry.site));
         rt += account_height;
         bottom = std::max(lt, rt);
     }

@@ -72,7 +72,7 @@ void draw_send_logs(LauncherApp& app, RealmContext& realm, const StatusData& sna
         if (art_button(draw, art, fonts, "copy-link", footer.slot("Copy the link"), "Copy the link", 14, true))
             glfwSetClipboardString(app.window, snapshot.logs_link.c_str());
         if (art_button(draw, art, fonts, "open-link", footer.slot("Open it"), "Open it", 14, true))
-            open_quietly(snapshot.logs_link);
+            app.control.open_quietly(snapshot.logs_link);
     }
     if (art_button(draw, art, fonts, "back", footer.slot("Back"), "Back", 14, true) || frame.home_clicked)
         app.control.go_home();

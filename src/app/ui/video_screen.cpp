@@ -80,7 +80,7 @@ void draw_video(LauncherApp& app, RealmContext& realm, const StatusData& snapsho
     note_value("screen", app.control.video ? "video" : "video-loading");
     const SubPage frame = draw_sub_page(draw, art, fonts, w, s, "Video", "VIDEO", "", strip_note(app, snapshot),
                                         app.control.play.gateway_file_link ? "Get the gateway file" : "");
-    if (frame.link_clicked && app.control.play.gateway_file_link) open_quietly(*app.control.play.gateway_file_link);
+    if (frame.link_clicked && app.control.play.gateway_file_link) app.control.open_quietly(*app.control.play.gateway_file_link);
     if (!app.control.video) {
         if (!app.control.video_loading.started()) app.control.load_video_page(snapshot);
         fonts.draw(draw, Face::Text, 16, at(frame.body.left, frame.body.top), PARCHMENT,

@@ -228,10 +228,6 @@ StatusData state_for_line(SharedStatus& status) {
     });
 }
 
-void open_quietly(const std::string& target) {
-    (void)platform::open_target(target);  // a link or folder that cannot be opened is ignored here
-}
-
 std::optional<std::filesystem::path> pick_folder(LauncherApp& app, const std::string& title,
                                                  const std::optional<std::filesystem::path>& start) {
     static std::size_t calls = 0;

@@ -81,7 +81,6 @@ void toggle_popup(LauncherApp::PopupToggle& toggle, const char* popup, const Rec
 
 // A realm's state for its line in the realm list, copied without the rest of its status.
 StatusData state_for_line(SharedStatus& status);
-void open_quietly(const std::string& target);
 std::optional<std::filesystem::path> pick_folder(LauncherApp& app, const std::string& title,
                                                  const std::optional<std::filesystem::path>& start);
 void draw_picture_or_stone(ImDrawList* draw, const LauncherApp& app, const RealmContext& realm,

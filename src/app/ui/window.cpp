@@ -156,7 +156,7 @@ void update(LauncherApp& app) {
     });
     RealmContext& realm = control.realm();
     RealmLook& look = app.look_of(realm);
-    StatusData snapshot = realm.status->snapshot();
+    const StatusData& snapshot = control.shown();
     const std::optional<PollResult> polled = snapshot.polled;
 
     app.loaded_pictures |= !look.art.loaded || look.art.generation != snapshot.art_generation;
