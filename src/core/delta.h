@@ -1,8 +1,11 @@
 // What a player on an older file list brings down to reach a newer one: nothing for a file that did not change,
-// the chunks the older copy does not hold for a large one both lists cut into chunks, the whole file otherwise.
+// the chunks the older copy does not hold (and the index that says so) for a large one both lists cut into chunks
+// of one shape, the whole file otherwise.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,11 @@ struct DeltaLine {
     bool operator==(const DeltaLine&) const = default;
 };
 
-// One line for each file of the newer list that changed or is new, in its order.
-std::vector<DeltaLine> delta_report(const Manifest& older, const Manifest& newer);
+// A listed file's chunks: those its entry carries, or its index read from wherever the caller keeps it.
+using ChunksOf = std::function<std::optional<ChunkList>(const ManifestFile&)>;
+
+// One line for each file of the newer list that changed or is new, in its order. Without chunks_of, only the
+// lists the entries carry are read.
+std::vector<DeltaLine> delta_report(const Manifest& older, const Manifest& newer, const ChunksOf& chunks_of = {});
 
 }  // namespace larkspire

@@ -31,6 +31,9 @@ struct RawFile {
     bool owned = false;
     json chunks;  // null when the entry has none
     std::optional<std::vector<FileChunk>> chunks_taken;  // the same, read as they came (see FilesTaker)
+    // The file's chunk index, {"sha256": ..., "size": ...}, when the entry names one in that shape.
+    std::optional<std::string> index_sha256;
+    json index_size;
 };
 
 struct RawManifest {
@@ -133,6 +136,14 @@ void read_raw(RawManifest& raw) {
                 file.owned = owned->get<bool>();
             }
             if (const json* chunks = member(entry, "chunks")) file.chunks = *chunks;
+            if (const json* index = member(entry, "chunk_index"); index && index->is_object()) {
+                const json* sha256 = member(*index, "sha256");
+                const json* size = member(*index, "size");
+                if (sha256 && sha256->is_string() && size) {
+                    file.index_sha256 = sha256->get<std::string>();
+                    file.index_size = *size;
+                }
+            }
             raw.files.push_back(std::move(file));
         }
     }
@@ -167,20 +178,28 @@ public:
         if (number && chunk_field_ == ChunkField::Size) return (chunk_.size = *number, true);
         return false;
     }
+    bool index_event(const json::string_t* text, std::optional<json> number) {
+        if (text && index_field_ == ChunkField::Sha256) return (current_.index_sha256 = *text, true);
+        if (number && index_field_ == ChunkField::Size) return (current_.index_size = std::move(*number), true);
+        return false;
+    }
     bool number_integer(json::number_integer_t value) {
+        if (state_ == State::InIndex) return index_event(nullptr, json(value));
         if (in_chunks()) return value >= 0 && chunk_event(false, nullptr, static_cast<std::uint64_t>(value));
         return number(value) || (plain_value() && builder_.number_integer(value));
     }
     bool number_unsigned(json::number_unsigned_t value) {
+        if (state_ == State::InIndex) return index_event(nullptr, json(value));
         if (in_chunks()) return chunk_event(false, nullptr, value);
         return number(value) || (plain_value() && builder_.number_unsigned(value));
     }
     bool number_float(json::number_float_t value, const json::string_t& text) {
-        if (in_chunks()) return false;
+        if (in_chunks() || state_ == State::InIndex) return false;
         return number(value) || (plain_value() && builder_.number_float(value, text));
     }
     bool string(json::string_t& value) {
         if (in_chunks()) return chunk_event(true, &value, std::nullopt);
+        if (state_ == State::InIndex) return index_event(&value, std::nullopt);
         if (state_ == State::InEntry) {
             switch (field_) {
                 case Field::Path: current_.path = value; return true;
@@ -199,7 +218,13 @@ public:
             chunk_seen_ = 0;
             return true;
         }
-        if (state_ == State::InChunk) return false;
+        if (state_ == State::InChunk || state_ == State::InIndex) return false;
+        if (state_ == State::InEntry) {
+            if (field_ != Field::Index) return false;
+            state_ = State::InIndex;
+            index_seen_ = 0;
+            return true;
+        }
         if (state_ == State::InFiles) {
             state_ = State::InEntry;
             current_ = RawFile{};
@@ -217,6 +242,11 @@ public:
             state_ = State::InChunkList;
             return true;
         }
+        if (state_ == State::InIndex) {
+            if (index_seen_ != 3) return false;
+            state_ = State::InEntry;
+            return true;
+        }
         if (state_ == State::InEntry) {
             files_.push_back(std::move(current_));
             state_ = State::InFiles;
@@ -232,7 +262,7 @@ public:
             current_.chunks_taken.emplace();
             return true;
         }
-        if (in_chunks()) return false;
+        if (in_chunks() || state_ == State::InIndex) return false;
         if (state_ == State::FilesNext) {
             state_ = State::InFiles;
             taken_ = true;
@@ -261,6 +291,15 @@ public:
             chunk_seen_ |= bit;
             return true;
         }
+        if (state_ == State::InIndex) {
+            if (value == "size") index_field_ = ChunkField::Size;
+            else if (value == "sha256") index_field_ = ChunkField::Sha256;
+            else return false;
+            const unsigned bit = 1u << static_cast<unsigned>(index_field_);
+            if (index_seen_ & bit) return false;
+            index_seen_ |= bit;
+            return true;
+        }
         if (state_ == State::InEntry) {
             if (value == "path") field_ = Field::Path;
             else if (value == "sha256") field_ = Field::Sha256;
@@ -268,6 +307,7 @@ public:
             else if (value == "size") field_ = Field::Size;
             else if (value == "owned") field_ = Field::Owned;
             else if (value == "chunks") field_ = Field::Chunks;
+            else if (value == "chunk_index") field_ = Field::Index;
             else return false;
             const unsigned bit = 1u << static_cast<unsigned>(field_);
             if (seen_ & bit) return false;
@@ -282,8 +322,8 @@ public:
     bool taken() const { return taken_; }
 
 private:
-    enum class State { Outside, FilesNext, InFiles, InEntry, InChunkList, InChunk };
-    enum class Field : unsigned { Path, Sha256, Group, Size, Owned, Chunks };
+    enum class State { Outside, FilesNext, InFiles, InEntry, InChunkList, InChunk, InIndex };
+    enum class Field : unsigned { Path, Sha256, Group, Size, Owned, Chunks, Index };
     enum class ChunkField : unsigned { Size, Sha256 };
 
     bool in_chunks() const { return state_ == State::InChunkList || state_ == State::InChunk; }
@@ -312,6 +352,8 @@ private:
     FileChunk chunk_;
     ChunkField chunk_field_ = ChunkField::Size;
     unsigned chunk_seen_ = 0;
+    ChunkField index_field_ = ChunkField::Size;
+    unsigned index_seen_ = 0;
 };
 
 // Fills raw in place (its views point into its own document, so it must not be copied); the message on failure.
@@ -386,19 +428,30 @@ std::vector<Announcement> read_announcements(const json& value) {
     return kept;
 }
 
-// A file's chunk list, [{"size": n, "sha256": "..."}, ...]: kept only when every chunk reads and their sizes add
-// up to the file's, since a list that does not describe the file can only cost a download.
-std::vector<FileChunk> kept_chunks(std::vector<FileChunk> chunks, std::uint64_t file_size) {
-    std::uint64_t total = 0;
+// A file's chunk list, [{"size": n, "sha256": "..."}, ...] as realms first listed them: kept only when every chunk
+// reads and the list fits the file (core/chunks.h), since a list that does not describe the file can only cost a
+// download, and one of a million tiny chunks or one huge one would cost the player's memory.
+ChunkList kept_chunks(const std::vector<FileChunk>& chunks, std::uint64_t file_size) {
+    if (chunks.size() > MAX_LIST_CHUNKS) return {};
+    ChunkList list{WIDE_CHUNKS.id, 32, {}};
+    list.chunks.reserve(chunks.size());
     for (const FileChunk& chunk : chunks) {
-        if (chunk.size == 0 || !is_sha256_text(chunk.sha256) || chunk.size > file_size - total) return {};
-        total += chunk.size;
+        const auto digest = sha256_digest(chunk.sha256);
+        if (!digest || !is_sha256_text(chunk.sha256) || chunk.size > WIDE_CHUNKS.max) return {};
+        list.chunks.push_back({static_cast<std::uint32_t>(chunk.size), *digest});
     }
-    if (total != file_size) return {};
-    return chunks;
+    if (!fits(list, file_size)) return {};
+    return list;
 }
 
-std::vector<FileChunk> read_chunks(RawFile& file, std::uint64_t file_size) {
+std::optional<ChunkIndexRef> read_index(const RawFile& file) {
+    if (!file.index_sha256 || !is_sha256_text(*file.index_sha256)) return std::nullopt;
+    const auto size = whole_number(file.index_size);
+    if (!size || *size > MAX_INDEX_BYTES) return std::nullopt;
+    return ChunkIndexRef{*file.index_sha256, *size};
+}
+
+ChunkList read_chunks(RawFile& file, std::uint64_t file_size) {
     if (file.chunks_taken) return kept_chunks(std::move(*file.chunks_taken), file_size);
     const json& value = file.chunks;
     if (!value.is_array()) return {};
@@ -542,7 +595,7 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
         if (!keys.insert(key).second)
             return refuse(fmt::format("The realm's file list names {} twice. {}", file.path, hint));
         manifest.files.push_back(ManifestFile{std::move(file.path), std::move(key), std::move(file.sha256), *size,
-                                              *group, file.owned, read_chunks(file, *size)});
+                                              *group, file.owned, read_chunks(file, *size), read_index(file)});
     }
 
     manifest.realm = std::string(raw.realm);
@@ -559,34 +612,6 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     if (raw.expires->is_string()) manifest.expires = parse_utc_time(raw.expires->get_ref<const std::string&>());
     manifest.art = read_art(*raw.art);
     return manifest;
-}
-
-std::string chunk_list_text(const std::vector<FileChunk>& chunks) {
-    std::string text;
-    text.reserve(chunks.size() * 80);
-    for (const FileChunk& chunk : chunks) text += fmt::format("{}\t{}\n", chunk.size, chunk.sha256);
-    return text;
-}
-
-std::optional<std::vector<FileChunk>> parse_chunk_list(std::string_view text) {
-    std::vector<FileChunk> chunks;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        const std::size_t tab = line.find('\t');
-        if (tab == std::string_view::npos || tab == 0) return std::nullopt;
-        std::uint64_t size = 0;
-        for (const char c : line.substr(0, tab)) {
-            if (c < '0' || c > '9' || size > (UINT64_MAX - 9) / 10) return std::nullopt;
-            size = size * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-        const std::string_view hash = line.substr(tab + 1);
-        if (size == 0 || !is_sha256_text(hash)) return std::nullopt;
-        chunks.push_back({size, std::string(hash)});
-    }
-    return chunks;
 }
 
 }  // namespace larkspire

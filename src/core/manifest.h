@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/chunks.h"
 #include "core/home.h"
 #include "core/realms.h"
 
@@ -24,11 +25,18 @@ enum class FileGroup : std::uint8_t { Realm = 0, Plugin = 1, Mod = 2, Install = 
 std::optional<FileGroup> file_group_from_name(std::string_view name);
 std::string_view file_group_name(FileGroup group);
 
-// One content-defined chunk of a listed file (core/chunks.h), in order: its offset follows from the sizes before.
+// One content-defined chunk of a listed file (core/chunks.h) as a manifest names it, in order: its offset follows from
+// the sizes before.
 struct FileChunk {
     std::uint64_t size = 0;
     std::string sha256;
     bool operator==(const FileChunk&) const = default;
+};
+
+struct ChunkIndexRef {
+    std::string sha256;
+    std::uint64_t size = 0;
+    bool operator==(const ChunkIndexRef&) const = default;
 };
 
 struct ManifestFile {
@@ -38,9 +46,10 @@ struct ManifestFile {
     std::uint64_t size = 0;
     FileGroup group = FileGroup::Realm;
     bool owned = false;
-    // The file's chunks, when the list gives them and they add up to its size; else none, and the file comes
-    // whole as ever.
-    std::vector<FileChunk> chunks{};
+    // The file's chunks, when the list gives them and they fit its size (core/chunks.h); else none.
+    ChunkList chunks{};
+    // The index of its chunks, a file of its own fetched by hash when the file is to be updated.
+    std::optional<ChunkIndexRef> chunk_index{};
 };
 
 struct RemovedFile {
@@ -86,11 +95,6 @@ struct Manifest {
     // so a signed list vouches for them too. Entries it does not name come from their fixed paths.
     std::map<std::string, PictureRef> art;
 };
-
-// A chunk list as the launcher keeps one for a file it placed, a line "SIZE<TAB>SHA256" each; reading gives nothing
-// for a list with a line that does not read.
-std::string chunk_list_text(const std::vector<FileChunk>& chunks);
-std::optional<std::vector<FileChunk>> parse_chunk_list(std::string_view text);
 
 // The validated manifest, or the one sentence for the player.
 std::expected<Manifest, std::string> parse_manifest(std::string_view text);

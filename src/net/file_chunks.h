@@ -6,16 +6,15 @@
 #include <filesystem>
 #include <stop_token>
 #include <string>
-#include <vector>
 
-#include "core/manifest.h"
+#include "core/chunks.h"
 #include "platform/file_system.h"
 
 namespace larkspire {
 
-// The chunks in order, or the system's text for why the file could not be read.
-std::expected<std::vector<FileChunk>, std::string> file_chunks(const std::filesystem::path& file,
-                                                               platform::FileSystem& fs,
-                                                               std::stop_token stop = {});
+// The chunks in order, cut with that shape and their whole hashes kept, or the system's text for why the file could
+// not be read.
+std::expected<ChunkList, std::string> file_chunks(const std::filesystem::path& file, platform::FileSystem& fs,
+                                                  const ChunkShape& shape, std::stop_token stop = {});
 
 }  // namespace larkspire

@@ -76,11 +76,11 @@ void Sha256::update(const void* data, std::size_t size) {
     }
 }
 
-std::string Sha256::finish() {
-    std::array<unsigned char, DIGEST_SIZE> digest{};
+std::array<std::uint8_t, 32> Sha256::finish_digest() {
+    std::array<std::uint8_t, DIGEST_SIZE> digest{};
     if (state_->hash != nullptr) BCryptFinishHash(state_->hash, digest.data(), DIGEST_SIZE, 0);
     reset();
-    return hex_digest(digest.data(), digest.size());
+    return digest;
 }
 
 #else
@@ -95,14 +95,19 @@ void Sha256::update(const void* data, std::size_t size) {
     if (size > 0) SHA256_Update(&state_->context, data, size);
 }
 
-std::string Sha256::finish() {
-    std::array<unsigned char, DIGEST_SIZE> digest{};
+std::array<std::uint8_t, 32> Sha256::finish_digest() {
+    std::array<std::uint8_t, DIGEST_SIZE> digest{};
     SHA256_Final(digest.data(), &state_->context);
     reset();
-    return hex_digest(digest.data(), digest.size());
+    return digest;
 }
 
 #endif
+
+std::string Sha256::finish() {
+    const auto digest = finish_digest();
+    return hex_digest(digest.data(), digest.size());
+}
 
 Sha256::Sha256() : state_(std::make_unique<State>()) { reset(); }
 Sha256::~Sha256() = default;
@@ -128,6 +133,12 @@ std::string sha256_bytes(std::span<const std::uint8_t> bytes) {
     Sha256 hash;
     hash.update(bytes.data(), bytes.size());
     return hash.finish();
+}
+
+std::array<std::uint8_t, 32> sha256_digest_of(std::string_view bytes) {
+    Sha256 hash;
+    hash.update(bytes.data(), bytes.size());
+    return hash.finish_digest();
 }
 
 std::string sha256_bytes(std::string_view bytes) {

@@ -1,6 +1,7 @@
 // SHA-256 as the launcher writes it: 64 lowercase hexadecimal digits.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -28,6 +29,7 @@ std::expected<std::uint64_t, platform::SystemError> hash_file_into(platform::Fil
 
 std::string sha256_bytes(std::span<const std::uint8_t> bytes);
 std::string sha256_bytes(std::string_view bytes);
+std::array<std::uint8_t, 32> sha256_digest_of(std::string_view bytes);
 
 // A hash taken piece by piece, as a download arrives.
 class Sha256 {
@@ -40,6 +42,7 @@ public:
     void update(const void* data, std::size_t size);
     void reset();
     std::string finish();  // the hex digest; the hash is then reset
+    std::array<std::uint8_t, 32> finish_digest();  // the same as bytes
 
 private:
     struct State;

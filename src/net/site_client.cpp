@@ -44,6 +44,7 @@ struct SiteClient::Agent {
     bool busy = false;
     std::stop_token stop;
     std::uint64_t receive_limit = 0;  // bytes a second; 0: none
+    RangeSupport ranges = RangeSupport::Several;
 
     Agent(std::string_view address, SiteTimeouts limits, ManifestTrust signing)
         : site(address), timeouts(limits), trust(std::move(signing)) {
@@ -104,6 +105,8 @@ const std::string& SiteClient::site() const { return agent_->site; }
 const ManifestTrust& SiteClient::trust() const { return agent_->trust; }
 void SiteClient::stop_when(std::stop_token stop) { agent_->stop = std::move(stop); }
 void SiteClient::limit_receive(std::uint64_t bytes_per_second) { agent_->receive_limit = bytes_per_second; }
+RangeSupport SiteClient::ranges() const { return agent_->ranges; }
+void SiteClient::set_ranges(RangeSupport support) { agent_->ranges = support; }
 
 SiteClient make_site_client(std::string_view site, SiteTimeouts timeouts, ManifestTrust trust) {
     return SiteClient(site, timeouts, std::move(trust));
@@ -272,6 +275,7 @@ void ResponseBody::limit_to(std::uint64_t bytes) {
     if (transfer_->received > bytes) transfer_->over_limit = true;
 }
 bool ResponseBody::over_limit() const { return transfer_->over_limit; }
+std::uint64_t ResponseBody::received() const { return transfer_->received; }
 
 std::optional<std::string> ResponseBody::header(std::string_view name) const { return transfer_->header(name); }
 
@@ -297,7 +301,6 @@ struct Request {
     std::uint64_t limit = 0;
     const std::string* post = nullptr;  // a POST of these bytes, which outlive the transfer
     std::vector<std::string> headers{};  // "Name: value"
-    std::optional<std::uint64_t> last{};  // a closed range, offset to last
 };
 
 // Starts a GET (or a POST) and waits for its status. A failure before any status gives the transport sentence.
@@ -323,9 +326,7 @@ std::expected<ResponseBody, std::string> start_get(SiteClient& client, const Req
     curl_easy_setopt(agent.easy, CURLOPT_WRITEFUNCTION, &ResponseBody::Transfer::on_body);
     curl_easy_setopt(agent.easy, CURLOPT_WRITEDATA, transfer.get());
     std::vector<std::string> headers = request.headers;
-    if (request.last)
-        headers.push_back("Range: bytes=" + std::to_string(request.offset) + "-" + std::to_string(*request.last));
-    else if (request.offset > 0)
+    if (request.offset > 0)
         headers.push_back("Range: bytes=" + std::to_string(request.offset) + "-");
     if (request.post) {
         // A large package on a slow uplink takes longer than any fixed limit: the transfer watches for stalls and
@@ -411,21 +412,31 @@ std::expected<HeardManifest, Failure> get_manifest(SiteClient& client) {
     return HeardManifest{std::move(*manifest), std::move(*text)};
 }
 
+std::expected<ResponseBody, std::string> open_listed_file(SiteClient& client, std::string_view sha256,
+                                                          std::uint64_t size, std::vector<std::string> headers) {
+    const std::string path = std::string(FILE_PATH) + std::string(sha256);
+    return start_get(client, {.path = path, .listed_file = true, .limit = size, .headers = std::move(headers)});
+}
+
 std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std::string_view sha256,
                                                          std::uint64_t offset, std::uint64_t size) {
+    // A site seen to get ranges wrong in this run is not asked for one again: the file comes from its start.
+    if (client.ranges() == RangeSupport::None) offset = 0;
     const std::string path = std::string(FILE_PATH) + std::string(sha256);
     // The whole file at most, until the status says whether the site went on from the offset.
     auto response = start_get(client, {.path = path, .offset = offset, .listed_file = true, .limit = size});
     if (!response) return std::unexpected(response.error());
     const long status = response->status();
     if (status == 200) return OpenedDownload{std::move(*response), false};
-    if (status == 206 && offset > 0) {
-        // Only the rest from the offset asked will do: another range appended to the .part would spoil it, so the
-        // file is asked for whole instead.
+    if (offset > 0) {
+        // Only the rest from the offset asked will do: another range appended to the .part would spoil it. A
+        // site that refuses to go on from it (416, 5xx) may still serve the file whole: it is asked for whole,
+        // and not for a range again in this run.
         const auto range = response->header("content-range");
-        if (!range || !trim(*range).starts_with(fmt::format("bytes {}-", offset)) ||
+        if (status != 206 || !range || !trim(*range).starts_with(fmt::format("bytes {}-", offset)) ||
             !trim(*range).ends_with(fmt::format("/{}", size))) {
             response = std::unexpected(std::string());  // the client takes one request at a time
+            client.set_ranges(RangeSupport::None);
             return open_download(client, sha256, 0, size);
         }
         response->limit_to(size - std::min(offset, size));
@@ -434,27 +445,12 @@ std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std
     return std::unexpected(fmt::format("The site answered {} for a file it listed.", status));
 }
 
-std::expected<ResponseBody, RangeRefusal> open_range(SiteClient& client, std::string_view sha256, std::uint64_t first,
-                                                     std::uint64_t last, std::uint64_t size) {
-    const std::string path = std::string(FILE_PATH) + std::string(sha256);
-    auto response = start_get(client, {.path = path, .offset = first, .listed_file = true, .limit = size, .last = last});
-    if (!response) return std::unexpected(RangeRefusal{response.error(), false});
-    const long status = response->status();
-    // Only exactly the bytes asked for will do; anything else (the whole file, another range) is not read on.
-    const std::string wanted = fmt::format("bytes {}-{}/{}", first, last, size);
-    const auto range = response->header("content-range");
-    if (status != 206 || !range || trim(*range) != wanted)
-        return std::unexpected(
-            RangeRefusal{fmt::format("The site answered {} to a request for part of a file.", status), true});
-    response->limit_to(last - first + 1);
-    return std::move(*response);
-}
-
 std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::string_view sha256, std::uint64_t size) {
     auto opened = open_download(client, sha256, 0, size);
     if (!opened) return std::unexpected(opened.error());
     Bytes bytes;
-    bytes.reserve(static_cast<std::size_t>(size));
+    // A listed size is the site's word: room is made as bytes come, not all at once for a size no memory holds.
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 20)));
     std::uint8_t buffer[64 << 10];
     while (true) {
         auto got = opened->body.read(buffer, sizeof buffer);
@@ -521,7 +517,7 @@ std::expected<void, std::string> download_verified(SiteClient& client, std::stri
     Sha256 hash;
     std::uint64_t offset = 0;
     if (const auto existing = fs.file_size(part)) {
-        if (*existing >= size) (void)fs.remove(part);
+        if (*existing >= size || client.ranges() == RangeSupport::None) (void)fs.remove(part);
         else if (*existing > 0 && hash_existing_part(part, *existing, hash, fs)) offset = *existing;
     }
 

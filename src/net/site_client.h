@@ -42,6 +42,8 @@ struct SiteTimeouts {
 };
 
 // A site address and one configured HTTP agent that keeps its connections for reuse. One per thread.
+enum class RangeSupport { Several, One, None };
+
 class SiteClient {
 public:
     explicit SiteClient(std::string_view site, SiteTimeouts timeouts = {}, ManifestTrust trust = {});
@@ -56,6 +58,10 @@ public:
     void stop_when(std::stop_token stop);
     // What a response may come in at most, in bytes a second (curl's own limit); 0: no limit.
     void limit_receive(std::uint64_t bytes_per_second);
+    // What this client learnt of the site's answers to Range: several ranges in one request, one at a time, or
+    // none to be asked again (a file then comes from its start). A check starts by trusting it again.
+    RangeSupport ranges() const;
+    void set_ranges(RangeSupport support);
 
     struct Agent;
     Agent& agent() { return *agent_; }
@@ -83,6 +89,8 @@ public:
     void limit_to(std::uint64_t bytes);
     // The body went on past its limit, and reading stopped there.
     bool over_limit() const;
+    // Body bytes that came so far.
+    std::uint64_t received() const;
 
 private:
     std::unique_ptr<Transfer> transfer_;
@@ -107,14 +115,10 @@ std::expected<HeardManifest, Failure> get_manifest(SiteClient& client);
 std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std::string_view sha256,
                                                          std::uint64_t offset, std::uint64_t size);
 
-// Bytes first to last (both counted) of a listed file of that size. A site that answers otherwise than with exactly
-// that range refuses it (`whole_instead`): the file is then fetched whole.
-struct RangeRefusal {
-    std::string text;
-    bool whole_instead = false;
-};
-std::expected<ResponseBody, RangeRefusal> open_range(SiteClient& client, std::string_view sha256, std::uint64_t first,
-                                                     std::uint64_t last, std::uint64_t size);
+// A GET of a listed file with these headers ("Name: value"); its body is held to the file's size. Whatever status
+// came is the caller's to judge.
+std::expected<ResponseBody, std::string> open_listed_file(SiteClient& client, std::string_view sha256,
+                                                          std::uint64_t size, std::vector<std::string> headers);
 
 // A listed file whole, read into memory; more bytes than listed is a mismatch.
 std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::string_view sha256, std::uint64_t size);

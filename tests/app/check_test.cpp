@@ -519,22 +519,6 @@ TEST_F(CheckTest, AStoppedDownloadIsOneFailureAndResumesNextTime) {
     EXPECT_TRUE(std::filesystem::exists(game / "RealmFiles.txt"));
 }
 
-// The bytes the listed file requests asked for since the nth one, by their closed ranges; a request for the whole
-// file counts as the file's size.
-std::uint64_t bytes_asked(const std::vector<realm::FileRequest>& requests, std::size_t from, std::uint64_t whole) {
-    std::uint64_t total = 0;
-    for (std::size_t i = from; i < requests.size(); ++i) {
-        const std::string& range = requests[i].range;
-        if (range.empty()) {
-            total += whole;
-            continue;
-        }
-        const std::size_t dash = range.find('-');
-        total += std::stoull(range.substr(dash + 1)) - std::stoull(range.substr(6, dash - 6)) + 1;
-    }
-    return total;
-}
-
 // A changed large file comes by its chunks: what the realm's older copy holds is taken from it, and only the runs
 // that changed are asked for, in closed ranges. A site that will not answer with the range asked, or a chunk list
 // that does not match the file, gets the file fetched whole, and it still arrives right.
@@ -553,51 +537,48 @@ TEST_F(CheckTest, AChangedLargeFileBringsDownOnlyWhatChanged) {
     const auto inserted = [](std::string bytes, int seed) {
         return bytes.insert(9u << 20, testing::pattern_bytes(1u << 20, seed));
     };
-    const auto shift_one = [](std::string bytes, int seed) {
-        bytes[3u << 20] = static_cast<char>(seed);
-        return bytes;
-    };
     enum class Way { Chunks, Whole };
     struct Case {
         const char* name;
         std::function<std::string(std::string, int)> change;
         std::uint64_t changed;    // bytes that differ from the copy the player holds
         std::uint64_t allowance;  // what may come down beyond them
-        realm::ServerFaults faults;
+        bool inline_chunks;       // the chunk list in the manifest, as realms first published
         bool lying_list;
         Way way;
     };
+    // Each piece costs the chunks around it and the index: a few small chunks, or about two large ones.
     const Case cases[] = {
-        {"1 MiB in place", in_place, 1u << 20, 2u << 20, {}, false, Way::Chunks},
-        {"1 MiB inserted", inserted, 1u << 20, 2u << 20, {}, false, Way::Chunks},
-        // Each piece costs the chunks around it, about two of 256 KiB.
-        {"6 scattered 64 KiB pieces", scattered, 6u * (64u << 10), 4u << 20, {}, false, Way::Chunks},
-        {"a site that answers 200 to a range", shift_one, 1, 0, {.ignore_range = true}, false, Way::Whole},
-        {"a site that answers another range", shift_one, 1, 0, {.shift_range = true}, false, Way::Whole},
-        {"a chunk list that lies", in_place, 1u << 20, 0, {}, true, Way::Whole},
+        {"1 MiB in place", in_place, 1u << 20, 256u << 10, false, false, Way::Chunks},
+        {"1 MiB inserted", inserted, 1u << 20, 256u << 10, false, false, Way::Chunks},
+        {"6 scattered 64 KiB pieces", scattered, 6u * (64u << 10), 6u * (128u << 10) + (40u << 10), false, false, Way::Chunks},
+        {"1 MiB in place, listed in the manifest", in_place, 1u << 20, 2u << 20, true, false, Way::Chunks},
+        {"6 scattered pieces, listed in the manifest", scattered, 6u * (64u << 10), 6u << 20, true, false, Way::Chunks},
+        {"a chunk list that lies", in_place, 1u << 20, 0, true, true, Way::Whole},
     };
     int seed = 100;
     for (const Case& c : cases) {
         const std::string next = c.change(now, seed++);
-        publish({{"d2data.mpq", next}});
-        if (c.lying_list) manifest.files[0].chunks[manifest.files[0].chunks.size() / 2].sha256 = sha256_bytes("lie");
-        site.server().set_faults(c.faults);
-        const std::size_t first = site.server().file_requests().size();
+        manifest = *parse_manifest(site.publish({.files = {{"d2data.mpq", next}}, .inline_chunks = c.inline_chunks}));
+        if (c.lying_list) {
+            auto& chunk = manifest.files[0].chunks.chunks[manifest.files[0].chunks.chunks.size() / 2];
+            chunk.hash = sha256_digest_of("lie");
+        }
         const std::uint64_t sent_before = site.server().file_bytes_sent();
         const auto checked = check();
         EXPECT_TRUE(checked && checked->starts_with("Updated 1 file (2")) << c.name << ": " << (checked ? *checked : checked.error());
         EXPECT_TRUE(read_file(game / "d2data.mpq") == next) << c.name;
         const std::uint64_t came_down = site.server().file_bytes_sent() - sent_before;
-        const auto requests = site.server().file_requests();
         if (c.way == Way::Chunks) {
             EXPECT_LE(came_down, c.changed + c.allowance) << c.name;
-            for (std::size_t i = first; i < requests.size(); ++i)
-                EXPECT_TRUE(requests[i].range.starts_with("bytes=") && !requests[i].range.ends_with("-"))
-                    << c.name << ": " << requests[i].range;
+            // The closing line says what came down.
+            EXPECT_TRUE(checked && checked->find("; " + format_size(came_down) + " came down) from the realm.") !=
+                                       std::string::npos)
+                << c.name << ": " << (checked ? *checked : "") << " with " << came_down;
         } else {
-            // Whole, though perhaps going on from what the chunks already put in the .part.
-            const std::string& last = requests.back().range;
-            EXPECT_TRUE(last.empty() || last.ends_with("-")) << c.name << ": " << last;
+            const auto requests = site.server().file_requests();
+            EXPECT_EQ(requests.back().range, "") << c.name;
+            EXPECT_GE(came_down, next.size()) << c.name;
         }
         // The new copy's chunks are kept for its next update, the old copy's go.
         EXPECT_EQ(std::filesystem::exists(chunk_list_path(launcher.path(), sha256_bytes(next))), !c.lying_list) << c.name;
@@ -626,10 +607,11 @@ TEST_F(CheckTest, AStoppedDownloadByChunksGoesOnFromItsPart) {
     EXPECT_EQ(read_file(game / "d2data.mpq"), v1) << "the old copy stays until the new one is whole";
 
     site.server().set_faults({});
-    const std::size_t before = site.server().file_requests().size();
-    EXPECT_EQ(check(), "Updated 1 file (20 MB) from the realm.");
+    const std::uint64_t sent_before = site.server().file_bytes_sent();
+    const auto resumed = check();
+    EXPECT_TRUE(resumed && resumed->starts_with("Updated 1 file (20 MB; ")) << (resumed ? *resumed : resumed.error());
     EXPECT_EQ(read_file(game / "d2data.mpq"), v2);
-    EXPECT_LE(bytes_asked(site.server().file_requests(), before, v2.size()), 2u * CHUNK_MAX);
+    EXPECT_LE(site.server().file_bytes_sent() - sent_before, 2u * FINE_CHUNKS.max + (40u << 10)) << "the index, a chunk";
 }
 
 // A large file of the player's is never read for its chunks: their own file where the realm puts one (kept in

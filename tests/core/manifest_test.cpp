@@ -255,34 +255,69 @@ TEST(ParseManifest, KeepsHomeRealmsAndNewsForTheirReaders) {
     EXPECT_EQ(manifest->realms.size(), 1u);
 }
 
-// A file's chunk list is kept only when it describes the file; anything else leaves the file to come whole, and
-// the list never stops the manifest from reading.
-TEST(ParseManifest, KeepsAChunkListOnlyWhenItAddsUpToTheFile) {
-    const json two = json::array({{{"size", 4}, {"sha256", hash_b}}, {{"size", 6}, {"sha256", std::string(64, 'c')}}});
-    const auto chunks_of = [&](const json& list) {
-        const auto manifest = parse_manifest(with([&](json& d) { d["files"][0]["chunks"] = list; }));
+// A file's chunk list is kept only when it describes the file within the bounds a realm's tool cuts to (64 KiB to
+// 1 MiB, the last chunk shorter); anything else leaves the file to come whole, and the list never stops the
+// manifest from reading.
+TEST(ParseManifest, KeepsAChunkListOnlyWhenItFitsTheFile) {
+    constexpr std::uint64_t k = 1024;
+    const std::string hash_c(64, 'c');
+    const json two = json::array({{{"size", 64 * k}, {"sha256", hash_b}}, {{"size", 6}, {"sha256", hash_c}}});
+    const auto chunks_of = [&](const json& list, std::uint64_t size = (64u << 10) + 6) {
+        const auto manifest = parse_manifest(with([&](json& d) {
+            d["files"][0]["chunks"] = list;
+            d["files"][0]["size"] = size;
+        }));
         EXPECT_TRUE(manifest) << list.dump();
-        return manifest ? manifest->files[0].chunks : std::vector<FileChunk>{{1, "x"}};
+        return manifest ? manifest->files[0].chunks : ChunkList{0xff, 0, {}};
     };
-    EXPECT_EQ(chunks_of(two), (std::vector<FileChunk>{{4, hash_b}, {6, std::string(64, 'c')}}));
+    const ChunkList kept = chunks_of(two);
+    ASSERT_EQ(kept.chunks.size(), 2u);
+    EXPECT_EQ(kept.chunks[0].size, 64 * k);
+    EXPECT_EQ(kept.chunks[1].hash, *sha256_digest(hash_c));
+    EXPECT_EQ(kept.hash_bytes, 32);
     // A key this launcher does not know is passed over, as anywhere in the list.
     json noted = two;
     noted[1]["note"] = "the last";
-    EXPECT_EQ(chunks_of(noted), chunks_of(two));
+    EXPECT_EQ(chunks_of(noted), kept);
     const json wrong[] = {
-        json::array({{{"size", 4}, {"sha256", hash_b}}}),                                   // short of the size
-        json::array({{{"size", 4}, {"sha256", hash_b}}, {{"size", 7}, {"sha256", hash_b}}}),  // past it
-        json::array({{{"size", 0}, {"sha256", hash_b}}, {{"size", 10}, {"sha256", hash_b}}}),
-        json::array({{{"size", 10}, {"sha256", "not a hash"}}}),
-        json::array({{{"size", 10}, {"sha256", std::string(64, 'C')}}}),  // as the files' own hashes: lower case
+        json::array({{{"size", 64 * k}, {"sha256", hash_b}}}),                                    // short of the size
+        json::array({{{"size", 64 * k}, {"sha256", hash_b}}, {{"size", 7}, {"sha256", hash_b}}}),  // past it
+        json::array({{{"size", 0}, {"sha256", hash_b}}, {{"size", 64 * k + 6}, {"sha256", hash_b}}}),
+        json::array({{{"size", 6}, {"sha256", hash_b}}, {{"size", 64 * k}, {"sha256", hash_b}}}),  // tiny, not last
+        json::array({{{"size", 64 * k + 6}, {"sha256", "not a hash"}}}),
+        json::array({{{"size", 64 * k + 6}, {"sha256", std::string(64, 'C')}}}),  // as the files' own: lower case
         json::array({{{"size", -10}, {"sha256", hash_b}}}),
         json::array({{{"size", 10.0}, {"sha256", hash_b}}}),
         json::array({{{"size", 10}}}),
         json::array({json::array({10, hash_b})}),
         json("chunks"),
     };
-    for (const json& list : wrong) EXPECT_TRUE(chunks_of(list).empty()) << list.dump();
-    EXPECT_TRUE(parse_manifest(valid_document().dump())->files[0].chunks.empty());
+    for (const json& list : wrong) EXPECT_TRUE(chunks_of(list).chunks.empty()) << list.dump();
+    // One huge chunk is not a list a realm's tool makes.
+    EXPECT_TRUE(chunks_of(json::array({{{"size", 300u << 20}, {"sha256", hash_b}}}), 300u << 20).chunks.empty());
+    EXPECT_TRUE(parse_manifest(valid_document().dump())->files[0].chunks.chunks.empty());
+}
+
+// A chunk index is named by its hash and size; an entry that names one otherwise is read without it.
+TEST(ParseManifest, ReadsAChunkIndexByItsHashAndSize) {
+    const auto index_of = [&](const json& index) {
+        const auto manifest = parse_manifest(with([&](json& d) { d["files"][0]["chunk_index"] = index; }));
+        EXPECT_TRUE(manifest) << index.dump();
+        return manifest ? manifest->files[0].chunk_index : std::nullopt;
+    };
+    EXPECT_EQ(index_of({{"sha256", hash_b}, {"size", 1234}}), (ChunkIndexRef{hash_b, 1234}));
+    const json wrong[] = {
+        {{"sha256", hash_b}},
+        {{"size", 1234}},
+        {{"sha256", "not a hash"}, {"size", 1234}},
+        {{"sha256", hash_b}, {"size", -1}},
+        {{"sha256", hash_b}, {"size", 1.5}},
+        {{"sha256", hash_b}, {"size", MAX_INDEX_BYTES + 1}},
+        json::array({hash_b, 1234}),
+        json("index"),
+        nullptr,
+    };
+    for (const json& index : wrong) EXPECT_FALSE(index_of(index)) << index.dump();
 }
 
 }  // namespace

@@ -53,9 +53,9 @@ TEST(Publish, ListsEveryFileAndFillsTheFolderByHash) {
 
 // The admin edits a file in place after publishing (an editor that writes through the same file): what the site
 // serves under the old hash stays that hash's content, also where an older publish had hard-linked it.
-// A file of 16 MiB or more is listed with its chunks, each a byte range of the file it names by hash; a smaller one
-// is listed as before.
-TEST(Publish, ListsALargeFilesChunks) {
+// A file of 16 MiB or more is listed with its chunk index, a file of its own served by its hash: each chunk a byte
+// range of the file, named by the first bytes of its hash. A smaller one is listed as before.
+TEST(Publish, ListsALargeFilesChunkIndex) {
     TempFolder game, out;
     const std::string big = testing::pattern_bytes(CHUNKED_FROM + 12345);
     game.write("d2data.mpq", big);
@@ -66,18 +66,27 @@ TEST(Publish, ListsALargeFilesChunks) {
     const auto manifest = parse_manifest(read_file(out / "manifest.json"));
     ASSERT_TRUE(manifest) << manifest.error();
     for (const auto& file : manifest->files) {
+        EXPECT_TRUE(file.chunks.chunks.empty()) << "no list in the manifest itself";
         if (file.key == "game.exe") {
-            EXPECT_TRUE(file.chunks.empty());
+            EXPECT_FALSE(file.chunk_index);
             continue;
         }
-        ASSERT_GT(file.chunks.size(), 16u);
+        ASSERT_TRUE(file.chunk_index);
+        const std::string bytes = read_file(out / "files" / file.chunk_index->sha256);
+        EXPECT_EQ(sha256_bytes(bytes), file.chunk_index->sha256);
+        EXPECT_EQ(bytes.size(), file.chunk_index->size);
+        const auto list = parse_chunk_index(bytes, file.size);
+        ASSERT_TRUE(list);
+        ASSERT_GT(list->chunks.size(), 500u);
+        EXPECT_EQ(list->shape, FINE_CHUNKS.id);
         std::size_t at = 0;
-        for (const FileChunk& chunk : file.chunks) {
-            EXPECT_EQ(chunk.sha256, sha256_bytes(std::string_view(big).substr(at, chunk.size)));
+        for (const Chunk& chunk : list->chunks) {
+            EXPECT_TRUE(hash_matches(*list, chunk, sha256_digest_of(std::string_view(big).substr(at, chunk.size))));
             at += chunk.size;
         }
         EXPECT_EQ(at, big.size());
-        EXPECT_EQ(file.chunks, *file_chunks(game / "d2data.mpq", testing::disk())) << "the launcher cuts a copy the same way";
+        EXPECT_EQ(*list, shortened(*file_chunks(game / "d2data.mpq", testing::disk(), FINE_CHUNKS), INDEX_HASH_BYTES))
+            << "the launcher cuts a copy the same way";
     }
 }
 

@@ -29,7 +29,19 @@ struct Publication {
     std::vector<Listed> taken_back{};
     std::string realm{};                                 // no "realm" key when empty
     nlohmann::json extra = nlohmann::json::object();     // more keys, such as a launcher build
+    bool inline_chunks = false;                          // large files' chunks in their entries, as realms first did
 };
+
+// A file's chunk index as the realm's tool makes it.
+inline std::string chunk_index_of(std::string_view content) {
+    ChunkList list{FINE_CHUNKS.id, 32, {}};
+    std::size_t at = 0;
+    for (const auto size : chunk_sizes(content, FINE_CHUNKS)) {
+        list.chunks.push_back({static_cast<std::uint32_t>(size), sha256_digest_of(content.substr(at, size))});
+        at += size;
+    }
+    return chunk_index_bytes(shortened(list, INDEX_HASH_BYTES));
+}
 
 // The manifest's text for a publication, as the launcher reads it.
 inline std::string manifest_text(const Publication& published) {
@@ -37,8 +49,9 @@ inline std::string manifest_text(const Publication& published) {
     for (const auto& f : published.files) {
         nlohmann::json entry{{"path", f.path}, {"sha256", sha256_bytes(f.content)}, {"size", f.content.size()},
                              {"group", "realm"}, {"owned", f.owned}};
-        // A large file's chunks, as the realm's tool lists them.
-        if (f.content.size() >= CHUNKED_FROM) {
+        // A large file's chunks, as the realm's tool lists them: in an index of their own, or (as realms first did)
+        // in the entry.
+        if (f.content.size() >= CHUNKED_FROM && published.inline_chunks) {
             nlohmann::json chunks = nlohmann::json::array();
             std::size_t at = 0;
             for (const auto size : chunk_sizes(f.content)) {
@@ -46,6 +59,9 @@ inline std::string manifest_text(const Publication& published) {
                 at += size;
             }
             entry["chunks"] = std::move(chunks);
+        } else if (f.content.size() >= CHUNKED_FROM) {
+            const std::string index = chunk_index_of(f.content);
+            entry["chunk_index"] = {{"sha256", sha256_bytes(index)}, {"size", index.size()}};
         }
         files.push_back(std::move(entry));
     }
@@ -70,7 +86,10 @@ public:
 
     // Serves the publication's files by hash and its manifest; gives the manifest's text.
     std::string publish(const Publication& published) {
-        for (const auto& f : published.files) add_file(f.content);
+        for (const auto& f : published.files) {
+            add_file(f.content);
+            if (f.content.size() >= CHUNKED_FROM && !published.inline_chunks) add_file(chunk_index_of(f.content));
+        }
         for (const auto& f : published.taken_back) add_file(f.content);
         const std::string text = manifest_text(published);
         set_manifest(text);

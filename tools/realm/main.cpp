@@ -269,7 +269,16 @@ int command_manifest(const char* folder, const char* out, const Flags& flags) {
             larkspire::platform::read_bytes(larkspire::platform::disk_file_system(), path_from_utf8(out) / "manifest.json").value_or(""));
         if (!listed) return fail("The new list could not be read back: " + listed.error());
         std::uint64_t down = 0, total = 0;
-        for (const auto& line : larkspire::delta_report(*previous, *listed)) {
+        // A file's chunk index is in the site's folder by its hash, beside the files (an older one too, while the
+        // folder keeps it).
+        const auto site_files = path_from_utf8(out) / "files";
+        const auto chunks_of = [&](const larkspire::ManifestFile& file) -> std::optional<larkspire::ChunkList> {
+            const auto bytes = larkspire::platform::read_bytes(larkspire::platform::disk_file_system(),
+                                                               site_files / file.chunk_index->sha256);
+            if (!bytes) return std::nullopt;
+            return larkspire::parse_chunk_index(*bytes, file.size);
+        };
+        for (const auto& line : larkspire::delta_report(*previous, *listed, chunks_of)) {
             std::printf("%s: %s of %s comes down\n", line.path.c_str(), larkspire::format_size(line.comes_down).c_str(),
                         larkspire::format_size(line.size).c_str());
             down += line.comes_down;

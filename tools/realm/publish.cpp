@@ -92,14 +92,19 @@ std::expected<Published, std::string> publish_folder(const std::filesystem::path
                                        [&](const std::string& pattern) { return matches_pattern(pattern, path); });
         nlohmann::json entry{{"path", path}, {"sha256", *hash}, {"size", size}, {"group", "realm"}};
         if (owned) entry["owned"] = true;
-        // A large file's chunks, so a launcher that has an older copy brings down only what changed; an older
-        // launcher ignores the key.
+        // A large file's chunk index, a file of its own named by its hash, so a launcher that has an older copy
+        // fetches it and brings down only the chunks that changed; an older launcher ignores the key.
         if (size >= CHUNKED_FROM) {
-            const auto chunks = file_chunks(file, platform::disk_file_system());
+            const auto chunks = file_chunks(file, platform::disk_file_system(), FINE_CHUNKS);
             if (!chunks) return std::unexpected(fmt::format("{} could not be read ({}).", utf8_of(file), chunks.error()));
-            nlohmann::json list = nlohmann::json::array();
-            for (const FileChunk& chunk : *chunks) list.push_back({{"size", chunk.size}, {"sha256", chunk.sha256}});
-            entry["chunks"] = std::move(list);
+            const std::string index = chunk_index_bytes(shortened(*chunks, INDEX_HASH_BYTES));
+            const std::string index_hash = sha256_bytes(index);
+            const auto index_file = out / "files" / index_hash;
+            if (!std::filesystem::exists(index_file, ec))
+                if (auto written = write_replacing(index_file, index, platform::disk_file_system()); !written)
+                    return std::unexpected(
+                        fmt::format("{} could not be written ({}).", utf8_of(index_file), written.error().text));
+            entry["chunk_index"] = {{"sha256", index_hash}, {"size", index.size()}};
         }
         files.push_back(std::move(entry));
     }

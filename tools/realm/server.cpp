@@ -61,7 +61,36 @@ struct RealmServer::State {
             return;
         }
         // The handler's request is the server's own non-const object; clearing its ranges makes it answer whole.
-        if (f.ignore_range) const_cast<httplib::Request&>(request).ranges.clear();
+        auto& ranges = const_cast<httplib::Request&>(request).ranges;
+        if (!ranges.empty() && f.range_status) {
+            response.status = *f.range_status;
+            return;
+        }
+        if (ranges.size() > 1 && f.whole_for_several) ranges.clear();
+        if (ranges.size() > 1 && f.first_range_only) ranges.resize(1);
+        if (ranges.size() == 1 && f.range_length_change != 0 && ranges[0].first >= 0 && ranges[0].second >= ranges[0].first) {
+            // Answered by hand: the library would send the range as asked.
+            const auto [first, last] = ranges[0];
+            std::ifstream in(file, std::ios::binary);
+            std::string body(static_cast<std::size_t>(last - first + 1), '\0');
+            in.seekg(first);
+            in.read(body.data(), static_cast<std::streamsize>(body.size()));
+            body.resize(static_cast<std::size_t>(std::max<std::int64_t>(
+                0, static_cast<std::int64_t>(in.gcount()) + f.range_length_change)), 'x');
+            ranges.clear();
+            response.status = 206;
+            response.set_header("Content-Range", fmt::format("bytes {}-{}/{}", first, last, real_size));
+            if (sent) *sent += body.size();
+            response.set_content(body, content_type);
+            return;
+        }
+        if (f.ignore_range) ranges.clear();
+        if (ranges.size() > 1 && !f.shift_range && !f.drop_after && f.extra_bytes == 0) {
+            // Several ranges as a multipart/byteranges body, streamed (the library's own says the file's size is 0).
+            serve_ranges(ranges, response, file, real_size, content_type, sent);
+            ranges.clear();
+            return;
+        }
         if (f.shift_range)
             for (auto& [first, last] : const_cast<httplib::Request&>(request).ranges)
                 if (first >= 0 && (last < 0 || first < last)) ++first;
@@ -92,6 +121,60 @@ struct RealmServer::State {
                 if (!sink.write(piece.data(), piece.size())) return false;
                 if (sent) *sent += piece.size();
                 return true;
+            });
+    }
+
+    static void serve_ranges(const httplib::Ranges& asked, httplib::Response& response, const std::filesystem::path& file,
+                             std::uint64_t size, const std::string& content_type, std::atomic<std::uint64_t>* sent) {
+        struct Piece {
+            std::string text;  // framing, when length is 0
+            std::uint64_t from = 0, length = 0;
+        };
+        const std::string boundary = "larkspire-" + unguessable_package_name().substr(0, 16);
+        std::vector<Piece> pieces;
+        std::uint64_t total = 0;
+        for (const auto& [a, b] : asked) {
+            std::uint64_t first = 0, last = 0;
+            if (a < 0 && b >= 0) first = size - std::min<std::uint64_t>(size, static_cast<std::uint64_t>(b)), last = size - 1;
+            else if (a >= 0) first = static_cast<std::uint64_t>(a), last = b < 0 ? size - 1 : static_cast<std::uint64_t>(b);
+            if (size == 0 || first > last || last >= size) {
+                response.status = 416;
+                return;
+            }
+            pieces.push_back({fmt::format("\r\n--{}\r\nContent-Type: {}\r\nContent-Range: bytes {}-{}/{}\r\n\r\n",
+                                          boundary, content_type, first, last, size)});
+            pieces.push_back({{}, first, last - first + 1});
+        }
+        pieces.push_back({fmt::format("\r\n--{}--\r\n", boundary)});
+        for (const Piece& piece : pieces) total += piece.length > 0 ? piece.length : piece.text.size();
+        response.status = 206;
+        auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+        response.set_content_provider(
+            static_cast<std::size_t>(total), "multipart/byteranges; boundary=" + boundary,
+            [in, pieces, sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::uint64_t at = 0;
+                for (const Piece& piece : pieces) {
+                    const std::uint64_t n = piece.length > 0 ? piece.length : piece.text.size();
+                    if (offset >= at + n) {
+                        at += n;
+                        continue;
+                    }
+                    const std::uint64_t skip = offset - at;
+                    const auto take = static_cast<std::size_t>(std::min<std::uint64_t>({n - skip, length, chunk_size}));
+                    std::string bytes;
+                    if (piece.length == 0) {
+                        bytes = piece.text.substr(static_cast<std::size_t>(skip), take);
+                    } else {
+                        bytes.resize(take);
+                        in->clear();
+                        in->seekg(static_cast<std::streamoff>(piece.from + skip));
+                        in->read(bytes.data(), static_cast<std::streamsize>(take));
+                        if (static_cast<std::size_t>(in->gcount()) != take) return false;
+                        if (sent) *sent += take;
+                    }
+                    return sink.write(bytes.data(), bytes.size());
+                }
+                return false;
             });
     }
 

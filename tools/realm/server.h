@@ -23,6 +23,11 @@ struct ServerFaults {
     std::chrono::milliseconds slow_status{0};  // pause before answering at all
     std::optional<int> status{};               // answer every request with this status and no body
     std::uint64_t extra_bytes = 0;             // append this many bytes to every body
+    // Faults of answers to Range alone (a request without one is answered well):
+    std::optional<int> range_status{};         // answer with this status and no body
+    std::int64_t range_length_change = 0;      // a range's body this many bytes longer or shorter, and said so
+    bool first_range_only = false;             // answer a request for several ranges with the first alone
+    bool whole_for_several = false;            // answer a request for several ranges with the whole file
 };
 
 struct ServerOptions {

@@ -29,11 +29,15 @@ enum class ActionKind { Replace, MergeIni, KeepYours, Adopt };
 struct Action {
     ActionKind kind;
     const ManifestFile* file;
+    std::optional<ChunkPlan> chunks{};  // a Replace that comes by chunks
+    std::uint64_t comes_down = 0;       // what it would bring over the network
 };
 
 struct Counters {
     std::uint64_t planned = 0;
     std::uint64_t planned_bytes = 0;
+    std::uint64_t coming_bytes = 0;  // of those, what would come over the network
+    std::uint64_t came_down = 0;     // and what did
     std::uint64_t updated = 0;
     std::uint64_t kept = 0;
     std::vector<std::string> failures;
@@ -78,6 +82,8 @@ struct Run {
 };
 
 bool same_hash(std::string_view a, std::string_view b) { return iequals_ascii(a, b); }
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
 using Kind = LedgerChange::Kind;
 
@@ -171,12 +177,27 @@ std::vector<Action> classify(Run& run) {
         actions.push_back({*kind, &file});
         if (*kind != ActionKind::Adopt) {
             ++run.counters.planned;
-            const auto max = std::numeric_limits<std::uint64_t>::max();
-            run.counters.planned_bytes =
-                file.size > max - run.counters.planned_bytes ? max : run.counters.planned_bytes + file.size;
+            run.counters.planned_bytes = saturating_add(run.counters.planned_bytes, file.size);
         }
     }
     return actions;
+}
+
+// What each action would bring over the network: a large file of the realm's that changed, only the chunks its
+// copy there does not hold (and the index that says so); any other, the whole file.
+void weigh(Run& run, std::vector<Action>& actions) {
+    run.context.client().set_ranges(RangeSupport::Several);  // each check gives the site's ranges a new chance
+    for (Action& action : actions) {
+        if (action.kind == ActionKind::Adopt || run.context.stopped()) continue;
+        const ManifestFile& file = *action.file;
+        action.comes_down = file.size;
+        if (action.kind == ActionKind::Replace && run.current.contains(file.key)) {
+            run.progress(Phase::Checking, "Finding what changed", file.path);
+            action.chunks = plan_by_chunks(run.context, run.ledger, file, run.target_of(file));
+            if (action.chunks) action.comes_down = action.chunks->comes_down;
+        }
+        run.counters.coming_bytes = saturating_add(run.counters.coming_bytes, action.comes_down);
+    }
 }
 
 std::string count_detail(const Run& run, const ManifestFile& file) {
@@ -187,9 +208,13 @@ std::string count_detail(const Run& run, const ManifestFile& file) {
 using Done = std::expected<void, StepFailure>;
 
 // Replace: the realm's copy brought in, then the records that follow it.
-Done replace(Run& run, const ManifestFile& file) {
-    if (auto brought = bring_realm_file(run.context, run.ledger, file, count_detail(run, file), run.target_of(file)); !brought)
-        return brought;
+Done replace(Run& run, Action& action) {
+    const ManifestFile& file = *action.file;
+    auto brought = bring_realm_file(run.context, run.ledger, file, count_detail(run, file), run.target_of(file),
+                                    action.chunks ? &*action.chunks : nullptr);
+    action.chunks.reset();  // its memory is of no more use
+    if (!brought) return std::unexpected(brought.error());
+    run.counters.came_down = saturating_add(run.counters.came_down, *brought);
     // Just verified: no need to read it, and whatever the cache held for the path before is not what is there.
     record_hash(run.cache, run.target_of(file), ascii_lower(file.sha256), run.stamp);
     run.current[file.key] = ascii_lower(file.sha256);
@@ -198,6 +223,10 @@ Done replace(Run& run, const ManifestFile& file) {
     if (file.owned) (void)run.ledger.note(owned_changes(run, file, true));
     return {};
 }
+
+// A settings file the realm lets the player own is merged (or its lines carried) in memory, so only one of a size a
+// settings file can be: a larger one is kept as the player's with the realm's copy beside it, which streams.
+constexpr std::uint64_t SETTINGS_MERGE_LIMIT = 2u << 20;
 
 // The realm's new copy of a small settings file, whole and checked.
 std::expected<std::string, StepFailure> fetch_checked(Run& run, const ManifestFile& file) {
@@ -224,7 +253,10 @@ Done settings_step(Run& run, const ManifestFile& file, Step&& step) {
     return {};
 }
 
+Done keep_yours(Run& run, const ManifestFile& file);
+
 Done merge_ini(Run& run, const ManifestFile& file) {
+    if (file.size > SETTINGS_MERGE_LIMIT) return keep_yours(run, file);
     run.progress(Phase::Updating, "Adding new settings");
     const auto realm_new = fetch_checked(run, file);
     if (!realm_new) return std::unexpected(realm_new.error());
@@ -244,9 +276,13 @@ Done merge_ini(Run& run, const ManifestFile& file) {
 
 Done keep_yours(Run& run, const ManifestFile& file) {
     run.progress(Phase::Updating, "Keeping your settings");
-    const auto realm_new = fetch_checked(run, file);
-    if (!realm_new) return std::unexpected(realm_new.error());
-    if (file.key.ends_with(".cfg") && is_layered_cfg(ini::decode(*realm_new).text)) {
+    std::optional<std::string> realm_new;
+    if (file.size <= SETTINGS_MERGE_LIMIT) {
+        auto fetched = fetch_checked(run, file);
+        if (!fetched) return std::unexpected(fetched.error());
+        realm_new = std::move(*fetched);
+    }
+    if (realm_new && file.key.ends_with(".cfg") && is_layered_cfg(ini::decode(*realm_new).text)) {
         const auto kept = settings_step(run, file, [&]() -> std::expected<bool, StepFailure> {
             auto made = keep_hackmap_lines(run.game, run.relative_of(file), *realm_new, run.fs);
             if (!made) return std::unexpected(made.error());
@@ -259,11 +295,23 @@ Done keep_yours(Run& run, const ManifestFile& file) {
     }
     auto beside = run.target_of(file);
     beside += BESIDE_SUFFIX;
+    const std::string shown = file.path + std::string(BESIDE_SUFFIX);
     const auto kept = settings_step(run, file, [&]() -> std::expected<bool, StepFailure> {
-        if (auto written = write_replacing(beside, *realm_new, run.fs); !written)
-            return std::unexpected(StepFailure{fmt::format("{} could not be written ({}).",
-                                                           file.path + std::string(BESIDE_SUFFIX), written.error().text),
-                                               is_in_use(written.error()), failure_kind(written.error())});
+        const auto failed = [&](const platform::SystemError& error) {
+            return std::unexpected(StepFailure{fmt::format("{} could not be written ({}).", shown, error.text),
+                                               is_in_use(error), failure_kind(error)});
+        };
+        if (realm_new) {
+            if (auto written = write_replacing(beside, *realm_new, run.fs); !written) return failed(written.error());
+        } else {
+            // Streamed through its .part like any large file, never held in memory.
+            const auto part = part_path(beside);
+            if (auto got = download_verified(run.context.client(), file.sha256, file.size, part, {}, run.fs); !got)
+                return std::unexpected(StepFailure{fmt::format("{}: {}", file.path, got.error())});
+            if (auto placed = place_file(part, beside, run.fs); !placed)
+                return std::unexpected(StepFailure{place_failure_text(placed.error(), shown), is_in_use(placed.error()),
+                                                   failure_kind(placed.error())});
+        }
         run.fs.remove_zone_identifier(beside);
         return false;
     });
@@ -277,7 +325,7 @@ Done keep_yours(Run& run, const ManifestFile& file) {
 // in its .part), next to the copy it replaces until it is in place, and each original of the player's it keeps in
 // realm-backup first.
 std::uint64_t room_needed(Run& run, const std::vector<Action>& actions) {
-    const auto add = [](std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; };
+    const auto add = saturating_add;
     std::uint64_t needed = 0;
     for (const Action& action : actions) {
         if (action.kind == ActionKind::Adopt) continue;
@@ -301,7 +349,6 @@ std::uint64_t room_needed(Run& run, const std::vector<Action>& actions) {
 // that are there, and the total.
 std::string plan_text(Run& run, const std::vector<Action>& actions) {
     std::string text;
-    std::uint64_t bytes = 0;
     int coming = 0;
     for (const Action& action : actions) {
         const ManifestFile& file = *action.file;
@@ -314,8 +361,10 @@ std::string plan_text(Run& run, const std::vector<Action>& actions) {
             case ActionKind::KeepYours: what = "Keep yours, the realm's beside it"; break;
             case ActionKind::Adopt: break;
         }
-        text += fmt::format("{}: {} ({})\n", what, file.path, format_size(file.size));
-        bytes = file.size > UINT64_MAX - bytes ? UINT64_MAX : bytes + file.size;
+        text += action.comes_down < file.size
+                    ? fmt::format("{}: {} ({}; {} would come down)\n", what, file.path, format_size(file.size),
+                                  format_size(action.comes_down))
+                    : fmt::format("{}: {} ({})\n", what, file.path, format_size(file.size));
         ++coming;
     }
     int taken = 0;
@@ -328,23 +377,28 @@ std::string plan_text(Run& run, const std::vector<Action>& actions) {
         return fmt::format("Nothing would change: {} checked against the realm.", file_count(run.manifest.files.size()));
     text += coming == 0 ? std::string("Nothing would come down.")
                         : fmt::format("{} would come down ({}).", file_count(static_cast<std::size_t>(coming)),
-                                      format_size(bytes));
+                                      format_size(run.counters.coming_bytes));
     return text + " Nothing was changed.";
 }
 
-void act(Run& run, const std::vector<Action>& actions) {
-    run.context.meter.start(run.counters.planned_bytes);
-    for (const Action& action : actions) {
+void act(Run& run, std::vector<Action>& actions) {
+    run.context.meter.start(run.counters.coming_bytes);
+    for (Action& action : actions) {
         if (run.counters.cut_short || run.context.stopped()) break;
         if (action.kind != ActionKind::Adopt) run.context.meter.at(0);
+        const std::uint64_t came_before = run.counters.came_down;
         Done failure;
         switch (action.kind) {
-            case ActionKind::Replace: failure = replace(run, *action.file); break;
+            case ActionKind::Replace: failure = replace(run, action); break;
             case ActionKind::MergeIni: failure = merge_ini(run, *action.file); break;
             case ActionKind::KeepYours: failure = keep_yours(run, *action.file); break;
             case ActionKind::Adopt: (void)run.ledger.note(owned_changes(run, *action.file, true)); break;
         }
-        if (action.kind != ActionKind::Adopt) run.context.meter.file_done(action.file->size);
+        if (action.kind == ActionKind::MergeIni || action.kind == ActionKind::KeepYours)
+            run.counters.came_down = saturating_add(run.counters.came_down, action.file->size);
+        // What it was to bring, or what it brought where it did.
+        if (action.kind != ActionKind::Adopt)
+            run.context.meter.file_done(failure ? run.counters.came_down - came_before : action.comes_down);
         if (failure) continue;
         // Whatever the action, a file the game holds, or a ledger that cannot be written, ends the run here.
         if (failure.error().ends_run) {
@@ -379,10 +433,12 @@ std::string closing_text(const Counters& c) {
     if (c.updated == 0 && c.kept == 0) return "Up to date.";
     if (c.updated == 0)
         return fmt::format("Up to date. {} of yours kept, with the realm's new copy beside each.", c.kept);
-    if (c.kept == 0)
-        return fmt::format("Updated {} ({}) from the realm.", file_count(c.updated), format_size(c.planned_bytes));
-    return fmt::format("{} updated ({}), {} of yours kept.", file_count(c.updated), format_size(c.planned_bytes),
-                       c.kept);
+    // What came over the network is said where it was less than the files' sizes (a large file by its chunks).
+    const std::string bytes = format_size(c.came_down) != format_size(c.planned_bytes) && c.came_down < c.planned_bytes
+                                  ? fmt::format("{}; {} came down", format_size(c.planned_bytes), format_size(c.came_down))
+                                  : format_size(c.planned_bytes);
+    if (c.kept == 0) return fmt::format("Updated {} ({}) from the realm.", file_count(c.updated), bytes);
+    return fmt::format("{} updated ({}), {} of yours kept.", file_count(c.updated), bytes, c.kept);
 }
 
 std::string with_summary(std::string text, const std::string& summary) {
@@ -452,12 +508,12 @@ void write_records(Run& run) {
     if (run.cache.changed()) (void)write_hash_cache(run.context.launcher_folder, run.cache, run.fs);
 }
 
-// Once every listed file is as the realm lists it, a kept chunk list is only of use for a copy that is there now:
-// one a kill left behind (between placing a file and removing its older copy's list) goes.
+// A kept chunk list is only of use for the copy the launcher left at a listed path: any other (one a kill left
+// behind, that of a file since taken back) goes.
 void forget_old_chunk_lists(Run& run) {
     std::set<std::string> current;
     for (const ManifestFile& file : run.manifest.files)
-        if (!file.chunks.empty()) current.insert(ascii_lower(file.sha256));
+        if (const std::string left = run.ledger.left(file.key); !left.empty()) current.insert(ascii_lower(left));
     const auto folder = chunk_lists_folder(run.context.launcher_folder);
     const auto kept = run.fs.list(folder);
     if (!kept) return;
@@ -467,9 +523,47 @@ void forget_old_chunk_lists(Run& run) {
 
 }  // namespace
 
-std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLedger& ledger, const ManifestFile& file,
-                                                  const std::string& detail,
-                                                  const std::optional<std::filesystem::path>& located) {
+std::optional<ChunkPlan> plan_by_chunks(JobContext& context, const FolderLedger& ledger, const ManifestFile& file,
+                                        const std::filesystem::path& target) {
+    if ((file.chunks.chunks.empty() && !file.chunk_index) || file.owned || !ledger.is_realms(file.key)) return std::nullopt;
+    SiteClient& client = context.client();
+    if (client.ranges() == RangeSupport::None) return std::nullopt;
+    platform::FileSystem& fs = context.files();
+    if (const auto info = fs.stat(target); !info || !info->is_file() || info->link) return std::nullopt;
+    ChunkPlan plan;
+    if (file.chunk_index) {
+        // The index is a file of its own, named by its hash in the realm's list: what comes is checked like any.
+        const auto bytes = fetch_file_bytes(client, file.chunk_index->sha256, file.chunk_index->size);
+        if (!bytes) return std::nullopt;
+        plan.comes_down = bytes->size();
+        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        if (bytes->size() != file.chunk_index->size || !iequals_ascii(sha256_bytes(text), file.chunk_index->sha256))
+            return std::nullopt;
+        auto list = parse_chunk_index(text, file.size);
+        if (!list) return std::nullopt;
+        plan.list = std::move(*list);
+        plan.kept_text = std::string(text);
+    } else {
+        plan.list = file.chunks;
+        plan.kept_text = chunk_index_bytes(file.chunks);
+    }
+    // The list kept for what the launcher last left there spares reading that copy to cut it again; it is only a
+    // hint, each chunk is checked as it is taken.
+    std::optional<ChunkList> hint;
+    const auto size = fs.file_size(target);
+    if (const std::string left = ledger.left(file.key); !left.empty() && size)
+        if (const auto kept = fs.read(chunk_list_path(context.launcher_folder, left)))
+            // One that does not read stands as a list that fits nothing, so it goes.
+            hint = parse_chunk_index(*kept, *size).value_or(ChunkList{0xff, 0, {}});
+    plan.held = held_chunks(target, plan.list.shape, hint, fs, context.stop);
+    plan.comes_down += bytes_not_held(plan.list, plan.held);
+    return plan;
+}
+
+std::expected<std::uint64_t, StepFailure> bring_realm_file(JobContext& context, FolderLedger& ledger,
+                                                           const ManifestFile& file, const std::string& detail,
+                                                           const std::optional<std::filesystem::path>& located,
+                                                           ChunkPlan* plan) {
     const std::filesystem::path& game_folder = ledger.game_folder();
     // A ledger that takes no step holds this one back before anything is looked at: its realm-backup may lead out
     // of the folder.
@@ -515,45 +609,54 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
         return std::unexpected(StepFailure{ledger_failure_text(file.path, begun.error()), true, failure_kind(begun.error())});
     context.progress(Phase::Updating, "Downloading the realm's files", detail, 0);
     const auto part = part_path(target);
-    const auto report = [&](std::uint64_t done) {
-        const double fraction = file.size == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(file.size);
-        context.meter.at(done);
-        context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
-    };
-    // A realm's own copy of a large file is cut into chunks to find what it already holds of the new one; a file
-    // of the player's is never read for that.
+    // A realm's own copy of a large file gives what it already holds of the new one; a file of the player's is
+    // never read for that.
+    std::optional<ChunkPlan> own;
+    if (!plan && *there) {
+        own = plan_by_chunks(context, ledger, file, target);
+        if (own) plan = &*own;
+    }
+    // The index came over the network when the plan was made.
+    std::uint64_t came = plan && file.chunk_index ? plan->kept_text.size() : 0;
     std::expected<void, std::string> downloaded;
     bool whole = true, list_wrong = false;
-    // The chunk list kept for what the launcher last left there spares reading that copy to cut it again.
     const std::string left = ledger.left(file.key);
-    if (!file.chunks.empty() && !file.owned && *there && ledger.is_realms(file.key)) {
-        OlderCopy older{target};
-        if (!left.empty())
-            if (const auto kept = fs.read(chunk_list_path(context.launcher_folder, left)))
-                older.chunks = parse_chunk_list(*kept);
+    if (plan) {
         const auto fetched = download_by_chunks(
-            context.client(), file, older, part,
+            context.client(), file.sha256, file.size, plan->list, target, plan->held, part,
             [&](std::uint64_t got, std::uint64_t to_fetch) {
                 const double fraction = to_fetch == 0 ? 1.0 : static_cast<double>(got) / static_cast<double>(to_fetch);
-                // The update's count is of files: a file by chunks moves it as its missing runs come.
-                context.meter.at(static_cast<std::uint64_t>(fraction * static_cast<double>(file.size)));
+                context.meter.at(came + got);
                 context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
             },
             fs, context.stop);
+        came += fetched ? *fetched : fetched.error().fetched;
         whole = !fetched && fetched.error().whole_instead;
         list_wrong = !fetched && fetched.error().list_wrong;
         if (!whole && !fetched) downloaded = std::unexpected(fetched.error().text);
+        // A kept list seen not to match the copy it was kept for is no use to the next update either.
+        if (plan->held.hint_failed && !left.empty()) (void)fs.remove(chunk_list_path(context.launcher_folder, left));
     }
-    if (whole) downloaded = download_verified(context.client(), file.sha256, file.size, part, report, fs);
+    if (whole) {
+        const std::uint64_t before = came;
+        downloaded = download_verified(context.client(), file.sha256, file.size, part, [&](std::uint64_t done) {
+            const double fraction = file.size == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(file.size);
+            came = before + done;
+            context.meter.at(came);
+            context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
+        }, fs);
+    }
     if (!downloaded) {
         ledger.finish(file.key, {});
         return std::unexpected(StepFailure{fmt::format("{}: {}", file.path, downloaded.error())});
     }
-    // The new copy's chunks are kept for its next update (unless they were seen not to make it), before it is put in
-    // place, so a kill right after still finds them; those of the copy it replaces go once it is.
-    if (!file.chunks.empty() && !list_wrong) {
+    // The copy there goes with its list; the new copy's list is kept for its next update (unless it was seen not to
+    // make it) before it is put in place, so a kill at any moment leaves at most one list for the file.
+    if (!left.empty() && !iequals_ascii(left, file.sha256)) (void)fs.remove(chunk_list_path(context.launcher_folder, left));
+    if ((!file.chunks.chunks.empty() || file.chunk_index) && !list_wrong) {
         const auto kept = chunk_list_path(context.launcher_folder, file.sha256);
-        if (fs.create_directories(kept.parent_path())) (void)write_replacing(kept, chunk_list_text(file.chunks), fs);
+        const std::string text = plan ? plan->kept_text : file.chunk_index ? std::string() : chunk_index_bytes(file.chunks);
+        if (!text.empty() && fs.create_directories(kept.parent_path())) (void)write_replacing(kept, text, fs);
     }
     if (auto placed = place_file(part, target, fs); !placed) {
         ledger.finish(file.key, {});
@@ -561,8 +664,7 @@ std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLed
                                            failure_kind(placed.error())});
     }
     ledger.finish(file.key, {{LedgerChange::Kind::Wrote, file.key, context.site, ascii_lower(file.sha256)}});
-    if (!left.empty() && !iequals_ascii(left, file.sha256)) (void)fs.remove(chunk_list_path(context.launcher_folder, left));
-    return {};
+    return came;
 }
 
 std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, const Manifest& manifest,
@@ -663,10 +765,15 @@ std::expected<std::string, Failure> check_and_update(JobContext& context, const 
     look(run, ahead ? &*ahead : nullptr, seams.every_file);
     if (context.stopped()) return stopped();
     if (seams.every_file) forget_unlisted_hashes(run);
-    if (seams.plan_only) return plan_text(run, classify(run));
+    if (seams.plan_only) {
+        std::vector<Action> actions = classify(run);
+        weigh(run, actions);
+        if (context.stopped()) return stopped();
+        return plan_text(run, actions);
+    }
     forget_files_gone(run);
     if (run.cache.changed()) (void)write_hash_cache(context.launcher_folder, run.cache, run.fs);
-    const std::vector<Action> actions = classify(run);
+    std::vector<Action> actions = classify(run);
 
     if (actions.empty()) {
         context.publish([](StatusData& data) { data.waiting_update = 0; });
@@ -682,13 +789,18 @@ std::expected<std::string, Failure> check_and_update(JobContext& context, const 
 
     // Above the player's threshold an update waits for their click; the check has still looked, and says how much.
     const std::optional<double> ask_above = context.state().ask_above;
-    if (!seams.approved && ask_above && run.counters.planned_bytes > megabytes_as_bytes(*ask_above)) {
+    weigh(run, actions);
+    if (context.stopped()) {
+        write_records(run);
+        return stopped();
+    }
+    if (!seams.approved && ask_above && run.counters.coming_bytes > megabytes_as_bytes(*ask_above)) {
         write_records(run);
         context.publish([&](StatusData& data) {
             data.up_to_date = false;
-            data.waiting_update = run.counters.planned_bytes;
+            data.waiting_update = run.counters.coming_bytes;
         });
-        return waiting_update_text(run.counters.planned_bytes);
+        return waiting_update_text(run.counters.coming_bytes);
     }
     context.publish([](StatusData& data) { data.waiting_update = 0; });
     // Nothing starts that the drive cannot hold: a disk that fills mid-way loses nothing, but it is better not begun.
@@ -706,7 +818,7 @@ std::expected<std::string, Failure> check_and_update(JobContext& context, const 
     write_records(run);
     const bool clean = run.counters.failures.empty() && !run.counters.cut_short;
     const std::string fingerprint = clean ? write_realm_files(game_folder, manifest.files, run.fs) : std::string();
-    if (clean) forget_old_chunk_lists(run);
+    forget_old_chunk_lists(run);
     for (const ManifestFile& file : manifest.files)
         if (file.owned) {
             if (auto hash = current_hash(run.cache, run.target_of(file), run.hash, run.stamp)) run.current[file.key] = *hash;

@@ -19,6 +19,7 @@
 #include "core/cache.h"
 #include "core/manifest.h"
 #include "core/record_texts.h"
+#include "net/chunk_download.h"
 #include "platform/file_system.h"
 
 namespace larkspire {
@@ -66,12 +67,28 @@ std::vector<std::string> kept_notes(const std::filesystem::path& game_folder, co
 
 inline constexpr std::string_view BESIDE_SUFFIX = ".realm-new";
 
+// How a changed large file of the realm's would come by its chunks: the realm's list (from the manifest, or its
+// index fetched by hash), the chunks the older copy there holds, and so what would come over the network.
+struct ChunkPlan {
+    ChunkList list;
+    std::string kept_text;         // the list as the launcher keeps it for the file's next update
+    HeldChunks held;
+    std::uint64_t comes_down = 0;  // the index that came, and the chunks not held
+};
+// None when the file comes whole: it has no list, the copy there is not one the realm put there (a file of the
+// player's is never read for chunks), the site does not answer ranges, or its index could not be had.
+std::optional<ChunkPlan> plan_by_chunks(JobContext& context, const FolderLedger& ledger, const ManifestFile& file,
+                                        const std::filesystem::path& target);
+
 // Brings one listed file in as every realm file comes: its folders made, the player's original kept once in
 // realm-backup (unless a realm put the file there), each step written in the folder's ledger before it happens,
 // downloaded into .part and verified, then put in place. Progress shows "Downloading the realm's files" with the
-// detail given. `located`: where a look over the folder found the file (in its letter case there), when one did.
-std::expected<void, StepFailure> bring_realm_file(JobContext& context, FolderLedger& ledger, const ManifestFile& file,
-                                                  const std::string& detail,
-                                                  const std::optional<std::filesystem::path>& located = std::nullopt);
+// detail given. `located`: where a look over the folder found the file (in its letter case there), when one did;
+// `plan`: how it comes by chunks, when that was worked out before (else it is here). Gives the bytes that came over
+// the network.
+std::expected<std::uint64_t, StepFailure> bring_realm_file(JobContext& context, FolderLedger& ledger,
+                                                           const ManifestFile& file, const std::string& detail,
+                                                           const std::optional<std::filesystem::path>& located = std::nullopt,
+                                                           ChunkPlan* plan = nullptr);
 
 }  // namespace larkspire
