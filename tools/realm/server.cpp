@@ -87,7 +87,7 @@ struct RealmServer::State {
         if (f.ignore_range) ranges.clear();
         if (ranges.size() > 1 && !f.shift_range && !f.drop_after && f.extra_bytes == 0) {
             // Several ranges as a multipart/byteranges body, streamed (the library's own says the file's size is 0).
-            serve_ranges(ranges, response, file, real_size, content_type, sent);
+            serve_ranges(ranges, response, file, real_size, content_type, sent, f.range_length_change);
             ranges.clear();
             return;
         }
@@ -125,7 +125,8 @@ struct RealmServer::State {
     }
 
     static void serve_ranges(const httplib::Ranges& asked, httplib::Response& response, const std::filesystem::path& file,
-                             std::uint64_t size, const std::string& content_type, std::atomic<std::uint64_t>* sent) {
+                             std::uint64_t size, const std::string& content_type, std::atomic<std::uint64_t>* sent,
+                             std::int64_t length_change) {
         struct Piece {
             std::string text;  // framing, when length is 0
             std::uint64_t from = 0, length = 0;
@@ -144,6 +145,10 @@ struct RealmServer::State {
             pieces.push_back({fmt::format("\r\n--{}\r\nContent-Type: {}\r\nContent-Range: bytes {}-{}/{}\r\n\r\n",
                                           boundary, content_type, first, last, size)});
             pieces.push_back({{}, first, last - first + 1});
+            // The first part longer or shorter than asked, as a faulty site may send it.
+            if (length_change < 0 && pieces.size() == 2)
+                pieces.back().length -= std::min<std::uint64_t>(pieces.back().length - 1, static_cast<std::uint64_t>(-length_change));
+            if (length_change > 0 && pieces.size() == 2) pieces.push_back({std::string(static_cast<std::size_t>(length_change), 'x')});
         }
         pieces.push_back({fmt::format("\r\n--{}--\r\n", boundary)});
         for (const Piece& piece : pieces) total += piece.length > 0 ? piece.length : piece.text.size();

@@ -193,7 +193,7 @@ void weigh(Run& run, std::vector<Action>& actions) {
         action.comes_down = file.size;
         if (action.kind == ActionKind::Replace && run.current.contains(file.key)) {
             run.progress(Phase::Checking, "Finding what changed", file.path);
-            action.chunks = plan_by_chunks(run.context, run.ledger, file, run.target_of(file));
+            action.chunks = plan_by_chunks(run.context, run.ledger, file, run.target_of(file), run.current.at(file.key));
             if (action.chunks) action.comes_down = action.chunks->comes_down;
         }
         run.counters.coming_bytes = saturating_add(run.counters.coming_bytes, action.comes_down);
@@ -523,8 +523,20 @@ void forget_old_chunk_lists(Run& run) {
 
 }  // namespace
 
+std::string kept_chunk_list_text(std::string_view file_sha256, std::string_view list) {
+    return fmt::format("{} {}\n", ascii_lower(file_sha256), sha256_bytes(list)) + std::string(list);
+}
+
+std::optional<std::string> read_kept_chunk_list(std::string_view text, std::string_view file_sha256) {
+    constexpr std::size_t header = 64 + 1 + 64 + 1;
+    if (text.size() < header || text[64] != ' ' || text[header - 1] != '\n') return std::nullopt;
+    const std::string_view list = text.substr(header);
+    if (!iequals_ascii(text.substr(0, 64), file_sha256) || text.substr(65, 64) != sha256_bytes(list)) return std::nullopt;
+    return std::string(list);
+}
+
 std::optional<ChunkPlan> plan_by_chunks(JobContext& context, const FolderLedger& ledger, const ManifestFile& file,
-                                        const std::filesystem::path& target) {
+                                        const std::filesystem::path& target, const std::optional<std::string>& there) {
     if ((file.chunks.chunks.empty() && !file.chunk_index) || file.owned || !ledger.is_realms(file.key)) return std::nullopt;
     SiteClient& client = context.client();
     if (client.ranges() == RangeSupport::None) return std::nullopt;
@@ -547,14 +559,16 @@ std::optional<ChunkPlan> plan_by_chunks(JobContext& context, const FolderLedger&
         plan.list = file.chunks;
         plan.kept_text = chunk_index_bytes(file.chunks);
     }
-    // The list kept for what the launcher last left there spares reading that copy to cut it again; it is only a
-    // hint, each chunk is checked as it is taken.
+    // The list kept for what the launcher last left there spares reading that copy to cut it again, when the copy
+    // is still that file and the list is whole; even then it is only a hint, each chunk is checked as it is taken.
     std::optional<ChunkList> hint;
     const auto size = fs.file_size(target);
-    if (const std::string left = ledger.left(file.key); !left.empty() && size)
-        if (const auto kept = fs.read(chunk_list_path(context.launcher_folder, left)))
-            // One that does not read stands as a list that fits nothing, so it goes.
-            hint = parse_chunk_index(*kept, *size).value_or(ChunkList{0xff, 0, {}});
+    if (const std::string left = ledger.left(file.key); !left.empty() && size && there)
+        if (const auto kept = fs.read(chunk_list_path(context.launcher_folder, left))) {
+            const auto list = same_hash(*there, left) ? read_kept_chunk_list(*kept, left) : std::nullopt;
+            // One that does not read, or is not for the copy there, stands as a list that fits nothing, so it goes.
+            hint = (list ? parse_chunk_index(*list, *size) : std::nullopt).value_or(ChunkList{0xff, 0, {}});
+        }
     plan.held = held_chunks(target, plan.list.shape, hint, fs, context.stop);
     plan.comes_down += bytes_not_held(plan.list, plan.held);
     return plan;
@@ -656,7 +670,8 @@ std::expected<std::uint64_t, StepFailure> bring_realm_file(JobContext& context, 
     if ((!file.chunks.chunks.empty() || file.chunk_index) && !list_wrong) {
         const auto kept = chunk_list_path(context.launcher_folder, file.sha256);
         const std::string text = plan ? plan->kept_text : file.chunk_index ? std::string() : chunk_index_bytes(file.chunks);
-        if (!text.empty() && fs.create_directories(kept.parent_path())) (void)write_replacing(kept, text, fs);
+        if (!text.empty() && fs.create_directories(kept.parent_path()))
+            (void)write_replacing(kept, kept_chunk_list_text(file.sha256, text), fs);
     }
     if (auto placed = place_file(part, target, fs); !placed) {
         ledger.finish(file.key, {});

@@ -75,10 +75,17 @@ struct ChunkPlan {
     HeldChunks held;
     std::uint64_t comes_down = 0;  // the index that came, and the chunks not held
 };
+// A chunk list as the launcher keeps it for a file it placed: the hash of that file and of the list's own bytes on
+// a line, then the list; reading gives the list only when the text is whole and is for a file of that hash.
+std::string kept_chunk_list_text(std::string_view file_sha256, std::string_view list);
+std::optional<std::string> read_kept_chunk_list(std::string_view text, std::string_view file_sha256);
+
 // None when the file comes whole: it has no list, the copy there is not one the realm put there (a file of the
 // player's is never read for chunks), the site does not answer ranges, or its index could not be had.
+// `there`: the hash of the copy there, when a look just read it; the list kept for it then spares reading it again.
 std::optional<ChunkPlan> plan_by_chunks(JobContext& context, const FolderLedger& ledger, const ManifestFile& file,
-                                        const std::filesystem::path& target);
+                                        const std::filesystem::path& target,
+                                        const std::optional<std::string>& there = std::nullopt);
 
 // Brings one listed file in as every realm file comes: its folders made, the player's original kept once in
 // realm-backup (unless a realm put the file there), each step written in the folder's ledger before it happens,
