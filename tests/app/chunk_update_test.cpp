@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "net/sha256.h"
 #include "support/job_context.h"
+#include "support/killing_file_system.h"
 #include "support/realm_site.h"
 #include "support/test_system.h"
 
@@ -318,6 +319,32 @@ TEST_F(ChunkUpdateTest, ThePlanTheCaptionAndTheClosingLineSayWhatCameDown) {
     EXPECT_EQ(format_size(last->bytes_total), format_size(came));
     EXPECT_EQ(format_size(last->bytes_done), format_size(came));
 }
+
+#ifndef _WIN32
+// Updates killed right after each placed its file leave one kept list for the file, never one per update.
+TEST_F(ChunkUpdateTest, KilledUpdatesLeaveOneKeptListForTheFile) {
+    std::string now = testing::pattern_bytes(24 * MiB, 8);
+    start_with(now);
+    for (std::uint32_t seed = 60; seed < 63; ++seed) {
+        now = next_build(now, seed);
+        publish(now);
+        ASSERT_TRUE(testing::killed_at(0, testing::disk(), [&](platform::FileSystem& dying) {
+            context->system.files = &dying;
+            (void)check();
+        }, "d2data.mpq.part"));
+        context->system.files = &testing::disk();
+        EXPECT_TRUE(read_file(game / "d2data.mpq") == now);
+        EXPECT_LE(kept_lists(), 1u) << seed;
+    }
+    EXPECT_EQ(check(), "Up to date. 1 file checked against the realm.");
+    EXPECT_EQ(kept_lists(), 1u);
+    // An orphan (another launcher's build left it, say) goes with the next check.
+    launcher.write("chunks/" + sha256_bytes("an orphan"), "whatever");
+    EXPECT_TRUE(check());
+    EXPECT_EQ(kept_lists(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(chunk_list_path(launcher.path(), sha256_bytes(now))));
+}
+#endif
 
 }  // namespace
 }  // namespace larkspire

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/files/folder_ledger.h"
+#include "app/files/launcher_files.h"
 #include "core/chunks.h"
 #include "net/sha256.h"
 #include "support/test_system.h"
@@ -104,7 +105,8 @@ protected:
     }
 
     // Kills the job before each change it makes to the disk in turn, and after each kill runs it again whole.
-    void kill_at_every_step(const std::function<Outcome(platform::FileSystem*)>& job) {
+    void kill_at_every_step(const std::function<Outcome(platform::FileSystem*)>& job,
+                            const std::function<void(const std::string& when)>& after_kill = {}) {
         keep_baseline();
         ASSERT_NE(job(nullptr).tone, Tone::Failed);
         const Picture finished = picture();
@@ -117,6 +119,7 @@ protected:
             const std::string when = "killed before change " + std::to_string(n);
             expect_players_files(when);
             expect_agreement(when);
+            if (after_kill) after_kill(when);
             const Outcome again = job(nullptr);
             EXPECT_NE(again.tone, Tone::Failed) << when << ": " << again.text;
             const Picture now = picture();
@@ -197,8 +200,18 @@ TEST_F(KillTest, AnUpdateByChunks) {
     realm_sends(live, {.files = {{"Game.exe", "realm game"}, {"d2data.mpq", v1}}});
     ASSERT_EQ(live.install_in_place(game()).tone, Tone::Success);
     realm_sends(live, {.files = {{"Game.exe", "realm game"}, {"d2data.mpq", v2}}});
-    kill_at_every_step([&](platform::FileSystem* fs) { return live.run(FullCheck{}, fs); });
+    // Whatever the moment, at most one chunk list is kept for the file.
+    const auto lists = [&] {
+        std::size_t n = 0;
+        const auto folder = chunk_lists_folder(live.launcher);
+        if (fs::exists(folder))
+            for (const auto& entry : fs::directory_iterator(folder)) n += entry.is_regular_file();
+        return n;
+    };
+    kill_at_every_step([&](platform::FileSystem* fs) { return live.run(FullCheck{}, fs); },
+                       [&](const std::string& when) { EXPECT_LE(lists(), 1u) << when; });
     EXPECT_TRUE(read_file(game() / "d2data.mpq") == v2);
+    EXPECT_EQ(lists(), 1u);
 }
 
 // Story: the launcher is killed right after it put one of the player's originals back.
