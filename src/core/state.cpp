@@ -48,6 +48,7 @@ LauncherState read_fields(const json& document) {
         else if (key == "realm_seen") state.realm_seen = as_string_map(value);
         else if (key == "written") state.written = as_string_map(value);
         else if (key == "last_manifest") state.last_manifest = value.is_null() ? std::nullopt : std::optional(as_string(value));
+        else if (key == "last_manifest_etag") state.last_manifest_etag = as_string(value);
         else if (key == "copying_to") state.copying_to = as_string(value);
         else if (key == "excluded") state.excluded = as_string(value);
         else if (key == "played") state.played = value.is_null() ? std::nullopt : std::optional(as_bool(value));
@@ -95,6 +96,7 @@ std::string state_text(const LauncherState& state) {
     out["written"] = nlohmann::ordered_json::object();
     for (const auto& [key, value] : state.written) out["written"][key] = value;
     out["last_manifest"] = state.last_manifest ? nlohmann::ordered_json(*state.last_manifest) : nlohmann::ordered_json();
+    if (!state.last_manifest_etag.empty()) out["last_manifest_etag"] = state.last_manifest_etag;
     out["copying_to"] = state.copying_to;
     out["excluded"] = state.excluded;
     out["played"] = state.played ? nlohmann::ordered_json(*state.played) : nlohmann::ordered_json();

@@ -49,6 +49,7 @@ struct LauncherState {
     std::map<std::string, std::string> realm_seen;  // relative path key -> manifest SHA-256
     std::map<std::string, std::string> written;     // full path key -> SHA-256 of what the launcher left there
     SharedText last_manifest;  // the realm's last manifest text, as it came
+    std::string last_manifest_etag;  // the site's ETag for it, asked with If-None-Match next time
     std::string copying_to;
     std::string excluded;
     std::optional<bool> played;

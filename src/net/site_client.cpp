@@ -361,13 +361,24 @@ Failure transport_failure(SiteClient& client, std::string text) {
     return {client.agent().stop.stop_requested() ? FailureKind::Stopped : FailureKind::Network, std::move(text)};
 }
 
-std::expected<std::string, Failure> manifest_text(SiteClient& client) {
-    auto response = start_get(client, {.path = MANIFEST_PATH, .limit = MANIFEST_LIMIT});
+struct ManifestAnswer {
+    std::string text;
+    std::string etag;
+    bool unchanged = false;
+};
+
+std::expected<ManifestAnswer, Failure> manifest_text(SiteClient& client, const KnownList* known = nullptr) {
+    std::vector<std::string> headers;
+    if (known && is_sendable_etag(known->etag)) headers.push_back("If-None-Match: " + known->etag);
+    auto response = start_get(client, {.path = MANIFEST_PATH, .limit = MANIFEST_LIMIT, .headers = headers});
     if (!response) return std::unexpected(transport_failure(client, response.error()));
+    if (response->status() == 304 && !headers.empty()) return ManifestAnswer{known->text, known->etag, true};
     if (response->status() != 200)
         return std::unexpected(Failure{FailureKind::SiteRefused,
                                        fmt::format("The site answered {} to {}.", response->status(), MANIFEST_PATH)});
-    std::string text;
+    ManifestAnswer answer;
+    if (const auto etag = response->header("etag"); etag && is_sendable_etag(*etag)) answer.etag = *etag;
+    std::string& text = answer.text;
     char buffer[64 << 10];
     while (true) {
         auto got = response->read(buffer, sizeof buffer);
@@ -380,36 +391,59 @@ std::expected<std::string, Failure> manifest_text(SiteClient& client) {
     if (!is_valid_utf8(text))
         return std::unexpected(Failure{FailureKind::SiteRefused,
                                        "The site's answer could not be read (the answer is not UTF-8 text)."});
-    return text;
+    return answer;
 }
 
 }  // namespace
 
-std::expected<std::string, std::string> get_manifest_text(SiteClient& client) {
-    auto text = manifest_text(client);
-    if (!text) return std::unexpected(text.error().text);
-    return std::move(*text);
+bool is_sendable_etag(std::string_view etag) {
+    if (etag.empty() || etag.size() > 256) return false;
+    for (const char c : etag)
+        if (c < 0x21 || c > 0x7e) return false;
+    return true;
 }
 
-std::expected<HeardManifest, Failure> get_manifest(SiteClient& client) {
-    auto text = manifest_text(client);
-    if (!text) return std::unexpected(text.error());
+std::expected<std::string, std::string> get_manifest_text(SiteClient& client) {
+    auto answer = manifest_text(client);
+    if (!answer) return std::unexpected(answer.error().text);
+    return std::move(answer->text);
+}
+
+namespace {
+
+// A list's text, read and checked: its signature first where the realm signs, then its own claims.
+std::expected<HeardManifest, Failure> verified_manifest(SiteClient& client, std::string text, std::string etag) {
     const ManifestTrust& trust = client.trust();
     std::optional<PublicKey> signer;
     std::string text_sha256;
     // The signature comes first: nothing of a list whose bytes are not the realm's is read.
     if (trust.signed_only()) {
-        text_sha256 = sha256_bytes(*text);
-        auto key = check_list_signature(client, *text, text_sha256);
+        text_sha256 = sha256_bytes(text);
+        auto key = check_list_signature(client, text, text_sha256);
         if (!key) return std::unexpected(Failure{FailureKind::Signature, key.error()});
         signer = *key;
     }
-    auto manifest = parse_manifest(*text);
+    auto manifest = parse_manifest(text);
     if (!manifest) return std::unexpected(Failure{FailureKind::SiteRefused, manifest.error()});
     if (signer)
         if (auto claims = check_list_claims(trust, client.site(), *signer, *manifest, text_sha256, utc_now()); !claims)
             return std::unexpected(Failure{FailureKind::Signature, claims.error()});
-    return HeardManifest{std::move(*manifest), std::move(*text)};
+    return HeardManifest{std::move(*manifest), std::move(text), std::move(etag), false};
+}
+
+}  // namespace
+
+std::expected<HeardManifest, Failure> get_manifest(SiteClient& client, const KnownList* known) {
+    auto answer = manifest_text(client, known);
+    if (!answer) return std::unexpected(answer.error());
+    if (!answer->unchanged) return verified_manifest(client, std::move(answer->text), std::move(answer->etag));
+    // The list kept here is checked again as if it had come; one that no longer passes (damaged, or its time ran
+    // out) is asked for again whole, and the site's answer to that is the word.
+    if (auto again = verified_manifest(client, std::move(answer->text), std::move(answer->etag))) {
+        again->unchanged = true;
+        return again;
+    }
+    return get_manifest(client, nullptr);
 }
 
 std::expected<ResponseBody, std::string> open_listed_file(SiteClient& client, std::string_view sha256,

@@ -108,8 +108,18 @@ std::expected<std::string, std::string> get_manifest_text(SiteClient& client);
 struct HeardManifest {
     Manifest manifest;
     std::string text;
+    std::string etag;        // the site's, when it gave one a launcher can send back
+    bool unchanged = false;  // the site said the list is the one known (304)
 };
-std::expected<HeardManifest, Failure> get_manifest(SiteClient& client);
+// The list this launcher last verified and the site's ETag for it: asked for with If-None-Match, and a 304 is that
+// list again, verified again as if it had come (a signature's time runs out).
+struct KnownList {
+    std::string etag;
+    std::string text;
+};
+std::expected<HeardManifest, Failure> get_manifest(SiteClient& client, const KnownList* known = nullptr);
+// An ETag as it may go into a header: printable ASCII, of a sensible length; none otherwise.
+bool is_sendable_etag(std::string_view etag);
 
 // A listed file from the offset on; its body is held to what the listed size leaves.
 std::expected<OpenedDownload, std::string> open_download(SiteClient& client, std::string_view sha256,

@@ -8,6 +8,7 @@
 
 #include "app/files/launcher_files.h"
 #include "app/jobs/check.h"
+#include "app/play/site_poll.h"
 #include "core/chunks.h"
 #include "core/names.h"
 #include "core/text.h"
@@ -318,6 +319,27 @@ TEST_F(ChunkUpdateTest, ThePlanTheCaptionAndTheClosingLineSayWhatCameDown) {
     ASSERT_TRUE(last);
     EXPECT_EQ(format_size(last->bytes_total), format_size(came));
     EXPECT_EQ(format_size(last->bytes_done), format_size(came));
+}
+
+// A check and a quiet poll ask for the list with the ETag of the one last taken, and take the site's 304 as that
+// list: an unchanged realm costs a few hundred bytes, not its whole list.
+TEST_F(ChunkUpdateTest, AnUnchangedListIsAnsweredInAFewBytes) {
+    publish(testing::pattern_bytes(24 * MiB, 9));
+    ASSERT_TRUE(context->fetch_manifest());
+    EXPECT_FALSE(status->snapshot().state.last_manifest_etag.empty());
+    ASSERT_TRUE(context->fetch_manifest());
+    EXPECT_EQ(site.server().unchanged_manifests(), 1u);
+    ASSERT_TRUE(poll_site(*status, site.address(), {}, {}, {}));
+    EXPECT_EQ(site.server().unchanged_manifests(), 2u);
+    EXPECT_EQ(status->snapshot().polled->fingerprint, file_set_fingerprint(manifest.files));
+    // Once it changes, the new list comes and its tag is kept.
+    const std::string before = status->snapshot().state.last_manifest_etag;
+    publish(testing::pattern_bytes(24 * MiB, 10));
+    const auto changed = context->fetch_manifest();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ((*changed)->files[0].sha256, manifest.files[0].sha256);
+    EXPECT_NE(status->snapshot().state.last_manifest_etag, before);
+    EXPECT_EQ(site.server().unchanged_manifests(), 2u);
 }
 
 #ifndef _WIN32

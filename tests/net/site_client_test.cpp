@@ -414,5 +414,70 @@ TEST(SiteClientUpload, ASlowUplinkIsNotCutOffButAStallOrALateAnswerIs) {
 }
 #endif
 
+// A site that will not go on from an offset (416, 5xx) while it serves whole files is asked for the file whole at
+// once, and for no range again from that client: a resumed download never fails the same way for ever.
+TEST_F(SiteClientTest, ASiteThatRefusesToGoOnServesTheFileWholeAndIsNotAskedForARangeAgain) {
+    const std::string content = pattern_bytes(300'000);
+    const std::string hash = site.add_file(content);
+    for (const int status : {416, 500, 503}) {
+        const auto part = game.write("file.bin.part", content.substr(0, 1000));
+        faults({.range_status = status});
+        const std::size_t before = requests().size();
+        auto c = client();
+        ASSERT_TRUE(download_verified(c, hash, content.size(), part, {}, testing::disk())) << status;
+        EXPECT_EQ(read_file(part), content) << status;
+        ASSERT_EQ(requests().size(), before + 2) << status;
+        EXPECT_EQ(requests()[before + 1].range, "") << status;
+        EXPECT_EQ(c.ranges(), RangeSupport::None) << status;
+        // The next .part of that client starts over rather than asking again.
+        game.write("file.bin.part", content.substr(0, 1000));
+        ASSERT_TRUE(download_verified(c, hash, content.size(), part, {}, testing::disk())) << status;
+        EXPECT_EQ(requests().back().range, "") << status;
+        EXPECT_EQ(requests().size(), before + 3) << status;
+    }
+}
+
+// The manifest is asked for with the ETag of the list last taken; a 304 is that list again, read and checked as if
+// it had come. An ETag that could change the request is never sent.
+TEST_F(SiteClientTest, TheManifestIsAskedForOnlyWhenItChanged) {
+    site.publish({.files = {{"Game.exe", "v1"}}});
+    auto c = client();
+    const auto first = get_manifest(c);
+    ASSERT_TRUE(first) << first.error().text;
+    EXPECT_FALSE(first->unchanged);
+    ASSERT_FALSE(first->etag.empty());
+    const KnownList known{first->etag, first->text};
+    const auto again = get_manifest(c, &known);
+    ASSERT_TRUE(again) << again.error().text;
+    EXPECT_TRUE(again->unchanged);
+    EXPECT_EQ(again->text, first->text);
+    EXPECT_EQ(again->manifest.files[0].sha256, first->manifest.files[0].sha256);
+    EXPECT_EQ(site.server().unchanged_manifests(), 1u);
+    // A list that changed comes whole, with its own tag.
+    site.publish({.files = {{"Game.exe", "v2"}}});
+    const auto changed = get_manifest(c, &known);
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(changed->unchanged);
+    EXPECT_NE(changed->etag, first->etag);
+    EXPECT_EQ(changed->manifest.files[0].sha256, sha256_bytes(std::string_view("v2")));
+    // A kept text that does not read is not taken for the site's: the list is asked for again whole.
+    const KnownList damaged{changed->etag, "{not json"};
+    const auto fresh = get_manifest(c, &damaged);
+    ASSERT_TRUE(fresh) << fresh.error().text;
+    EXPECT_FALSE(fresh->unchanged);
+    EXPECT_EQ(fresh->text, changed->text);
+
+    for (const std::string& etag : {std::string("\"a\"\r\nX-Evil: 1"), std::string("\"a\" b"), std::string(300, 'e'),
+                                   std::string(), std::string("\"caf\xc3\xa9\"")})
+        EXPECT_FALSE(is_sendable_etag(etag)) << etag;
+    EXPECT_TRUE(is_sendable_etag("W/\"5f3a-1\""));
+    const std::uint64_t unchanged = site.server().unchanged_manifests();
+    const KnownList hostile{"\"x\"\r\nRange: bytes=0-1", changed->text};
+    const auto plain = get_manifest(c, &hostile);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->unchanged);
+    EXPECT_EQ(site.server().unchanged_manifests(), unchanged);
+}
+
 }  // namespace
 }  // namespace larkspire

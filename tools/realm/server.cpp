@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "core/names.h"
+#include "net/sha256.h"
+#include "platform/disk_file_system.h"
 #include "realm/logs_receiver.h"
 
 namespace larkspire::realm {
@@ -39,6 +41,7 @@ struct RealmServer::State {
     std::vector<std::string> paths;
     std::atomic<unsigned> uploads{0};
     std::atomic<std::uint64_t> file_bytes{0};
+    std::uint64_t unchanged_manifests = 0;
 
     ServerFaults current_faults() const {
         std::lock_guard lock(mutex);
@@ -234,6 +237,20 @@ struct RealmServer::State {
             paths.push_back(request.path);
         });
         server->Get(std::string(MANIFEST_ROUTE), [this](const httplib::Request& request, httplib::Response& response) {
+            // Tagged by its content, so a launcher that has this list is told so in a few bytes.
+            const auto text = platform::read_bytes(platform::disk_file_system(), folder / "manifest.json");
+            if (text && !current_faults().status) {
+                const std::string etag = "\"" + sha256_bytes(*text).substr(0, 32) + "\"";
+                response.set_header("ETag", etag);
+                if (request.get_header_value("If-None-Match") == etag) {
+                    {
+                        std::lock_guard lock(mutex);
+                        ++unchanged_manifests;
+                    }
+                    response.status = 304;
+                    return;
+                }
+            }
             serve_file(request, response, folder / "manifest.json", "application/json");
         });
         server->Get(R"(/api/launcher/file/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
@@ -354,5 +371,9 @@ std::vector<FileRequest> RealmServer::file_requests() const {
 }
 
 std::uint64_t RealmServer::file_bytes_sent() const { return state_->file_bytes.load(); }
+std::uint64_t RealmServer::unchanged_manifests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->unchanged_manifests;
+}
 
 }  // namespace larkspire::realm

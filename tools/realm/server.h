@@ -61,6 +61,7 @@ public:
     void set_faults(const ServerFaults& faults);
     std::vector<FileRequest> file_requests() const;
     std::uint64_t file_bytes_sent() const;  // the bodies of listed files, as they went out
+    std::uint64_t unchanged_manifests() const;  // manifest requests answered 304
     std::vector<std::string> paths_requested() const;  // every request's path, in order
 
     struct State;

@@ -67,6 +67,14 @@ private:
     std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> samples_;
 };
 
+// The list this realm's launcher last verified, with the site's ETag for it, for asking whether it changed; none
+// when there is no ETag to ask with.
+inline std::optional<KnownList> known_list(const SharedStatus& status) {
+    const StatusData data = status.snapshot();
+    if (!data.state.last_manifest || data.state.last_manifest_etag.empty()) return std::nullopt;
+    return KnownList{data.state.last_manifest_etag, *data.state.last_manifest};
+}
+
 // What a realm's jobs run with, and the one way they report: progress, changes to the shared status, changes to
 // the launcher state, and the manifest. Built with designated initialisers; the worker that runs the jobs keeps it.
 struct JobContext {

@@ -353,7 +353,8 @@ Outcome run_job(JobContext& context, const Job& job) {
 
 std::expected<std::shared_ptr<const Manifest>, Failure> JobContext::fetch_manifest() {
     progress(Phase::Checking, "Asking the realm what is current");
-    auto heard = get_manifest(client());
+    const std::optional<KnownList> known = known_list(*status);
+    auto heard = get_manifest(client(), known ? &*known : nullptr);
     if (heard) {
         auto manifest = std::make_shared<const Manifest>(std::move(heard->manifest));
         publish([&](StatusData& data) {
@@ -361,10 +362,15 @@ std::expected<std::shared_ptr<const Manifest>, Failure> JobContext::fetch_manife
             data.site_answered = true;
         });
         // The same text as last time changes nothing, so the state file is not written again.
-        const bool same = status->update([&](StatusData& data) { return data.state.last_manifest == heard->text; });
+        const bool same = status->update([&](StatusData& data) {
+            return data.state.last_manifest == heard->text && data.state.last_manifest_etag == heard->etag;
+        });
         if (!same) {
             const SharedText text(std::move(heard->text));
-            change_state([&](LauncherState& s) { s.last_manifest = text; });
+            change_state([&](LauncherState& s) {
+                s.last_manifest = text;
+                s.last_manifest_etag = heard->etag;
+            });
         }
         return manifest;
     }

@@ -1,6 +1,7 @@
 #include "app/play/site_poll.h"
 
 #include "app/files/launcher_files.h"
+#include "app/jobs/job_context.h"
 
 namespace larkspire {
 
@@ -9,7 +10,8 @@ std::optional<PollResult> poll_site(SharedStatus& status, const std::string& sit
     try {
         SiteClient client = make_site_client(site, timeouts, trust);
         client.stop_when(stop);
-        const auto heard = get_manifest(client);
+        const std::optional<KnownList> known = known_list(status);
+        const auto heard = get_manifest(client, known ? &*known : nullptr);
         if (!heard) {
             if (stop.stop_requested()) return std::nullopt;  // not the site's fault
             status.update([](StatusData& data) { data.site_answered = false; });
