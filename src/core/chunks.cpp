@@ -89,7 +89,7 @@ bool fits(const ChunkList& list, std::uint64_t file_size) {
 
 std::uint64_t chunk_key(const std::array<std::uint8_t, 32>& hash) {
     std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i) key = key << 8 | hash[i];
+    for (std::size_t i = 0; i < INDEX_HASH_BYTES; ++i) key = key << 8 | hash[i];
     return key;
 }
 
@@ -104,17 +104,27 @@ ChunkList shortened(ChunkList list, std::uint8_t hash_bytes) {
     return list;
 }
 
+namespace {
+
+// A chunk's size less one, in as few bytes as its shape's largest needs (two for the index's 64 KiB).
+std::size_t size_bytes(const ChunkShape& shape) { return shape.max <= (1u << 16) ? 2 : 3; }
+
+}  // namespace
+
 // Four bytes "LKCK", the version, the shape, the hash bytes kept per chunk, a zero; then for each chunk its size
-// (three bytes, least first) and its hash's first bytes.
+// less one (least byte first) and its hash's first bytes.
 std::string chunk_index_bytes(const ChunkList& list) {
+    const ChunkShape* shape = chunk_shape(list.shape);
+    const std::size_t width = shape ? size_bytes(*shape) : 3;
     std::string bytes(INDEX_MAGIC, sizeof INDEX_MAGIC);
     bytes += static_cast<char>(INDEX_VERSION);
     bytes += static_cast<char>(list.shape);
     bytes += static_cast<char>(list.hash_bytes);
     bytes += '\0';
-    bytes.reserve(INDEX_HEADER + list.chunks.size() * (3u + list.hash_bytes));
+    bytes.reserve(INDEX_HEADER + list.chunks.size() * (width + list.hash_bytes));
     for (const Chunk& chunk : list.chunks) {
-        for (int shift = 0; shift < 24; shift += 8) bytes += static_cast<char>((chunk.size >> shift) & 0xff);
+        const std::uint32_t stored = chunk.size - 1;
+        for (std::size_t i = 0; i < width; ++i) bytes += static_cast<char>((stored >> (8 * i)) & 0xff);
         bytes.append(reinterpret_cast<const char*>(chunk.hash.data()), list.hash_bytes);
     }
     return bytes;
@@ -127,16 +137,20 @@ std::optional<ChunkList> parse_chunk_index(std::string_view bytes, std::uint64_t
     const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(bytes[at]); };
     if (byte(4) != INDEX_VERSION || byte(7) != 0) return std::nullopt;
     ChunkList list{byte(5), byte(6), {}};
-    if (list.hash_bytes < INDEX_HASH_BYTES || list.hash_bytes > 32) return std::nullopt;
-    const std::size_t record = 3u + list.hash_bytes;
+    const ChunkShape* shape = chunk_shape(list.shape);
+    if (!shape || list.hash_bytes < INDEX_HASH_BYTES || list.hash_bytes > 32) return std::nullopt;
+    const std::size_t width = size_bytes(*shape);
+    const std::size_t record = width + list.hash_bytes;
     const std::size_t body = bytes.size() - INDEX_HEADER;
     if (body % record != 0 || body / record > MAX_LIST_CHUNKS) return std::nullopt;
     list.chunks.resize(body / record);
     for (std::size_t i = 0; i < list.chunks.size(); ++i) {
         const std::size_t at = INDEX_HEADER + i * record;
         Chunk& chunk = list.chunks[i];
-        chunk.size = byte(at) | (std::uint32_t{byte(at + 1)} << 8) | (std::uint32_t{byte(at + 2)} << 16);
-        std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes.data() + at + 3), list.hash_bytes, chunk.hash.begin());
+        std::uint32_t stored = 0;
+        for (std::size_t b = 0; b < width; ++b) stored |= std::uint32_t{byte(at + b)} << (8 * b);
+        chunk.size = stored + 1;
+        std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes.data() + at + width), list.hash_bytes, chunk.hash.begin());
     }
     if (!fits(list, file_size)) return std::nullopt;
     return list;

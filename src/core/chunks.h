@@ -22,8 +22,10 @@ struct ChunkShape {
 // The shape of the lists realms first published inside their manifests.
 inline constexpr ChunkShape WIDE_CHUNKS{0, 64u << 10, 256u << 10, 1u << 20, 19, 17};
 // The shape of the index a realm publishes beside each large file: small chunks cost a scattered change little,
-// and the index is fetched only when its file is to be updated.
-inline constexpr ChunkShape FINE_CHUNKS{1, 4u << 10, 12u << 10, 64u << 10, 16, 12};
+// and the index is fetched only when its file is to be updated. One mask past the smallest size (no harder one
+// before a normal size): the chunks after a change fall back in step with the older copy's at once, which costs
+// less than the larger index of chunks of about 12 KiB.
+inline constexpr ChunkShape FINE_CHUNKS{1, 4u << 10, 4u << 10, 64u << 10, 13, 13};
 const ChunkShape* chunk_shape(std::uint8_t id);  // none for an id this launcher does not know
 
 // Files at least this large get a chunk list.
@@ -55,7 +57,7 @@ struct Chunk {
     bool operator==(const Chunk&) const = default;
 };
 
-// A file's chunks in order (each one's offset follows from the sizes before). An index keeps 8 bytes of each hash,
+// A file's chunks in order (each one's offset follows from the sizes before). An index keeps 6 bytes of each hash,
 // which finds a chunk among a file's and checks it; the whole file's SHA-256 stays the last word.
 struct ChunkList {
     std::uint8_t shape = WIDE_CHUNKS.id;
@@ -64,18 +66,18 @@ struct ChunkList {
     std::uint64_t total() const;
     bool operator==(const ChunkList&) const = default;
 };
-inline constexpr std::uint8_t INDEX_HASH_BYTES = 8;
+inline constexpr std::uint8_t INDEX_HASH_BYTES = 6;
 // More chunks than this in one list are not used (the file comes whole): its memory stays a few MiB.
 inline constexpr std::size_t MAX_LIST_CHUNKS = 1u << 18;
 // An index file is never larger than this.
-inline constexpr std::uint64_t MAX_INDEX_BYTES = 16 + MAX_LIST_CHUNKS * (3 + 32);
+inline constexpr std::uint64_t MAX_INDEX_BYTES = 8 + MAX_LIST_CHUNKS * (3 + 32);
 
-// Whether the list can describe a file of that size: a shape this launcher cuts with, hashes of 8 to 32 bytes, every
+// Whether the list can describe a file of that size: a shape this launcher cuts with, hashes of 6 to 32 bytes, every
 // chunk within its shape's bounds (the last may be shorter), sizes that add up, and not too many of them. A list
 // that fails is never used: the file comes whole.
 bool fits(const ChunkList& list, std::uint64_t file_size);
 
-// The first 8 bytes of a chunk's hash, which every list keeps: what finds it among another list's chunks.
+// The first bytes of a chunk's hash that every list keeps (6): what finds it among another list's chunks.
 std::uint64_t chunk_key(const std::array<std::uint8_t, 32>& hash);
 
 // Whether a chunk's whole SHA-256 (32 bytes) is the one the list gives for it, by the list's prefix.

@@ -10,6 +10,7 @@
 #include "app/jobs/check.h"
 #include "app/play/site_poll.h"
 #include "core/chunks.h"
+#include "core/delta.h"
 #include "core/names.h"
 #include "core/text.h"
 #include "net/sha256.h"
@@ -199,7 +200,7 @@ TEST_F(ChunkUpdateTest, AnOlderCopyThatDiffersCostsOnlyTheChunksThatDiffer) {
         // Whole and for this copy, but not its chunks: each chunk taken is checked, so it is found out.
         {"a kept list whose chunks are out of order", kept_list([](const std::string& v1) {
              std::string index = testing::chunk_index_of(v1);
-             std::swap_ranges(index.begin() + 8, index.begin() + 8 + 11, index.begin() + 8 + 11);
+             std::swap_ranges(index.begin() + 8, index.begin() + 8 + 8, index.begin() + 8 + 8);
              return kept_chunk_list_text(sha256_bytes(v1), index);
          }), 0},
         {"an edited copy beside its own kept list", edit(12 * MiB, "edited"), 64 * KiB},
@@ -290,7 +291,12 @@ TEST_F(ChunkUpdateTest, ThePlanTheCaptionAndTheClosingLineSayWhatCameDown) {
     const std::string v1 = testing::pattern_bytes(24 * MiB, 6);
     start_with(v1);
     const std::string v2 = next_build(v1);
+    const Manifest older = manifest;
     publish(v2);
+    // The admin's report reads each build's index where the site keeps it.
+    const auto report = delta_report(older, manifest, [&](const ManifestFile& file) {
+        return parse_chunk_index(read_file(site.folder().path() / "files" / file.chunk_index->sha256), file.size);
+    });
     const auto plan = check(true);
     ASSERT_TRUE(plan) << plan.error();
     // Over the player's threshold by what comes down, not by the file's size; under it, though the file is 24 MB.
@@ -312,6 +318,8 @@ TEST_F(ChunkUpdateTest, ThePlanTheCaptionAndTheClosingLineSayWhatCameDown) {
               std::string::npos)
         << *plan;
     EXPECT_EQ(format_size(waiting), format_size(came));
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0].comes_down, came) << "the report counts the bytes a player's launcher brings";
     EXPECT_EQ(*checked, fmt::format("Updated 1 file (24 MB; {} came down) from the realm.", format_size(came)));
     std::optional<Progress> last;
     for (const Progress& p : seen)

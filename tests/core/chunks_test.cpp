@@ -39,7 +39,7 @@ struct ShapeCase {
     const ChunkShape* shape;
     double least_average, most_average;  // KiB
 };
-const ShapeCase SHAPES[] = {{&WIDE_CHUNKS, 160, 400}, {&FINE_CHUNKS, 10, 24}};
+const ShapeCase SHAPES[] = {{&WIDE_CHUNKS, 160, 400}, {&FINE_CHUNKS, 9, 16}};
 
 TEST(Chunker, CutsTheSameBytesTheSameWayWithinTheLimits) {
     const std::string bytes = noise(20u << 20, 7);
@@ -94,7 +94,7 @@ TEST(Chunker, AChangeMovesOnlyTheChunksAroundIt) {
 }
 
 // A list of chunks a file's index names, with a hash of each taken from its number.
-ChunkList list_of(std::vector<std::uint32_t> sizes, std::uint8_t shape = FINE_CHUNKS.id, std::uint8_t hash_bytes = 8) {
+ChunkList list_of(std::vector<std::uint32_t> sizes, std::uint8_t shape = FINE_CHUNKS.id, std::uint8_t hash_bytes = 6) {
     ChunkList list{shape, hash_bytes, {}};
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         Chunk chunk{sizes[i], {}};
@@ -113,7 +113,7 @@ TEST(ChunkIndex, ReadsOnlyAListThatFitsItsFile) {
     ASSERT_TRUE(fits(good, size));
     const std::string bytes = chunk_index_bytes(good);
     EXPECT_EQ(parse_chunk_index(bytes, size), good);
-    EXPECT_EQ(bytes.size(), 8u + 4 * 11) << "three bytes of size and eight of hash a chunk";
+    EXPECT_EQ(bytes.size(), 8u + 4 * 8) << "two bytes of size and six of hash a chunk";
     EXPECT_EQ(parse_chunk_index(chunk_index_bytes(list_of({64 * k, 1000}, WIDE_CHUNKS.id, 32)), 64 * k + 1000)->hash_bytes, 32);
 
     struct Case {
@@ -125,7 +125,7 @@ TEST(ChunkIndex, ReadsOnlyAListThatFitsItsFile) {
     other_version[4] = 2;
     reserved[7] = 1;
     bad_shape[5] = 9;
-    short_hash[6] = 4;
+    short_hash[6] = 5;
     long_hash[6] = 33;
     const Case cases[] = {
         {"nothing", "", size},
@@ -154,13 +154,13 @@ TEST(ChunkIndex, ReadsOnlyAListThatFitsItsFile) {
     EXPECT_FALSE(fits(list_of({}), 0)) << "a file with no chunks has no list";
 }
 
-// An index keeps eight bytes of each hash; a chunk is found by them and checked against as many as its list keeps.
+// An index keeps six bytes of each hash; a chunk is found by them and checked against as many as its list keeps.
 TEST(ChunkIndex, ChecksAChunkByTheHashBytesItsListKeeps) {
     std::array<std::uint8_t, 32> sha{};
     for (std::size_t i = 0; i < sha.size(); ++i) sha[i] = static_cast<std::uint8_t>(i + 1);
     ChunkList whole{FINE_CHUNKS.id, 32, {{4096, sha}}};
     const ChunkList index = shortened(whole, INDEX_HASH_BYTES);
-    EXPECT_TRUE(std::all_of(index.chunks[0].hash.begin() + 8, index.chunks[0].hash.end(), [](auto b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(index.chunks[0].hash.begin() + 6, index.chunks[0].hash.end(), [](auto b) { return b == 0; }));
     EXPECT_TRUE(hash_matches(index, index.chunks[0], sha));
     EXPECT_TRUE(hash_matches(whole, whole.chunks[0], sha));
     EXPECT_EQ(chunk_key(index.chunks[0].hash), chunk_key(sha));
@@ -169,7 +169,7 @@ TEST(ChunkIndex, ChecksAChunkByTheHashBytesItsListKeeps) {
     EXPECT_TRUE(hash_matches(index, index.chunks[0], late));
     EXPECT_FALSE(hash_matches(whole, whole.chunks[0], late));
     auto early = sha;
-    early[7] ^= 1;
+    early[5] ^= 1;
     EXPECT_FALSE(hash_matches(index, index.chunks[0], early));
     EXPECT_EQ(sha256_digest(std::string(64, 'A')), sha256_digest(std::string(64, 'a')));
     for (const char* bad : {"", "xyz", "0g00000000000000000000000000000000000000000000000000000000000000"})

@@ -83,7 +83,7 @@ protected:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << content;
     }
-    void start_nginx() {
+    void start_nginx(const std::string& file_directives = "limit_rate 4m;") {
         const std::string r = root.path().string();
         write(root / "nginx.conf",
               "user root;\nworker_processes 1;\ndaemon on;\npid " + r + "/nginx.pid;\nerror_log " + r +
@@ -93,7 +93,7 @@ protected:
                   r + "/tmp;\n  server {\n    listen 127.0.0.1:" + std::to_string(port) +
                   ";\n    location = /api/launcher/v2/manifest { default_type application/json; alias " + r +
                   "/site/manifest.json; }\n    location /api/launcher/file/ { alias " + r +
-                  "/site/files/; limit_rate 4m; }\n  }\n}\n");
+                  "/site/files/; " + file_directives + " }\n  }\n}\n");
         std::filesystem::create_directories(root / "tmp");
         const auto started = run_command("nginx -p " + shell_quote(r) + " -c nginx.conf");
         ASSERT_EQ(started.exit_code, 0) << started.output;
@@ -227,6 +227,26 @@ TEST_F(ResumeTest, AKilledDownloadResumesAndEveryFileStaysWhole) {
         expect_whole(w);
         expect_finishes(w);
         std::filesystem::remove_all(w);
+    }
+}
+
+// An nginx that gets ranges wrong (refuses them, or takes one or none a request) still brings the update in one
+// check, the large archive whole where it must, and the check after is up to date: no failure repeats for ever.
+TEST_F(ResumeTest, AnNginxThatGetsRangesWrongStillBringsTheUpdateInOneCheck) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"416 to every Range", "if ($http_range) { return 416; }"},
+        {"500 to every Range", "if ($http_range) { return 500; }"},
+        {"no ranges at all", "max_ranges 0;"},
+        {"one range a request", "max_ranges 1;"},
+    };
+    for (const auto& [name, directives] : cases) {
+        SCOPED_TRACE(name);
+        run_command("nginx -p " + shell_quote(root.path().string()) + " -c nginx.conf -s stop");
+        for (int i = 0; i < 100 && std::filesystem::exists(root / "nginx.pid"); ++i) std::this_thread::sleep_for(20ms);
+        start_nginx(directives);
+        const auto work = fresh_work();
+        expect_finishes(work);
+        if (HasFailure()) return;
     }
 }
 
