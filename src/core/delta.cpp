@@ -7,7 +7,7 @@ namespace larkspire {
 
 std::vector<DeltaLine> delta_report(const Manifest& older, const Manifest& newer, const ChunksOf& chunks_of) {
     const auto list_of = [&](const ManifestFile& file) -> std::optional<ChunkList> {
-        if (file.chunk_index && chunks_of) return chunks_of(file);
+        if (chunks_of) return chunks_of(file);
         if (!file.chunks.chunks.empty()) return file.chunks;
         return std::nullopt;
     };

@@ -20,11 +20,12 @@ struct DeltaLine {
     bool operator==(const DeltaLine&) const = default;
 };
 
-// A listed file's chunks: those its entry carries, or its index read from wherever the caller keeps it.
+// A listed file's chunks: those its entry carries, its index, or the file itself cut, wherever the caller keeps them.
 using ChunksOf = std::function<std::optional<ChunkList>(const ManifestFile&)>;
 
 // One line for each file of the newer list that changed or is new, in its order. Without chunks_of, only the
-// lists the entries carry are read.
+// lists the entries carry are read. An older copy is cut in the newer list's shape by a launcher, so a caller that
+// has the older file gives its chunks in that shape when it has no list of its own.
 std::vector<DeltaLine> delta_report(const Manifest& older, const Manifest& newer, const ChunksOf& chunks_of = {});
 
 }  // namespace larkspire

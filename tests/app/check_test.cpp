@@ -420,6 +420,25 @@ TEST_F(CheckTest, WhatCannotBeReadIsLeftAlone) {
     }
 }
 
+// An owned file larger than a settings file can be is never merged in memory: changed by both, the player's stays and
+// the realm's comes beside it through its .part, as any large file comes.
+TEST_F(CheckTest, ALargeOwnedFileChangedByBothIsKeptWithTheRealmsBesideIt) {
+    const std::string ini_v1 = "[Main]\r\n" + std::string(3u << 20, ';');  // an INI, but of 3 MiB
+    const std::string data_v1 = testing::pattern_bytes(3u << 20, 31);
+    publish({{"Huge.ini", ini_v1, true}, {"Saves.dat", data_v1, true}});
+    ASSERT_TRUE(check());
+    game.write("Huge.ini", ini_v1 + "\r\nmine=1\r\n");
+    game.write("Saves.dat", data_v1 + "mine");
+    const std::string ini_v2 = ini_v1 + "\r\n[New]\r\nkey=1\r\n", data_v2 = testing::pattern_bytes(3u << 20, 32);
+    publish({{"Huge.ini", ini_v2, true}, {"Saves.dat", data_v2, true}});
+    EXPECT_EQ(check(), "Up to date. 2 of yours kept, with the realm's new copy beside each.");
+    EXPECT_EQ(read_file(game / "Huge.ini"), ini_v1 + "\r\nmine=1\r\n");
+    EXPECT_TRUE(read_file(game / "Huge.ini.realm-new") == ini_v2);
+    EXPECT_TRUE(read_file(game / "Saves.dat") == data_v1 + "mine");
+    EXPECT_TRUE(read_file(game / "Saves.dat.realm-new") == data_v2);
+    EXPECT_FALSE(std::filesystem::exists(game / "Saves.dat.realm-new.part"));
+}
+
 TEST_F(CheckTest, FilesChangedByBothKeepWhatThePlayerChose) {
     const std::string layered_v1 = "[Schema]\r\nVersion=1\r\nPlayer=Screen\r\n[Screen]\r\nwindowed=true\r\n";
     publish({{"settings.cfg", "a: 1\r\n", true},

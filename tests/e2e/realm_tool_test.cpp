@@ -96,6 +96,9 @@ TEST(RealmTool, TheDeltaReportSaysWhatComesDownFileByFile) {
     const std::string big = testing::pattern_bytes(CHUNKED_FROM + 1000);
     game.write("d2data.mpq", big);
     game.write("Game.exe", "MZ v1");
+    // Under the size that gets an index, then over it: a launcher cuts its older copy all the same.
+    const std::string grown = testing::pattern_bytes(CHUNKED_FROM - (1u << 20), 8);
+    game.write("patch_d2.mpq", grown);
     const std::string tool = shell_quote(LARKSPIRE_REALM) + " manifest " + shell_quote(game.path().string()) + " " +
                              shell_quote(out.path().string()) + " --address play.example";
     ASSERT_EQ(run_command(tool).exit_code, 0);
@@ -104,6 +107,7 @@ TEST(RealmTool, TheDeltaReportSaysWhatComesDownFileByFile) {
     std::string changed = big;
     changed.replace(5u << 20, 4, "edit");
     game.write("d2data.mpq", changed);
+    game.write("patch_d2.mpq", grown + testing::pattern_bytes(2u << 20, 9));
     game.write("Game.exe", "MZ v2");
     const auto run = run_command(tool + " --delta-report " + shell_quote((game.path().parent_path() / "previous.json").string()));
     std::filesystem::remove(game.path().parent_path() / "previous.json");
@@ -113,6 +117,7 @@ TEST(RealmTool, TheDeltaReportSaysWhatComesDownFileByFile) {
     const std::size_t line = run.output.find("d2data.mpq: ");
     ASSERT_NE(line, std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" KB of 17 MB comes down\n", line), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("patch_d2.mpq: 3 MB of 17 MB comes down\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("A player on the previous list brings down "), std::string::npos) << run.output;
 }
 

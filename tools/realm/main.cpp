@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/delta.h"
+#include "net/file_chunks.h"
 #include "core/manifest.h"
 #include "core/names.h"
 #include "core/utc_time.h"
@@ -272,11 +273,18 @@ int command_manifest(const char* folder, const char* out, const Flags& flags) {
         // A file's chunk index is in the site's folder by its hash, beside the files (an older one too, while the
         // folder keeps it).
         const auto site_files = path_from_utf8(out) / "files";
+        // A file with no index of its own (listed before it reached the size that gets one) is cut as a launcher
+        // cuts its copy when the newer one has an index.
         const auto chunks_of = [&](const larkspire::ManifestFile& file) -> std::optional<larkspire::ChunkList> {
-            const auto bytes = larkspire::platform::read_bytes(larkspire::platform::disk_file_system(),
-                                                               site_files / file.chunk_index->sha256);
-            if (!bytes) return std::nullopt;
-            return larkspire::parse_chunk_index(*bytes, file.size);
+            auto& fs = larkspire::platform::disk_file_system();
+            if (file.chunk_index) {
+                const auto bytes = larkspire::platform::read_bytes(fs, site_files / file.chunk_index->sha256);
+                if (!bytes) return std::nullopt;
+                return larkspire::parse_chunk_index(*bytes, file.size);
+            }
+            auto cut = larkspire::file_chunks(site_files / file.sha256, fs, larkspire::FINE_CHUNKS);
+            if (!cut) return file.chunks.chunks.empty() ? std::nullopt : std::optional(file.chunks);
+            return larkspire::shortened(std::move(*cut), larkspire::INDEX_HASH_BYTES);
         };
         for (const auto& line : larkspire::delta_report(*previous, *listed, chunks_of)) {
             std::printf("%s: %s of %s comes down\n", line.path.c_str(), larkspire::format_size(line.comes_down).c_str(),
