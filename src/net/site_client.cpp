@@ -483,8 +483,9 @@ std::expected<Bytes, std::string> fetch_file_bytes(SiteClient& client, std::stri
     auto opened = open_download(client, sha256, 0, size);
     if (!opened) return std::unexpected(opened.error());
     Bytes bytes;
-    // A listed size is the site's word: room is made as bytes come, not all at once for a size no memory holds.
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 20)));
+    // A listed size is the site's word: past a bound, room is made as bytes come, not at once for a size no memory
+    // holds. Every caller asks only for what it bounds itself (pictures, settings files, chunk indexes).
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, 16u << 20)));
     std::uint8_t buffer[64 << 10];
     while (true) {
         auto got = opened->body.read(buffer, sizeof buffer);

@@ -3,6 +3,7 @@
 // costs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <fmt/format.h>
 
@@ -276,7 +277,16 @@ TEST_F(ChunkUpdateTest, AListOutOfBoundsIsRefusedAndTheFileComesWhole) {
         manifest = *parse_manifest(text);
         game.write("d2data.mpq", v1);
         const std::uint64_t before = site.server().file_bytes_sent();
+        const std::size_t requests_before = site.server().file_requests().size();
         const auto checked = check();
+        // An index is asked for once a check, even one that is not used.
+        if (manifest.files[0].chunk_index && manifest.files[0].chunk_index->sha256 != hash) {
+            const auto requests = site.server().file_requests();
+            EXPECT_EQ(std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(requests_before), requests.end(),
+                                    [&](const realm::FileRequest& r) { return r.sha256 == manifest.files[0].chunk_index->sha256; }),
+                      1)
+                << c.name;
+        }
         EXPECT_TRUE(checked && checked->starts_with("Updated 1 file (24 MB) from the realm.")) << c.name << ": "
                                                                                               << (checked ? *checked : checked.error());
         EXPECT_TRUE(read_file(game / "d2data.mpq") == v2) << c.name;

@@ -30,6 +30,7 @@ struct Action {
     ActionKind kind;
     const ManifestFile* file;
     std::optional<ChunkPlan> chunks{};  // a Replace that comes by chunks
+    bool weighed = false;               // how it comes was worked out (chunks, or whole)
     std::uint64_t comes_down = 0;       // what it would bring over the network
 };
 
@@ -194,6 +195,7 @@ void weigh(Run& run, std::vector<Action>& actions) {
         if (action.kind == ActionKind::Replace && run.current.contains(file.key)) {
             run.progress(Phase::Checking, "Finding what changed", file.path);
             action.chunks = plan_by_chunks(run.context, run.ledger, file, run.target_of(file), run.current.at(file.key));
+            action.weighed = true;
             if (action.chunks) action.comes_down = action.chunks->comes_down;
         }
         run.counters.coming_bytes = saturating_add(run.counters.coming_bytes, action.comes_down);
@@ -211,7 +213,7 @@ using Done = std::expected<void, StepFailure>;
 Done replace(Run& run, Action& action) {
     const ManifestFile& file = *action.file;
     auto brought = bring_realm_file(run.context, run.ledger, file, count_detail(run, file), run.target_of(file),
-                                    action.chunks ? &*action.chunks : nullptr);
+                                    action.weighed ? &action.chunks : nullptr);
     action.chunks.reset();  // its memory is of no more use
     if (!brought) return std::unexpected(brought.error());
     run.counters.came_down = saturating_add(run.counters.came_down, *brought);
@@ -577,7 +579,7 @@ std::optional<ChunkPlan> plan_by_chunks(JobContext& context, const FolderLedger&
 std::expected<std::uint64_t, StepFailure> bring_realm_file(JobContext& context, FolderLedger& ledger,
                                                            const ManifestFile& file, const std::string& detail,
                                                            const std::optional<std::filesystem::path>& located,
-                                                           ChunkPlan* plan) {
+                                                           std::optional<ChunkPlan>* weighed) {
     const std::filesystem::path& game_folder = ledger.game_folder();
     // A ledger that takes no step holds this one back before anything is looked at: its realm-backup may lead out
     // of the folder.
@@ -626,10 +628,8 @@ std::expected<std::uint64_t, StepFailure> bring_realm_file(JobContext& context, 
     // A realm's own copy of a large file gives what it already holds of the new one; a file of the player's is
     // never read for that.
     std::optional<ChunkPlan> own;
-    if (!plan && *there) {
-        own = plan_by_chunks(context, ledger, file, target);
-        if (own) plan = &*own;
-    }
+    if (!weighed && *there) own = plan_by_chunks(context, ledger, file, target);
+    ChunkPlan* plan = weighed ? (*weighed ? &**weighed : nullptr) : (own ? &*own : nullptr);
     // The index came over the network when the plan was made.
     std::uint64_t came = plan && file.chunk_index ? plan->kept_text.size() : 0;
     std::expected<void, std::string> downloaded;

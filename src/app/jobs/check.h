@@ -91,11 +91,11 @@ std::optional<ChunkPlan> plan_by_chunks(JobContext& context, const FolderLedger&
 // realm-backup (unless a realm put the file there), each step written in the folder's ledger before it happens,
 // downloaded into .part and verified, then put in place. Progress shows "Downloading the realm's files" with the
 // detail given. `located`: where a look over the folder found the file (in its letter case there), when one did;
-// `plan`: how it comes by chunks, when that was worked out before (else it is here). Gives the bytes that came over
-// the network.
+// `weighed`: how it comes by chunks (none: whole), when that was worked out before; else it is worked out here.
+// Gives the bytes that came over the network.
 std::expected<std::uint64_t, StepFailure> bring_realm_file(JobContext& context, FolderLedger& ledger,
                                                            const ManifestFile& file, const std::string& detail,
                                                            const std::optional<std::filesystem::path>& located = std::nullopt,
-                                                           ChunkPlan* plan = nullptr);
+                                                           std::optional<ChunkPlan>* weighed = nullptr);
 
 }  // namespace larkspire
