@@ -100,7 +100,7 @@ std::expected<PublicKey, std::string> check_list_signature(SiteClient& client, s
 
 std::expected<void, std::string> check_list_claims(const ManifestTrust& trust, std::string_view site,
                                                   const PublicKey& key, const Manifest& manifest,
-                                                  std::string_view text_sha256, std::int64_t now) {
+                                                  std::string_view text_sha256, std::int64_t now, bool record) {
     if (trimmed_site(manifest.site) != trimmed_site(site))
         return refuse(fmt::format("The realm's file list was signed for another site ({}), so it was not used. {}",
                                   manifest.site.empty() ? std::string("none") : manifest.site, tell_admins));
@@ -116,9 +116,11 @@ std::expected<void, std::string> check_list_claims(const ManifestTrust& trust, s
     if (trust.launcher_folder.empty() || !trust.files) return {};
 
     const auto record_file = trust.launcher_folder / SERIALS_FILE;
-    const auto lock = lock_record(trust.launcher_folder);
-    const std::string record = platform::read_if_there(*trust.files, record_file).value_or(std::string());
-    const auto seen = seen_serial(record, key.id);
+    // Only a check that records takes the record's lock (a file of its own); one that only reads it reads it whole.
+    std::optional<platform::FileLock> lock;
+    if (record) lock = lock_record(trust.launcher_folder);
+    const std::string record_text = platform::read_if_there(*trust.files, record_file).value_or(std::string());
+    const auto seen = seen_serial(record_text, key.id);
     if (seen && *manifest.serial < seen->serial)
         return refuse(fmt::format(
             "The realm's file list is older than one this launcher has already used (number {} after {}), so it "
@@ -133,9 +135,10 @@ std::expected<void, std::string> check_list_claims(const ManifestTrust& trust, s
         return {};
     }
     // The list is the realm's own, so a record that cannot be written only leaves the older serial standing.
-    (void)platform::write_replacing(record_file,
-                                    record_serial(record, key.id, {*manifest.serial, std::string(text_sha256)}),
-                                    *trust.files);
+    if (record)
+        (void)platform::write_replacing(record_file,
+                                        record_serial(record_text, key.id, {*manifest.serial, std::string(text_sha256)}),
+                                        *trust.files);
     return {};
 }
 

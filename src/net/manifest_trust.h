@@ -42,10 +42,10 @@ std::expected<PublicKey, std::string> check_list_signature(SiteClient& client, s
                                                           std::string_view text_sha256);
 
 // The signed list's own claims: this site, a serial not below the highest seen for its key (an equal one with the
-// same bytes only), and an expiry still ahead. On success the serial is recorded.
+// same bytes only), and an expiry still ahead. On success the serial is recorded, when asked (a plan writes nothing).
 std::expected<void, std::string> check_list_claims(const ManifestTrust& trust, std::string_view site,
                                                   const PublicKey& key, const Manifest& manifest,
-                                                  std::string_view text_sha256, std::int64_t now);
+                                                  std::string_view text_sha256, std::int64_t now, bool record = true);
 
 // The record of serials seen: one line per key, "KEYID SERIAL SHA256". Damaged lines are skipped.
 std::optional<SeenSerial> seen_serial(std::string_view record, const KeyId& key);

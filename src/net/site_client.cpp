@@ -412,7 +412,8 @@ std::expected<std::string, std::string> get_manifest_text(SiteClient& client) {
 namespace {
 
 // A list's text, read and checked: its signature first where the realm signs, then its own claims.
-std::expected<HeardManifest, Failure> verified_manifest(SiteClient& client, std::string text, std::string etag) {
+std::expected<HeardManifest, Failure> verified_manifest(SiteClient& client, std::string text, std::string etag,
+                                                        bool record) {
     const ManifestTrust& trust = client.trust();
     std::optional<PublicKey> signer;
     std::string text_sha256;
@@ -426,24 +427,25 @@ std::expected<HeardManifest, Failure> verified_manifest(SiteClient& client, std:
     auto manifest = parse_manifest(text);
     if (!manifest) return std::unexpected(Failure{FailureKind::SiteRefused, manifest.error()});
     if (signer)
-        if (auto claims = check_list_claims(trust, client.site(), *signer, *manifest, text_sha256, utc_now()); !claims)
+        if (auto claims = check_list_claims(trust, client.site(), *signer, *manifest, text_sha256, utc_now(), record);
+            !claims)
             return std::unexpected(Failure{FailureKind::Signature, claims.error()});
     return HeardManifest{std::move(*manifest), std::move(text), std::move(etag), false};
 }
 
 }  // namespace
 
-std::expected<HeardManifest, Failure> get_manifest(SiteClient& client, const KnownList* known) {
+std::expected<HeardManifest, Failure> get_manifest(SiteClient& client, const KnownList* known, bool record) {
     auto answer = manifest_text(client, known);
     if (!answer) return std::unexpected(answer.error());
-    if (!answer->unchanged) return verified_manifest(client, std::move(answer->text), std::move(answer->etag));
+    if (!answer->unchanged) return verified_manifest(client, std::move(answer->text), std::move(answer->etag), record);
     // The list kept here is checked again as if it had come; one that no longer passes (damaged, or its time ran
     // out) is asked for again whole, and the site's answer to that is the word.
-    if (auto again = verified_manifest(client, std::move(answer->text), std::move(answer->etag))) {
+    if (auto again = verified_manifest(client, std::move(answer->text), std::move(answer->etag), record)) {
         again->unchanged = true;
         return again;
     }
-    return get_manifest(client, nullptr);
+    return get_manifest(client, nullptr, record);
 }
 
 std::expected<ResponseBody, std::string> open_listed_file(SiteClient& client, std::string_view sha256,

@@ -117,7 +117,9 @@ struct KnownList {
     std::string etag;
     std::string text;
 };
-std::expected<HeardManifest, Failure> get_manifest(SiteClient& client, const KnownList* known = nullptr);
+// `record`: a signed list's serial is written down as seen (a plan writes nothing).
+std::expected<HeardManifest, Failure> get_manifest(SiteClient& client, const KnownList* known = nullptr,
+                                                   bool record = true);
 // An ETag as it may go into a header: printable ASCII, of a sensible length; none otherwise.
 bool is_sendable_etag(std::string_view etag);
 

@@ -219,11 +219,17 @@ TEST(CliCheck, APlanSaysWhatWouldChangeAndChangesNothing) {
     ASSERT_TRUE(realm::publish_folder(folder / "v2", folder / "site", options));
     std::filesystem::remove(game / "realm-backup/larkspire.lock");  // a folder whose lock file was never made
 
+    // Every file of the game folder, another copy of it, and the launcher's folders, byte for byte; but the locks in
+    // the launchers' home, which every job takes to meet the others.
+    const auto other = folder / "other copy";
+    std::filesystem::copy(game, other, std::filesystem::copy_options::recursive);
     const auto picture = [&] {
         std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(game))
-            files[entry.path().lexically_relative(game).generic_string()] = {
-                entry.is_regular_file() ? testing::read_file(entry.path()) : "", entry.last_write_time()};
+        for (const auto& top : {game, other, folder / "roaming"})
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+                if (entry.path().generic_string().find("/.locks") == std::string::npos)
+                    files[entry.path().generic_string()] = {
+                        entry.is_regular_file() ? testing::read_file(entry.path()) : "", entry.last_write_time()};
         return files;
     };
     const auto before = picture();
@@ -234,7 +240,18 @@ TEST(CliCheck, APlanSaysWhatWouldChangeAndChangesNothing) {
                              "\n2 files would come down (3 KB). Nothing was changed.\n"})
         EXPECT_NE(plan.output.find(line), std::string::npos) << line << "\n" << plan.output;
     EXPECT_EQ(plan.output.find("Patch_D2.mpq"), std::string::npos) << "a current file is not listed";
-    EXPECT_TRUE(picture() == before) << "the plan changed the game folder";
+    EXPECT_TRUE(picture() == before) << "the plan changed a folder";
+    // Of another folder, and of every file read again: the install stays where it is, and nothing is written.
+    for (const std::string& more : {" --plan --game " + shell_quote(other.string()), std::string(" --plan --full")}) {
+        const auto again = run_command(command + more);
+        EXPECT_EQ(again.exit_code, 0) << more << ": " << again.output;
+        EXPECT_NE(again.output.find("\n2 files would come down (3 KB). Nothing was changed.\n"), std::string::npos)
+            << more << ": " << again.output;
+        const auto after = picture();
+        for (const auto& [path, what] : after)
+            EXPECT_TRUE(before.contains(path) && before.at(path) == what) << more << " changed " << path;
+        for (const auto& [path, what] : before) EXPECT_TRUE(after.contains(path)) << more << " removed " << path;
+    }
 
     const auto checked = run_command(command);
     EXPECT_EQ(checked.exit_code, 0) << checked.output;

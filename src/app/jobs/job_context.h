@@ -135,8 +135,9 @@ struct JobContext {
     // Changes the state under the lock, then (outside it) repaints and saves the copy. A failed save is ignored:
     // the state in memory stays authoritative for the rest of the run.
     void change_state(const std::function<void(LauncherState&)>& change);
-    // Asks the site what is current; on success the manifest and its text are kept, else the older one is shown.
-    std::expected<std::shared_ptr<const Manifest>, Failure> fetch_manifest();
+    // Asks the site what is current; on success the manifest and its text are kept (`keep`: in the state file
+    // too; a plan writes nothing), else the older one is shown.
+    std::expected<std::shared_ptr<const Manifest>, Failure> fetch_manifest(bool keep = true);
 
     std::optional<SiteClient> connection{};  // made by client() at first use
 };

@@ -109,8 +109,9 @@ void run_worker(JobContext& context, JobQueue& queue, const JobHandler& handler,
     }
 }
 
+// `game`: the folder to check, where it is not the installed one (a plan of another folder).
 Outcome full_check(JobContext& context, bool check_files, bool every_file = false, bool plan_only = false,
-                   bool approved = false) {
+                   bool approved = false, const std::optional<std::filesystem::path>& game = std::nullopt) {
     // The folder's stamps are read beside the question to the realm, which is mostly waiting.
     CheckSeams seams;
     seams.every_file = every_file;
@@ -118,7 +119,8 @@ Outcome full_check(JobContext& context, bool check_files, bool every_file = fals
     seams.approved = approved;
     if (check_files) {
         const LauncherState state = context.state();
-        if (state.installed && !state.game_dir.empty())
+        if (game) seams.ahead = look_ahead(context, *game);
+        else if (state.installed && !state.game_dir.empty())
             seams.ahead = look_ahead(context, path_from_utf8(state.game_dir));
     }
     // The look reads through the job's file system: whichever way the job ends, it ends after the look has.
@@ -128,7 +130,7 @@ Outcome full_check(JobContext& context, bool check_files, bool every_file = fals
             if (ahead && ahead->valid()) ahead->wait();
         }
     } after_the_look{seams.ahead};
-    const auto manifest = context.fetch_manifest();
+    const auto manifest = context.fetch_manifest(!plan_only);
     if (!manifest) {
         // Nothing to play yet: the player needs to hear that the install waits for the site, and that the
         // launcher keeps asking it.
@@ -138,7 +140,7 @@ Outcome full_check(JobContext& context, bool check_files, bool every_file = fals
         context.publish([](StatusData& data) { data.up_to_date = false; });
         return failed(fmt::format("{} The game can still be played with the files it has.", why.text), why.kind);
     }
-    refresh_art(context, **manifest);
+    if (!plan_only) refresh_art(context, **manifest);
 
     std::optional<std::string> update_problem;
     // A plan changes nothing, the launcher itself included.
@@ -150,8 +152,8 @@ Outcome full_check(JobContext& context, bool check_files, bool every_file = fals
     const auto with_problem = [&]() -> Outcome { return update_problem ? failed(*update_problem) : Outcome{}; };
     if (!check_files) return with_problem();
     const LauncherState state = context.state();
-    if (state.game_dir.empty() || !state.installed) return with_problem();
-    const auto checked = check_and_update(context, **manifest, path_from_utf8(state.game_dir), seams);
+    if (!game && (state.game_dir.empty() || !state.installed)) return with_problem();
+    const auto checked = check_and_update(context, **manifest, game ? *game : path_from_utf8(state.game_dir), seams);
     if (!checked) return failed(checked.error());
     if (update_problem) return {Tone::Plain, fmt::format("{} {}", *checked, *update_problem)};
     if (checked->empty()) return {};
@@ -337,6 +339,8 @@ Outcome run_job(JobContext& context, const Job& job) {
     struct Handlers {
         JobContext& context;
         Outcome operator()(const FullCheck& job) const {
+            // A plan of a folder looks at it without making it the install.
+            if (job.game && job.plan_only) return full_check(context, true, job.every_file, true, false, job.game);
             if (job.game) record_game_folder(context, *job.game);
             return full_check(context, true, job.every_file, job.plan_only, job.approved);
         }
@@ -351,10 +355,10 @@ Outcome run_job(JobContext& context, const Job& job) {
     return std::visit(Handlers{context}, job);
 }
 
-std::expected<std::shared_ptr<const Manifest>, Failure> JobContext::fetch_manifest() {
+std::expected<std::shared_ptr<const Manifest>, Failure> JobContext::fetch_manifest(bool keep) {
     progress(Phase::Checking, "Asking the realm what is current");
     const std::optional<KnownList> known = known_list(*status);
-    auto heard = get_manifest(client(), known ? &*known : nullptr);
+    auto heard = get_manifest(client(), known ? &*known : nullptr, keep);
     if (heard) {
         auto manifest = std::make_shared<const Manifest>(std::move(heard->manifest));
         publish([&](StatusData& data) {
@@ -362,7 +366,7 @@ std::expected<std::shared_ptr<const Manifest>, Failure> JobContext::fetch_manife
             data.site_answered = true;
         });
         // The same text as last time changes nothing, so the state file is not written again.
-        const bool same = status->update([&](StatusData& data) {
+        const bool same = !keep || status->update([&](StatusData& data) {
             return data.state.last_manifest == heard->text && data.state.last_manifest_etag == heard->etag;
         });
         if (!same) {
