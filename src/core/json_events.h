@@ -5,6 +5,7 @@
 #include <array>
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -137,8 +138,10 @@ private:
 template <typename Handler>
 class QuickReader {
 public:
-    QuickReader(std::string_view text, Handler& handler)
-        : p_(text.data()), end_(text.data() + text.size()), handler_(handler) {}
+    // `saturate`: a number too large for a double reads as an infinity of its sign (and one too small as 0) rather
+    // than failing the whole text, for a reader that judges each value itself.
+    QuickReader(std::string_view text, Handler& handler, bool saturate = false)
+        : p_(text.data()), end_(text.data() + text.size()), handler_(handler), saturate_(saturate) {}
 
     bool read() {
         if (end_ - p_ >= 1 && static_cast<unsigned char>(*p_) == 0xEF) {
@@ -390,14 +393,22 @@ private:
         }
         // Out of a double's range (the library refuses one too large; one too small is left to it as well).
         json::number_float_t value = 0;
-        if (std::from_chars(start, p_, value).ec != std::errc()) return false;
         buffer_.assign(start, p_);
+        if (const auto read = std::from_chars(start, p_, value); read.ec != std::errc()) {
+            if (!saturate_ || read.ec != std::errc::result_out_of_range) return false;
+            // Past a double's range: too large if its exponent is, else too small.
+            const std::size_t e = buffer_.find_first_of("eE");
+            const bool tiny = e != std::string::npos && e + 1 < buffer_.size() && buffer_[e + 1] == '-';
+            const double huge = std::numeric_limits<double>::infinity();
+            value = tiny ? 0.0 : (*start == '-' ? -huge : huge);
+        }
         return handler_.number_float(value, buffer_);
     }
 
     const char* p_;
     const char* end_;
     Handler& handler_;
+    bool saturate_ = false;
     std::string buffer_;
 };
 

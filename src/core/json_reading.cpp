@@ -10,12 +10,12 @@ using json_events::QuickReader;
 using json_events::StrictBuilder;
 using nlohmann::json;
 
-std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view text) {
+std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view text, bool saturate) {
     try {
         {
             json document;
             StrictBuilder builder(document, JSON_NESTING_LIMIT);
-            if (QuickReader<StrictBuilder>(text, builder).read()) {
+            if (QuickReader<StrictBuilder>(text, builder, saturate).read()) {
                 if (builder.duplicate()) return std::unexpected("duplicate field `" + *builder.duplicate() + "`");
                 return document;
             }

@@ -16,7 +16,8 @@ inline constexpr std::size_t JSON_NESTING_LIMIT = 512;
 
 // The document, or the reader's description of why not ("duplicate field `x`" for a key given twice, or nested
 // deeper than JSON_NESTING_LIMIT).
-std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view text);
+// `saturate`: numbers past a double's range read as infinities (or 0) rather than refusing the text (see QuickReader).
+std::expected<nlohmann::json, std::string> parse_json_strict(std::string_view text, bool saturate = false);
 
 // Whether arrays and objects in the text nest deeper than the limit (strings skipped): a check for readers that
 // use the library's own parse, whose documents are written or copied by recursion.

@@ -1,6 +1,7 @@
 #include "core/state.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/json_reading.h"
 
@@ -17,12 +18,12 @@ std::string as_string(const json& value) {
     return value.get<std::string>();
 }
 
-// A speed cap: a positive number; anything else (zero, less, not a number) is no cap, and the rest of the file
-// stands.
+// A speed cap or a threshold: a positive number; anything else (zero, less, past any number, not a number) is none,
+// and the rest of the file stands.
 std::optional<double> as_limit(const json& value) {
     if (!value.is_number()) return std::nullopt;
     const double limit = value.get<double>();
-    return limit > 0 ? std::optional(limit) : std::nullopt;
+    return limit > 0 && std::isfinite(limit) ? std::optional(limit) : std::nullopt;
 }
 
 bool as_bool(const json& value) {
@@ -73,7 +74,8 @@ std::uint64_t receive_limit_bytes(double megabytes_per_second) {
 }
 
 std::optional<LauncherState> parse_state_checked(std::string_view text) {
-    const auto document = parse_json_strict(text);
+    // A number past a double's range is read (as an infinity) and judged by its key like any other value.
+    const auto document = parse_json_strict(text, true);
     if (!document) return std::nullopt;
     try {
         return read_fields(*document);

@@ -67,11 +67,15 @@ TEST(ParseState, DamagedTextGivesTheDefaults) {
 TEST(ParseState, ADownloadLimitIsAPositiveNumberOrNone) {
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"2.5", 2.5}, {"10", 10.0}, {"0", std::nullopt}, {"-3", std::nullopt}, {"\"fast\"", std::nullopt}, {"null", std::nullopt},
+        // Past any number, or not one: the key's default, and the install stays.
+        {"1e999", std::nullopt}, {"-1e999", std::nullopt}, {"1e-999", std::nullopt}, {"[1]", std::nullopt},
+        {"{\"mb\": 2}", std::nullopt}, {"true", std::nullopt},
     };
     for (const auto& [value, limit] : cases) {
-        const auto state = parse_state(std::string(R"({"installed": true, "download_limit": )") + value +
-                                       R"(, "ask_above": )" + value + "}");
+        const auto state = parse_state(std::string(R"({"game_dir": "C:\\Games\\D2", "installed": true, "download_limit": )") +
+                                       value + R"(, "ask_above": )" + value + "}");
         EXPECT_TRUE(state.installed) << value;
+        EXPECT_EQ(state.game_dir, "C:\\Games\\D2") << value;
         EXPECT_EQ(state.download_limit, limit) << value;
         EXPECT_EQ(state.ask_above, limit) << value << ": the threshold reads the same way";
         EXPECT_EQ(parse_state(state_text(state)), state) << value;
