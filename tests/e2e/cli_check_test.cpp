@@ -262,6 +262,26 @@ TEST(CliCheck, APlanSaysWhatWouldChangeAndChangesNothing) {
     EXPECT_TRUE(current.output.ends_with("\nNothing would change: 3 files checked against the realm.\n")) << current.output;
 }
 
+// A speed limit that is not one gets a sentence that says what it takes, not the whole usage screen.
+TEST(CliCheck, ABadSpeedLimitGetsOneSentence) {
+    const std::string cli = shell_quote(LARKSPIRE_CLI);
+    const std::pair<std::string, std::string> cases[] = {
+        {"check --limit-rate -1", "--limit-rate takes a speed in MB/s above 0 and up to 1000000, such as 2 or 0.5 (not \"-1\").\n"},
+        {"check --limit-rate abc", "--limit-rate takes a speed in MB/s above 0 and up to 1000000, such as 2 or 0.5 (not \"abc\").\n"},
+        {"check --limit-rate 1e99", "--limit-rate takes a speed in MB/s above 0 and up to 1000000, such as 2 or 0.5 (not \"1e99\").\n"},
+        {"check --limit-rate 0", "--limit-rate takes a speed in MB/s above 0 and up to 1000000, such as 2 or 0.5 (not \"0\").\n"},
+        {"check --limit-rate ''", "--limit-rate takes a speed in MB/s above 0 and up to 1000000, such as 2 or 0.5.\n"},
+        {"install --limit-rate", "--limit-rate takes a speed in MB/s above 0 and up to 1000000, such as 2 or 0.5.\n"},
+        {"check --limit-rate 2 --limit-rate 3", "--limit-rate is given twice: give it once.\n"},
+        {"realms --limit-rate 2", "--limit-rate goes with check, install, play or art.\n"},
+    };
+    for (const auto& [arguments, sentence] : cases) {
+        const auto run = run_command(cli + " " + arguments);
+        EXPECT_EQ(run.exit_code, 2) << arguments;
+        EXPECT_EQ(run.output, sentence) << arguments;
+    }
+}
+
 // A download speed limit, from --limit-rate or from the realm's saved setting, holds the download to it: 8 MB at
 // 4 MB/s (the launcher's MB, 2^20 bytes) cannot come in under two seconds. (Only the lower bound is asserted; bench/run measures how close.)
 TEST(CliCheck, DownloadsKeepToTheSpeedLimit) {

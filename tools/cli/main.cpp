@@ -692,11 +692,23 @@ int run(int argc, char** argv) {
     std::vector<char*> rest(argv, argv + argc);
     for (std::size_t i = 2; i < rest.size(); ++i) {
         if (std::string_view(rest[i]) != "--limit-rate") continue;
-        char* end = nullptr;
-        const double limit = i + 1 < rest.size() ? std::strtod(rest[i + 1], &end) : 0;
+        // Each way of getting it wrong gets its sentence, not the whole usage screen.
         const bool downloads = command == "check" || command == "install" || command == "play" || command == "art";
-        if (!downloads || cli_limit() || end == nullptr || *end != '\0' || !(limit > 0) || limit > 1e6) {
-            std::fputs(usage, stderr);
+        if (!downloads) {
+            std::fputs("--limit-rate goes with check, install, play or art.\n", stderr);
+            return 2;
+        }
+        if (cli_limit()) {
+            std::fputs("--limit-rate is given twice: give it once.\n", stderr);
+            return 2;
+        }
+        char* end = nullptr;
+        const char* word = i + 1 < rest.size() ? rest[i + 1] : "";
+        const double limit = *word != '\0' ? std::strtod(word, &end) : 0;
+        if (end == nullptr || *end != '\0' || !(limit > 0) || limit > 1e6) {
+            std::fprintf(stderr,
+                         "--limit-rate takes a speed in MB/s above 0 and up to 1000000, such as 2 or 0.5%s%s%s.\n",
+                         *word ? " (not \"" : "", word, *word ? "\")" : "");
             return 2;
         }
         cli_limit() = limit;
