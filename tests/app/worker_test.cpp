@@ -113,6 +113,29 @@ TEST_F(WorkerTest, ASecondJobOnTheSameFolderWaitsForTheFirst) {
         EXPECT_EQ(read_file(game / "Game.exe"), "MZ");
         EXPECT_EQ(status->snapshot().state.kept.count("other_job"), 1u) << "never an older copy written over it";
         std::filesystem::remove(game / "Game.exe");
+
+        // A stop while it waits ends it at once, with nothing done, and the wait can be cancelled on screen.
+        other = platform::FileLock::try_take(lock_file_for(home, held, testing::disk()));
+        ASSERT_TRUE(other && *other);
+        std::stop_source stop;
+        context.stop = stop.get_token();
+        bool offered_cancel = false;
+        context.repaint = [&] { offered_cancel = offered_cancel || can_cancel(status->snapshot()); };
+        status->update([](StatusData& data) { data.busy = true; });
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stop.request_stop();
+        });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(run_job(context, FullCheck{}).kind, FailureKind::Stopped);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        stopper.join();
+        EXPECT_TRUE(offered_cancel);
+        EXPECT_FALSE(std::filesystem::exists(game / "Game.exe"));
+        status->update([](StatusData& data) { data.busy = false; });
+        context.stop = {};
+        context.repaint = [&] { titles.push_back(status->snapshot().progress.title); };
+        other->reset();
     }
 
     // One folder however it is written; a lock file that cannot be made never stops a job.

@@ -1,6 +1,8 @@
 // larkspire-cli check against a served realm, as a player's first and second start would run it.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <chrono>
 #include <map>
 #include <optional>
@@ -135,6 +137,35 @@ TEST(CliCheck, CtrlCStopsTheDownloadAndTheNextCheckGoesOnFromIt) {
     EXPECT_EQ(again.exit_code, 0) << again.output;
     EXPECT_EQ(testing::read_file(folder / "game/d2data.mpq"), big);
     EXPECT_EQ(site.server().file_requests().back().range, "bytes=" + std::to_string(kept) + "-");
+}
+
+// Ctrl+C while a check waits for another check of the same folder ends the wait at once; the other goes on.
+TEST(CliCheck, CtrlCEndsAWaitForTheFolder) {
+    testing::RealmSite site;
+    ASSERT_TRUE(site.start());
+    site.publish({.files = {{"Game.exe", "MZ"}, {"d2data.mpq", testing::pattern_bytes(2u << 20)}}});
+    testing::TempFolder folder;
+    std::filesystem::create_directories(folder / "game");
+    const std::string command = "env APPDATA=" + shell_quote((folder / "roaming").string()) +
+                                " LARKSPIRE_SITE=" + site.address() + " " + shell_quote(LARKSPIRE_CLI) +
+                                " check --game " + shell_quote((folder / "game").string());
+    site.server().set_faults({.slow_chunk = std::chrono::milliseconds(400)});
+    const auto first = run_command("(" + command + " >/dev/null 2>&1 &); sleep 0.5");
+    ASSERT_EQ(first.exit_code, 0);
+    const auto run = testing::run_interrupted(
+        command, "for i in $(seq 100); do grep -q 'Waiting for another check' " +
+                     shell_quote((folder / "out.txt").string()) + " && break; sleep 0.05; done",
+        (folder / "out.txt").string());
+    site.server().set_faults({});
+    const std::size_t tail = run.output.rfind("exit 130 after ");
+    ASSERT_NE(tail, std::string::npos) << run.output;
+    EXPECT_LT(std::stoi(run.output.substr(tail + 15)), 2000) << run.output;
+    EXPECT_NE(run.output.find("Waiting for another check of this folder"), std::string::npos) << run.output;
+    // The first check still brings the folder up to date.
+    for (int i = 0; i < 200 && !std::filesystem::exists(folder / "game/d2data.mpq"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(run_command(command).exit_code, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "game/d2data.mpq"));
 }
 #endif
 

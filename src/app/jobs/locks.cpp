@@ -56,9 +56,11 @@ struct Taking {
             if (!taken) return std::expected<platform::FileLock, platform::SystemError>(std::unexpected(taken.error()));
             if (*taken) return std::expected<platform::FileLock, platform::SystemError>(std::move(**taken));
             if (std::chrono::steady_clock::now() >= until) return std::unexpected(Failure{FailureKind::InUse, std::string(STILL_BUSY)});
-            if (!waiting) context.progress(Phase::Working, "Waiting for another check of this folder");
+            // A stop ends the wait at once: nothing was taken yet, so nothing is left behind.
+            if (context.stopped()) return std::unexpected(Failure{FailureKind::Stopped, std::string(STOPPED_SHORT)});
+            if (!waiting) context.progress(Phase::Waiting, "Waiting for another check of this folder");
             waiting = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
 };

@@ -34,7 +34,8 @@ struct Outcome {
 };
 
 // What kind of work a job is doing, for the busy button's caption.
-enum class Phase : std::uint8_t { Working, Checking, Updating, Installing, Starting };
+// Waiting: for another job (another launcher, the command line) to let go of a folder; a stop ends it.
+enum class Phase : std::uint8_t { Working, Checking, Updating, Installing, Starting, Waiting };
 
 struct Progress {
     std::string title;

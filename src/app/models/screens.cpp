@@ -46,6 +46,7 @@ std::string_view busy_caption(Phase phase) {
     case Phase::Updating: return "UPDATING";
     case Phase::Installing: return "INSTALLING";
     case Phase::Starting: return "STARTING";
+    case Phase::Waiting: return "WAITING";
     case Phase::Working: break;
     }
     return "WORKING";
@@ -78,7 +79,8 @@ std::string byte_progress_text(const Progress& progress) {
 
 bool can_cancel(const StatusData& snapshot) {
     const Phase phase = snapshot.progress.phase;
-    return snapshot.busy && (phase == Phase::Checking || phase == Phase::Updating || phase == Phase::Installing);
+    return snapshot.busy && (phase == Phase::Checking || phase == Phase::Updating || phase == Phase::Installing ||
+                             phase == Phase::Waiting);
 }
 
 bool install_waits_for_site(const StatusData& snapshot) {
