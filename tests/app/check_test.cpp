@@ -9,6 +9,7 @@
 #include "app/files/launcher_files.h"
 #include "app/jobs/runner.h"
 #include "app/jobs/worker.h"
+#include "app/models/screens.h"
 #include "core/chunks.h"
 #include "net/sha256.h"
 #include "support/test_system.h"
@@ -604,6 +605,18 @@ TEST_F(CheckTest, AChangedLargeFileBringsDownOnlyWhatChanged) {
         EXPECT_FALSE(std::filesystem::exists(chunk_list_path(launcher.path(), sha256_bytes(now)))) << c.name;
         now = next;
     }
+}
+
+// A poll that heard an older list before the check brought the folder up to the newest no longer says an update
+// is out.
+TEST_F(CheckTest, ACheckThatBringsTheFolderUpToDateAgesAnOlderPoll) {
+    publish({{"Game.exe", "MZ r1"}});
+    status->update([&](StatusData& data) { data.polled = PollResult{site.address(), "r1's fingerprint", "r1"}; });
+    publish({{"Game.exe", "MZ r2"}});
+    ASSERT_TRUE(check());
+    const StatusData data = status->snapshot();
+    EXPECT_FALSE(update_is_out(data, data.polled, site.address()));
+    EXPECT_EQ(home_status(data, data.polled, site.address()).text, "Up to date");
 }
 
 // A download by chunks that stops keeps its .part to the last chunk it checked; the next check goes on from there,

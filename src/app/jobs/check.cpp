@@ -500,6 +500,8 @@ void publish(Run& run, bool up_to_date, const std::string& fingerprint, std::vec
     run.context.status->update([&](StatusData& data) {
         data.up_to_date = up_to_date;
         data.verified_fingerprint = fingerprint;
+        // A folder just brought up to the realm's list is newer news than any earlier poll.
+        if (up_to_date) data.polled.reset();
         data.kept_notes = std::move(notes);
         data.settings_note = std::move(settings_note);
     });
