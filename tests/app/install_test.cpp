@@ -216,6 +216,26 @@ TEST_F(InstallTest, AStoppedInstallResumesIntoTheSameFolderSkippingCompleteFiles
     EXPECT_EQ(state().copying_to, "");
 }
 
+// An install stopped after the realm's files came (before its last step) and started again never copies a clean
+// file over one of the realm's: nothing comes down again.
+TEST_F(InstallTest, AnInstallStartedAgainKeepsTheRealmsFilesThatCame) {
+    site.publish({.files = {{"Patch_D2.mpq", "realm patch"}, {"D2gfx.dll", "realm gfx"}}});  // over a clean file
+    ASSERT_EQ(install(copy_request()).tone, Tone::Success);
+    ASSERT_EQ(read_file(target() / "D2gfx.dll"), "realm gfx");
+    status->update([&](StatusData& data) { data.state.copying_to = utf8_of(target()); });  // its last step not done
+    const std::size_t before = site.server().file_requests().size();
+    CountingFileSystem counting;
+    EXPECT_EQ(install(copy_request(), &counting).tone, Tone::Success);
+    EXPECT_EQ(std::count(counting.copied.begin(), counting.copied.end(), "D2gfx.dll"), 0);
+    EXPECT_EQ(read_file(target() / "D2gfx.dll"), "realm gfx");
+    EXPECT_EQ(site.server().file_requests().size(), before) << "nothing came down again";
+    // A realm's file the player broke since is the check's to mend, as in any check.
+    work.write("Winter/D2gfx.dll", "broken");
+    status->update([&](StatusData& data) { data.state.copying_to = utf8_of(target()); });
+    EXPECT_EQ(install(copy_request()).tone, Tone::Success);
+    EXPECT_EQ(read_file(target() / "D2gfx.dll"), "realm gfx");
+}
+
 // Cancel in the middle of the copy: the install stops inside the file it copies, leaves no .part, keeps the copy
 // under way, and INSTALL again finishes it.
 TEST_F(InstallTest, ACancelledInstallStopsInsideAFileAndInstallAgainFinishesIt) {

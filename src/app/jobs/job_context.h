@@ -140,6 +140,15 @@ struct JobContext {
     std::expected<std::shared_ptr<const Manifest>, Failure> fetch_manifest(bool keep = true);
 
     std::optional<SiteClient> connection{};  // made by client() at first use
+
+    // The progress last drawn: the window is asked to draw again when what it says changes, and a moving count
+    // or gauge at most a few times a second.
+    struct Drawn {
+        std::chrono::steady_clock::time_point at{};
+        Phase phase = Phase::Working;
+        std::string title{}, detail{};
+    };
+    Drawn drawn{};
 };
 
 // The one way a job fails: with the sentence the player reads, and what kind of failure it was.

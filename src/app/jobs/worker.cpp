@@ -199,6 +199,15 @@ void JobContext::progress(Phase phase, std::string title, std::string detail, st
         next.fraction = static_cast<float>(static_cast<double>(next.bytes_done) / static_cast<double>(next.bytes_total));
         next.has_fraction = true;
     }
+    // A new step shows at once; a count or gauge that moves within one, a few times a second: a download asks
+    // for a frame with every piece of a body, and each costs the window as much as an idle second.
+    const auto now = std::chrono::steady_clock::now();
+    const bool changed = next.phase != drawn.phase || next.title != drawn.title || next.detail != drawn.detail;
+    if (!changed && now - drawn.at < std::chrono::milliseconds(250)) {
+        status->update([&](StatusData& data) { data.progress = std::move(next); });
+        return;
+    }
+    drawn = {now, next.phase, next.title, next.detail};
     publish([&](StatusData& data) { data.progress = std::move(next); });
 }
 
