@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -44,6 +45,34 @@ struct SiteClient::Agent {
     bool busy = false;
     std::stop_token stop;
     std::uint64_t receive_limit = 0;  // bytes a second; 0: none
+    // The limit across transfers: curl's holds within one, and a short one ends before it throttles, so a job of
+    // many small files would run far over it. Bytes taken since `paced_from`, kept to the limit's pace.
+    std::chrono::steady_clock::time_point paced_from{};
+    std::uint64_t paced_bytes = 0;
+
+    // Waits, when the bytes taken so far are ahead of the limit's pace; gives false when asked to stop meanwhile.
+    bool pace(std::uint64_t bytes) {
+        if (receive_limit == 0) return true;
+        using namespace std::chrono;
+        const auto now = steady_clock::now();
+        const double rate = static_cast<double>(receive_limit);
+        // Time not used (between files, a slow site) is credit for at most a tenth of a second's bytes.
+        const double elapsed = duration<double>(now - paced_from).count();
+        if (paced_from == steady_clock::time_point{}) {
+            paced_from = now;
+            paced_bytes = 0;
+        } else if (elapsed > static_cast<double>(paced_bytes) / rate + 0.1) {
+            paced_from = now - duration_cast<steady_clock::duration>(duration<double>(0.1));
+            paced_bytes = 0;
+        }
+        paced_bytes += bytes;
+        const auto due = paced_from + duration_cast<steady_clock::duration>(duration<double>(static_cast<double>(paced_bytes) / rate));
+        while (steady_clock::now() < due) {
+            if (stop.stop_requested()) return false;
+            std::this_thread::sleep_for(std::min<steady_clock::duration>(due - steady_clock::now(), milliseconds(50)));
+        }
+        return true;
+    }
     RangeSupport ranges = RangeSupport::Several;
 
     Agent(std::string_view address, SiteTimeouts limits, ManifestTrust signing)
@@ -104,7 +133,10 @@ SiteClient& SiteClient::operator=(SiteClient&&) noexcept = default;
 const std::string& SiteClient::site() const { return agent_->site; }
 const ManifestTrust& SiteClient::trust() const { return agent_->trust; }
 void SiteClient::stop_when(std::stop_token stop) { agent_->stop = std::move(stop); }
-void SiteClient::limit_receive(std::uint64_t bytes_per_second) { agent_->receive_limit = bytes_per_second; }
+void SiteClient::limit_receive(std::uint64_t bytes_per_second) {
+    if (agent_->receive_limit != bytes_per_second) agent_->paced_from = {};
+    agent_->receive_limit = bytes_per_second;
+}
 RangeSupport SiteClient::ranges() const { return agent_->ranges; }
 void SiteClient::set_ranges(RangeSupport support) { agent_->ranges = support; }
 
@@ -286,6 +318,7 @@ std::expected<std::size_t, std::string> ResponseBody::read(void* buffer, std::si
         const std::size_t n = std::min(size, t.unread());
         std::memcpy(buffer, t.pending.data() + t.taken, n);
         t.taken += n;
+        if (!t.agent->pace(n)) return std::unexpected(std::string(platform::STOPPED_BY_LAUNCHER));
         return n;
     }
     if (t.result != CURLE_OK || t.over_limit) return std::unexpected(t.read_error());

@@ -318,6 +318,9 @@ TEST(CliCheck, ABadSpeedLimitGetsOneSentence) {
 TEST(CliCheck, DownloadsKeepToTheSpeedLimit) {
     testing::TempFolder folder;
     folder.write("realm/Data/Big.mpq", testing::pattern_bytes(8u << 20));
+    // And 4 MB in small files: the limit holds across them too, not only inside each.
+    for (int i = 0; i < 32; ++i)
+        folder.write("realm/Small/part" + std::to_string(i) + ".dat", testing::pattern_bytes(128u << 10, 100 + i));
     realm::ManifestOptions options;
     options.address = "127.0.0.1";
     ASSERT_TRUE(realm::publish_folder(folder / "realm", folder / "site", options));
@@ -326,13 +329,15 @@ TEST(CliCheck, DownloadsKeepToTheSpeedLimit) {
     const std::string command = cli_check(folder.path(), server.address());
     const auto timed = [&](const std::string& line) {
         std::filesystem::remove(folder / "game/Data/Big.mpq");
+        std::filesystem::remove_all(folder / "game/Small");
         const auto start = std::chrono::steady_clock::now();
         const auto run = run_command(line);
         EXPECT_EQ(run.exit_code, 0) << run.output;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     std::filesystem::create_directories(folder / "game");
-    EXPECT_GE(timed(command + " --limit-rate 4 --game " + shell_quote((folder / "game").string())), 1.8);
+    // 12 MB at 4 MB/s: three seconds.
+    EXPECT_GE(timed(command + " --limit-rate 4 --game " + shell_quote((folder / "game").string())), 2.4);
 
     // The saved setting, as the options menu writes it.
     std::filesystem::path settings;
@@ -343,7 +348,13 @@ TEST(CliCheck, DownloadsKeepToTheSpeedLimit) {
     ASSERT_FALSE(state.download_limit);
     state.download_limit = 4;
     testing::write_file(settings, state_text(state));
-    EXPECT_GE(timed(command), 1.8);
+    EXPECT_GE(timed(command), 2.4);
+    // The small files alone: 4 MB at 8 MB/s is half a second; without a limit across files they come in a few
+    // hundredths.
+    std::filesystem::remove_all(folder / "game/Small");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_command(command + " --limit-rate 8").exit_code, 0);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.45);
 
     for (const char* wrong : {" --limit-rate 0", " --limit-rate fast", " --limit-rate", " --limit-rate 2 --limit-rate 3"})
         EXPECT_EQ(run_command(command + wrong).exit_code, 2) << wrong;
