@@ -98,6 +98,14 @@ TEST(BusyCaption, AnUpdateSaysItsBytesItsSpeedAndTheTimeLeft) {
     EXPECT_EQ(text(48 * mb, 312 * mb, 6.1 * mb), "48 MB of 312 MB · 6.1 MB/s · 44 s left");
     EXPECT_EQ(text(12 * mb, 312 * mb, 1.0 * mb), "12 MB of 312 MB · 1.0 MB/s · 5 min left");
     EXPECT_EQ(text(312 * mb, 312 * mb, 5.0 * mb), "312 MB of 312 MB · 5.0 MB/s · 0 s left");
+    // A line that has sent nothing for seconds: no old rate, and no time left said.
+    Progress stalled;
+    stalled.bytes_done = 12 * mb, stalled.bytes_total = 312 * mb, stalled.bytes_per_second = 1.0 * mb;
+    const auto now = std::chrono::steady_clock::now();
+    stalled.counted = now - std::chrono::seconds(3);
+    EXPECT_EQ(byte_progress_text(stalled, now), "12 MB of 312 MB · 0.0 MB/s");
+    stalled.counted = now - std::chrono::milliseconds(500);
+    EXPECT_EQ(byte_progress_text(stalled, now), "12 MB of 312 MB · 1.0 MB/s · 5 min left");
 }
 
 // The gauge of an update that counts bytes is the whole update's; its rate is that of the last few seconds.

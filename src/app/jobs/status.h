@@ -1,6 +1,7 @@
 // What a realm's worker tells the window: one SharedStatus per realm context, behind one lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,7 @@ struct Progress {
     // While an update brings files down: how far it is in bytes, and how fast they came over the last seconds.
     std::uint64_t bytes_done = 0, bytes_total = 0;
     double bytes_per_second = 0;
+    std::chrono::steady_clock::time_point counted{};  // when those were counted; a line that stalls counts no more
 };
 
 // The install page's look at a candidate 1.10f folder.

@@ -196,6 +196,7 @@ void JobContext::progress(Phase phase, std::string title, std::string detail, st
         next.bytes_done = std::min(meter.done(), meter.total());
         next.bytes_total = meter.total();
         next.bytes_per_second = meter.per_second();
+        next.counted = std::chrono::steady_clock::now();
         next.fraction = static_cast<float>(static_cast<double>(next.bytes_done) / static_cast<double>(next.bytes_total));
         next.has_fraction = true;
     }

@@ -62,9 +62,12 @@ std::string main_button_caption(const StatusData& snapshot) {
     return snapshot.state.installed ? "PLAY" : "INSTALL";
 }
 
-std::string byte_progress_text(const Progress& progress) {
+std::string byte_progress_text(const Progress& progress, std::chrono::steady_clock::time_point now) {
     if (progress.bytes_total == 0) return {};
     std::string text = fmt::format("{} of {}", format_size(progress.bytes_done), format_size(progress.bytes_total));
+    const bool stalled = progress.counted != std::chrono::steady_clock::time_point{} &&
+                         now - progress.counted > std::chrono::seconds(2) && progress.bytes_done < progress.bytes_total;
+    if (stalled) return text + " · 0.0 MB/s";
     if (progress.bytes_per_second > 0) {
         const double left = static_cast<double>(progress.bytes_total - std::min(progress.bytes_done, progress.bytes_total)) /
                             progress.bytes_per_second;

@@ -38,7 +38,10 @@ HomeStatus home_status(const StatusData& snapshot, const std::optional<PollResul
 std::string_view busy_caption(Phase phase);
 // An update's bytes for the busy caption, "48 MB of 312 MB · 6.1 MB/s · 45 s left" (the rate and time once known),
 // or nothing when the job does not count bytes.
-std::string byte_progress_text(const Progress& progress);
+// How far an update is in bytes, how fast they come and how long is left; a line that sent nothing for two
+// seconds comes at 0.0 MB/s, with no time left said.
+std::string byte_progress_text(const Progress& progress,
+                               std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 // The main button's words: the busy caption (with the whole percent when the job gives one), else PLAY or INSTALL.
 std::string main_button_caption(const StatusData& snapshot);

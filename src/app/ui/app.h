@@ -71,6 +71,7 @@ struct LauncherApp {
     };
     Rows video_rows;
     bool animating = false;  // a bar without a share sweeps: frames keep coming while it shows
+    double wake_within = 1e9;  // seconds: the longest the next frame may wait (a byte caption ages)
     bool loaded_pictures = false;  // pictures or fonts were loaded this frame: their buffers go back after it
     // Each realm's textures, by its site; dropped with the realm.
     std::map<std::string, RealmLook> looks;

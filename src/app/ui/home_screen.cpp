@@ -177,6 +177,8 @@ std::vector<HomeAction> draw_home(LauncherApp& app, RealmContext& realm, const S
             const bool pointed = cancellable && pointer_in(r);
             // An update that counts its bytes says how far, how fast and how long, in the largest size that fits.
             const std::string bytes = byte_progress_text(snapshot.progress);
+            // A line that stalls sends no news: a frame a second says so.
+            if (!bytes.empty()) app.wake_within = std::min(app.wake_within, 1.0);
             note_value("busy-caption", bytes.empty() ? caption : bytes);
             float size = 20;
             if (!pointed && !bytes.empty())

@@ -331,7 +331,7 @@ int run_launcher(bool started_by_update) {
             --settle;
             glfwPollEvents();
         } else {
-            glfwWaitEventsTimeout(app.animating ? 1.0 / 15 : idle_wait);
+            glfwWaitEventsTimeout(app.animating ? 1.0 / 15 : std::min(idle_wait, app.wake_within));
             settle = 2;
         }
         // The scale this frame draws at; the style follows at once, the fonts are baked again between frames for
@@ -349,6 +349,7 @@ int run_launcher(bool started_by_update) {
             else fonts_waiting = true;
         }
         app.animating = false;
+        app.wake_within = 1e9;
         renderer.new_frame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
