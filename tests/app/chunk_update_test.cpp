@@ -339,6 +339,29 @@ TEST_F(ChunkUpdateTest, ThePlanTheCaptionAndTheClosingLineSayWhatCameDown) {
     EXPECT_EQ(format_size(last->bytes_done), format_size(came));
 }
 
+// A whole file that goes on from its .part counts only what comes now: the plan, the gauge and its total.
+TEST_F(ChunkUpdateTest, AResumedFileCountsOnlyWhatComesNow) {
+    const std::string big = testing::pattern_bytes(8 * MiB, 12);
+    manifest = *parse_manifest(site.publish({.files = {{"Big.mpq", big}}}));
+    site.server().set_faults({.drop_after = 5 * MiB});
+    ASSERT_FALSE(check());
+    ASSERT_EQ(std::filesystem::file_size(game / "Big.mpq.part"), 5 * MiB);
+    site.server().set_faults({});
+    const auto plan = check(true);
+    ASSERT_TRUE(plan);
+    EXPECT_NE(plan->find("1 file would come down (3 MB)."), std::string::npos) << *plan;
+    seen.clear();
+    sent_before = site.server().file_bytes_sent();
+    ASSERT_TRUE(check());
+    EXPECT_EQ(sent(), 3 * MiB);
+    std::optional<Progress> last;
+    for (const Progress& p : seen)
+        if (p.bytes_total > 0) last = p;
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->bytes_total, 3 * MiB);
+    EXPECT_EQ(last->bytes_done, 3 * MiB);
+}
+
 // A check and a quiet poll ask for the list with the ETag of the one last taken, and take the site's 304 as that
 // list: an unchanged realm costs a few hundred bytes, not its whole list.
 TEST_F(ChunkUpdateTest, AnUnchangedListIsAnsweredInAFewBytes) {

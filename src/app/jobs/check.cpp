@@ -192,6 +192,8 @@ void weigh(Run& run, std::vector<Action>& actions) {
         if (action.kind == ActionKind::Adopt || run.context.stopped()) continue;
         const ManifestFile& file = *action.file;
         action.comes_down = file.size;
+        if (action.kind == ActionKind::Replace)
+            action.comes_down -= resumable_part(run.context.client(), run.fs, part_path(run.target_of(file)), file.size);
         if (action.kind == ActionKind::Replace && run.current.contains(file.key)) {
             run.progress(Phase::Checking, "Finding what changed", file.path);
             action.chunks = plan_by_chunks(run.context, run.ledger, file, run.target_of(file), run.current.at(file.key));
@@ -411,6 +413,8 @@ void act(Run& run, std::vector<Action>& actions) {
             run.counters.failures.push_back(std::move(failure.error().text));
         }
     }
+    // The gauge's last reading is drawn, whatever the pace of frames allowed while it moved.
+    run.context.repaint_now();
     // A step's end that could not be written is no success: what came after it (the install's default screen
     // settings) would change the file before the next check could settle the step by it.
     if (!run.counters.cut_short)
@@ -526,6 +530,13 @@ void forget_old_chunk_lists(Run& run) {
 }
 
 }  // namespace
+
+std::uint64_t resumable_part(SiteClient& client, platform::FileSystem& fs, const std::filesystem::path& part,
+                             std::uint64_t size) {
+    if (client.ranges() == RangeSupport::None) return 0;
+    const auto there = fs.file_size(part);
+    return there && *there < size ? *there : 0;
+}
 
 std::string kept_chunk_list_text(std::string_view file_sha256, std::string_view list) {
     return fmt::format("{} {}\n", ascii_lower(file_sha256), sha256_bytes(list)) + std::string(list);
@@ -655,9 +666,14 @@ std::expected<std::uint64_t, StepFailure> bring_realm_file(JobContext& context, 
     }
     if (whole) {
         const std::uint64_t before = came;
+        // What an earlier attempt left in the .part came then, not now: the count goes on from it, unless the site
+        // starts the file over.
+        const std::uint64_t resumed = resumable_part(context.client(), fs, part, file.size);
+        std::optional<bool> restarted;
         downloaded = download_verified(context.client(), file.sha256, file.size, part, [&](std::uint64_t done) {
             const double fraction = file.size == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(file.size);
-            came = before + done;
+            if (!restarted) restarted = done <= resumed;
+            came = before + (*restarted ? done : done - resumed);
             context.meter.at(came);
             context.progress(Phase::Updating, "Downloading the realm's files", detail, static_cast<float>(fraction));
         }, fs);
