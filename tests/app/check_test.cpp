@@ -532,7 +532,9 @@ TEST_F(CheckTest, AStoppedDownloadIsOneFailureAndResumesNextTime) {
     EXPECT_FALSE(std::filesystem::exists(game / "RealmFiles.txt"));
 
     site.server().set_faults({});
-    EXPECT_EQ(check(), "Updated 1 file (391 KB) from the realm.");
+    // What came now is what the .part did not hold.
+    const auto resumed = check();
+    EXPECT_EQ(resumed.value_or(resumed.error()), "Updated 1 file (391 KB; 293 KB came down) from the realm.");
     const auto requests = site.server().file_requests();
     EXPECT_TRUE(requests.back().range.starts_with("bytes=")) << "resumed from the .part file";
     EXPECT_EQ(read_file(game / "Big.mpq"), testing::pattern_bytes(400'000));
