@@ -18,6 +18,7 @@
 #include "support/memory_file_system.h"
 #include "support/ledger.h"
 #include "support/realm_site.h"
+#include "support/wrapping_file_system.h"
 
 namespace larkspire {
 namespace {
@@ -607,6 +608,47 @@ TEST_F(CheckTest, AChangedLargeFileBringsDownOnlyWhatChanged) {
         EXPECT_FALSE(std::filesystem::exists(chunk_list_path(launcher.path(), sha256_bytes(now)))) << c.name;
         now = next;
     }
+}
+
+// A disk where each megabyte of a copy takes a tenth of a second: keeping a large original takes seconds.
+class SlowCopies : public testing::WrappingFileSystem {
+public:
+    using WrappingFileSystem::WrappingFileSystem;
+    std::expected<void, platform::SystemError> copy(const std::filesystem::path& a, const std::filesystem::path& b,
+                                                    const platform::CopyProgress& chunk = {}) override {
+        return WrappingFileSystem::copy(a, b, [&](std::uint64_t size) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return chunk ? chunk(size) : true;
+        });
+    }
+};
+
+// A stop while a player's original is kept in realm-backup ends the check within moments: the original stays, no
+// part of its copy is left, and the next check keeps it whole before replacing it.
+TEST_F(CheckTest, AStopWhileAnOriginalIsKeptEndsAtOnce) {
+    const std::string original = testing::pattern_bytes(40u << 20, 7);
+    game.write("d2data.mpq", original);
+    publish({{"d2data.mpq", "the realm's"}});
+    SlowCopies slow{testing::disk()};
+    std::stop_source stop;
+    context->stop = stop.get_token();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(check(&slow));
+    const auto took = std::chrono::steady_clock::now() - started;
+    stopper.join();
+    EXPECT_EQ(last_kind, FailureKind::Stopped);
+    EXPECT_LT(took, std::chrono::seconds(2)) << "the copy would take four";
+    EXPECT_TRUE(read_file(game / "d2data.mpq") == original);
+    EXPECT_FALSE(std::filesystem::exists(game / "realm-backup/d2data.mpq"));
+    EXPECT_FALSE(std::filesystem::exists(game / "realm-backup/d2data.mpq.part"));
+    context->stop = {};
+    ASSERT_TRUE(check());
+    EXPECT_TRUE(read_file(game / "realm-backup/d2data.mpq") == original);
+    EXPECT_EQ(read_file(game / "d2data.mpq"), "the realm's");
 }
 
 // A poll that heard an older list before the check brought the folder up to the newest no longer says an update

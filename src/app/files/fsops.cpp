@@ -48,7 +48,8 @@ std::expected<void, std::string> put_in_place(const std::filesystem::path& part,
 }
 
 std::expected<void, platform::SystemError> keep_original(const std::filesystem::path& game_folder,
-                                                         std::string_view relative, platform::FileSystem& fs) {
+                                                         std::string_view relative, platform::FileSystem& fs,
+                                                         std::stop_token stop) {
     const auto original = fs.existing_case(game_folder, relative);
     const auto backup = fs.existing_case(game_folder / "realm-backup", relative);
     // A first copy is kept for good; one the system cannot look for is never written over blindly.
@@ -56,7 +57,8 @@ std::expected<void, platform::SystemError> keep_original(const std::filesystem::
     if (!kept) return std::unexpected(kept.error());
     if (*kept) return {};
     if (auto made = fs.create_directories(backup.parent_path()); !made) return made;
-    return copy_into_place(original, backup, fs);
+    // A stop ends the copy between its pieces; its .part goes, and the original is kept next time.
+    return copy_into_place(original, backup, fs, [&](std::uint64_t) { return !stop.stop_requested(); });
 }
 
 std::expected<void, platform::SystemError> copy_into_place(const std::filesystem::path& from,

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <stop_token>
 #include <string_view>
 
 #include "core/failure.h"
@@ -39,8 +40,8 @@ std::expected<void, platform::SystemError> copy_into_place(const std::filesystem
 
 // Copies the player's file into realm-backup under the same relative path, unless a copy is already there.
 std::expected<void, platform::SystemError> keep_original(const std::filesystem::path& game_folder,
-                                                         std::string_view relative,
-                                                         platform::FileSystem& fs);
+                                                         std::string_view relative, platform::FileSystem& fs,
+                                                         std::stop_token stop = {});
 
 bool is_in_use(const platform::SystemError& error);
 

@@ -623,15 +623,18 @@ std::expected<std::uint64_t, StepFailure> bring_realm_file(JobContext& context, 
     if (*there && !*kept_already && !ledger.is_realms(file.key)) {
         if (auto begun = ledger.begin(file.key, LedgerStep::KeepOriginal); !begun)
             return std::unexpected(StepFailure{ledger_failure_text(file.path, begun.error()), true, failure_kind(begun.error())});
-        if (auto kept = keep_original(game_folder, relative, fs); !kept) {
+        if (auto kept = keep_original(game_folder, relative, fs, context.stop); !kept) {
             ledger.finish(file.key, {});
             return std::unexpected(
                 StepFailure{fmt::format("{} was not replaced: its original could not be kept in realm-backup ({}).",
                                         file.path, kept.error().text),
                             false, failure_kind(kept.error())});
         }
-        const auto original = file_hasher(fs)(backup);
+        // A stop while the copy is hashed keeps it, with its hash unknown, as a hash that fails does.
+        const auto original = file_hasher(fs, context.stop)(backup);
         ledger.finish(file.key, {{LedgerChange::Kind::Original, file.key, {}, original ? ascii_lower(*original) : "-"}});
+        if (context.stopped())
+            return std::unexpected(StepFailure{fmt::format("{}: {}", file.path, STOPPED_SHORT)});
     }
     // Written down before the file arrives: after a kill, the ledger finds whether it did by its hash.
     if (auto begun = ledger.begin(file.key, LedgerStep::Place, context.site, file.sha256); !begun)
