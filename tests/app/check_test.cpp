@@ -760,6 +760,17 @@ TEST_F(CheckTest, AnUpdateAboveThePlayersThresholdWaitsForTheirClick) {
     EXPECT_EQ(status->snapshot().waiting_update, big.size());
     EXPECT_FALSE(status->snapshot().up_to_date);
 
+    // Pressed with too little room: nothing comes, the page says why, and the button stays for one press later.
+    space.bytes = 1u << 20;
+    const auto no_room = check(nullptr, false, true);
+    ASSERT_FALSE(no_room);
+    EXPECT_TRUE(no_room.error().starts_with("The update needs ")) << no_room.error();
+    EXPECT_EQ(status->snapshot().waiting_update, big.size());
+    status->update([&](StatusData& data) { data.outcome = failed(no_room.error(), FailureKind::DiskFull); });
+    EXPECT_EQ(home_status(status->snapshot(), std::nullopt, site.address()),
+              (HomeStatus{"An update is out", Colour::Amber, no_room.error()}));
+    space.bytes.reset();
+
     EXPECT_EQ(check(nullptr, false, true), "Updated 1 file (3 MB) from the realm.");
     EXPECT_TRUE(read_file(game / "Data/Big.mpq") == big);
     EXPECT_EQ(status->snapshot().waiting_update, 0u);

@@ -843,6 +843,9 @@ std::expected<std::string, Failure> check_and_update(JobContext& context, const 
     const auto free = context.system.space->free_bytes(game_folder);
     if (const std::uint64_t needed = room_needed(run, actions); free && *free < needed) {
         write_records(run);
+        // An update above the threshold still waits for the player's click: one press brings it once there is room.
+        if (ask_above && run.counters.coming_bytes > megabytes_as_bytes(*ask_above))
+            context.publish([&](StatusData& data) { data.waiting_update = run.counters.coming_bytes; });
         return std::unexpected(Failure{FailureKind::DiskFull, no_room_text(needed, *free)});
     }
     act(run, actions);

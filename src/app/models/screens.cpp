@@ -18,22 +18,24 @@ bool update_is_out(const StatusData& snapshot, const std::optional<PollResult>& 
 }
 
 HomeStatus home_status(const StatusData& snapshot, const std::optional<PollResult>& poll, std::string_view site) {
+    // Under the line, the last failure's own sentence: the line alone never says why, and an update that is out
+    // but did not come (no room on the drive) says why it did not.
+    const std::string why = snapshot.outcome.tone == Tone::Failed ? snapshot.outcome.text : std::string();
     // An update the check found above the player's threshold: its size, and the button that brings it.
     if (snapshot.waiting_update > 0 && snapshot.state.installed && !snapshot.game_running && !snapshot.busy)
-        return {"An update is out", Colour::Amber, waiting_update_text(snapshot.waiting_update)};
+        return {"An update is out", Colour::Amber, why.empty() ? waiting_update_text(snapshot.waiting_update) : why};
     if (update_is_out(snapshot, poll, site)) {
         const std::string sent =
             poll->revision.empty() ? std::string("new files") : fmt::format("patch {}", poll->revision);
         return {"An update is out", Colour::Amber,
-                fmt::format("The realm has sent {} since the last check. Check for updates brings them down.", sent)};
+                why.empty() ? fmt::format("The realm has sent {} since the last check. Check for updates brings them down.", sent)
+                            : why};
     }
     if (snapshot.game_running) return {"The game is running", Colour::Muted, "The launcher checks the files when it closes."};
     if (snapshot.busy) {
         const Progress& p = snapshot.progress;
         return {p.detail.empty() ? p.title : fmt::format("{}: {}", p.title, p.detail), Colour::Amber, {}};
     }
-    // Under the line, the last failure's own sentence: the line alone never says why.
-    const std::string why = snapshot.outcome.tone == Tone::Failed ? snapshot.outcome.text : std::string();
     if (!snapshot.state.installed) return {"Not installed on this computer", Colour::Muted, why};
     if (snapshot.up_to_date) return {"Up to date", Colour::Green, {}};
     if (!why.empty()) return {"The last check did not finish", Colour::Red, why};
