@@ -282,24 +282,8 @@ public:
         return builder_.end_array();
     }
     bool key(json::string_t& value) {
-        if (state_ == State::InChunk) {
-            if (value == "size") chunk_field_ = ChunkField::Size;
-            else if (value == "sha256") chunk_field_ = ChunkField::Sha256;
-            else return false;
-            const unsigned bit = 1u << static_cast<unsigned>(chunk_field_);
-            if (chunk_seen_ & bit) return false;
-            chunk_seen_ |= bit;
-            return true;
-        }
-        if (state_ == State::InIndex) {
-            if (value == "size") index_field_ = ChunkField::Size;
-            else if (value == "sha256") index_field_ = ChunkField::Sha256;
-            else return false;
-            const unsigned bit = 1u << static_cast<unsigned>(index_field_);
-            if (index_seen_ & bit) return false;
-            index_seen_ |= bit;
-            return true;
-        }
+        if (state_ == State::InChunk) return size_or_hash(value, chunk_field_, chunk_seen_);
+        if (state_ == State::InIndex) return size_or_hash(value, index_field_, index_seen_);
         if (state_ == State::InEntry) {
             if (value == "path") field_ = Field::Path;
             else if (value == "sha256") field_ = Field::Sha256;
@@ -327,6 +311,17 @@ private:
     enum class ChunkField : unsigned { Size, Sha256 };
 
     bool in_chunks() const { return state_ == State::InChunkList || state_ == State::InChunk; }
+
+    // A chunk and a chunk index are each an object of a "size" and a "sha256", each once.
+    static bool size_or_hash(const json::string_t& key, ChunkField& field, unsigned& seen) {
+        if (key == "size") field = ChunkField::Size;
+        else if (key == "sha256") field = ChunkField::Sha256;
+        else return false;
+        const unsigned bit = 1u << static_cast<unsigned>(field);
+        if (seen & bit) return false;
+        seen |= bit;
+        return true;
+    }
 
     // A value outside the files array goes to the document; one standing in the array itself is not an entry.
     bool plain_value() {

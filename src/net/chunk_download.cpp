@@ -85,6 +85,11 @@ private:
     bool held(std::size_t i) const { return held_at(i) != nullptr; }
 
     std::uint64_t fetched() const { return fetched_ + (answer_ ? answer_->received() : 0); }
+    // The answer under way is done with: what came of it is counted.
+    void end_answer() {
+        fetched_ = fetched();
+        answer_.reset();
+    }
     void report() {
         if (progress_) progress_(fetched(), std::max(fetched(), to_fetch_));
     }
@@ -216,7 +221,7 @@ std::expected<void, ChunkFailure> ByChunks::resume() {
 
 std::expected<std::size_t, ChunkFailure> ByChunks::range_failed(const RangeError& error, std::size_t reached,
                                                                  bool several) {
-    answer_.reset();
+    end_answer();
     if (!error.site_wrong) return stopped(error.text);
     if (several) {
         client_.set_ranges(RangeSupport::One);
@@ -269,8 +274,7 @@ std::expected<std::size_t, ChunkFailure> ByChunks::read_answer(
             if (!copied) return std::unexpected(copied.error());
             if (*copied < runs[r].first) {
                 held_failed(*copied);
-                fetched_ += answer_->received();
-                answer_.reset();
+                end_answer();
                 return *copied;
             }
             reached = runs[r].first;
@@ -299,8 +303,7 @@ std::expected<std::size_t, ChunkFailure> ByChunks::read_answer(
     if (auto end = answer_->read(&byte, 1); !end || *end != 0)
         return range_failed(end ? RangeError{"the site sent more than it was asked for", true} : end.error(), reached,
                             several);
-    fetched_ += answer_->received();
-    answer_.reset();
+    end_answer();
     return reached;
 }
 

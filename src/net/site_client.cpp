@@ -402,10 +402,10 @@ struct ManifestAnswer {
 
 std::expected<ManifestAnswer, Failure> manifest_text(SiteClient& client, const KnownList* known = nullptr) {
     std::vector<std::string> headers;
-    if (known && is_sendable_etag(known->etag)) headers.push_back("If-None-Match: " + known->etag);
+    if (known && known->text && is_sendable_etag(known->etag)) headers.push_back("If-None-Match: " + known->etag);
     auto response = start_get(client, {.path = MANIFEST_PATH, .limit = MANIFEST_LIMIT, .headers = headers});
     if (!response) return std::unexpected(transport_failure(client, response.error()));
-    if (response->status() == 304 && !headers.empty()) return ManifestAnswer{known->text, known->etag, true};
+    if (response->status() == 304 && !headers.empty()) return ManifestAnswer{*known->text, known->etag, true};
     if (response->status() != 200)
         return std::unexpected(Failure{FailureKind::SiteRefused,
                                        fmt::format("The site answered {} to {}.", response->status(), MANIFEST_PATH)});

@@ -15,6 +15,7 @@
 
 #include "core/failure.h"
 #include "core/manifest.h"
+#include "core/state.h"
 #include "net/manifest_trust.h"
 #include "platform/file_system.h"
 
@@ -115,7 +116,7 @@ struct HeardManifest {
 // list again, verified again as if it had come (a signature's time runs out).
 struct KnownList {
     std::string etag;
-    std::string text;
+    SharedText text;
 };
 // `record`: a signed list's serial is written down as seen (a plan writes nothing).
 std::expected<HeardManifest, Failure> get_manifest(SiteClient& client, const KnownList* known = nullptr,

@@ -1,7 +1,6 @@
 #include "app/jobs/check.h"
 
 #include <chrono>
-#include <limits>
 #include <set>
 #include <system_error>
 #include <fmt/format.h>
@@ -84,7 +83,13 @@ struct Run {
 
 bool same_hash(std::string_view a, std::string_view b) { return iequals_ascii(a, b); }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+// The bytes of a listed file's .part that a download goes on from (none where the site is not asked for ranges).
+std::uint64_t resumable_part(SiteClient& client, platform::FileSystem& fs, const std::filesystem::path& part,
+                             std::uint64_t size) {
+    if (client.ranges() == RangeSupport::None) return 0;
+    const auto there = fs.file_size(part);
+    return there && *there < size ? *there : 0;
+}
 
 using Kind = LedgerChange::Kind;
 
@@ -187,7 +192,6 @@ std::vector<Action> classify(Run& run) {
 // What each action would bring over the network: a large file of the realm's that changed, only the chunks its
 // copy there does not hold (and the index that says so); any other, the whole file.
 void weigh(Run& run, std::vector<Action>& actions) {
-    run.context.client().set_ranges(RangeSupport::Several);  // each check gives the site's ranges a new chance
     for (Action& action : actions) {
         if (action.kind == ActionKind::Adopt || run.context.stopped()) continue;
         const ManifestFile& file = *action.file;
@@ -329,7 +333,6 @@ Done keep_yours(Run& run, const ManifestFile& file) {
 // in its .part), next to the copy it replaces until it is in place, and each original of the player's it keeps in
 // realm-backup first.
 std::uint64_t room_needed(Run& run, const std::vector<Action>& actions) {
-    const auto add = saturating_add;
     std::uint64_t needed = 0;
     for (const Action& action : actions) {
         if (action.kind == ActionKind::Adopt) continue;
@@ -342,9 +345,9 @@ std::uint64_t room_needed(Run& run, const std::vector<Action>& actions) {
             if (!run.ledger.held_back() && !run.ledger.is_realms(file.key) &&
                 !run.fs.exists(run.fs.existing_case(run.game / "realm-backup", run.relative_of(file))).value_or(true))
                 if (const auto original = run.fs.stat(target); original && original->is_file())
-                    needed = add(needed, original->size);
+                    needed = saturating_add(needed, original->size);
         }
-        needed = add(needed, coming);
+        needed = saturating_add(needed, coming);
     }
     return needed;
 }
@@ -530,13 +533,6 @@ void forget_old_chunk_lists(Run& run) {
 }
 
 }  // namespace
-
-std::uint64_t resumable_part(SiteClient& client, platform::FileSystem& fs, const std::filesystem::path& part,
-                             std::uint64_t size) {
-    if (client.ranges() == RangeSupport::None) return 0;
-    const auto there = fs.file_size(part);
-    return there && *there < size ? *there : 0;
-}
 
 std::string kept_chunk_list_text(std::string_view file_sha256, std::string_view list) {
     return fmt::format("{} {}\n", ascii_lower(file_sha256), sha256_bytes(list)) + std::string(list);
@@ -768,6 +764,7 @@ std::expected<std::string, Failure> check_and_update(JobContext& context, const 
                                                          const std::filesystem::path& game_folder,
                                                          const CheckSeams& seams) {
     platform::FileSystem& fs = context.files();
+    context.client().set_ranges(RangeSupport::Several);  // each check gives the site's ranges a new chance
     if (const auto folder = fs.stat(game_folder); !folder || !folder->is_folder()) {
         take_old_records(context);  // what they said went with the folder
         return std::unexpected(Failure{

@@ -75,10 +75,6 @@ struct ChunkPlan {
     HeldChunks held;
     std::uint64_t comes_down = 0;  // the index that came, and the chunks not held
 };
-// The bytes of a listed file's .part that a download goes on from (none where the site is not asked for ranges).
-std::uint64_t resumable_part(SiteClient& client, platform::FileSystem& fs, const std::filesystem::path& part,
-                             std::uint64_t size);
-
 // A chunk list as the launcher keeps it for a file it placed: the hash of that file and of the list's own bytes on
 // a line, then the list; reading gives the list only when the text is whole and is for a file of that hash.
 std::string kept_chunk_list_text(std::string_view file_sha256, std::string_view list);

@@ -52,6 +52,9 @@ private:
     std::map<std::type_index, std::any> slots_;
 };
 
+// A + b, or the largest count when that does not fit: sizes the site lists may be anything.
+inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
 // An update's bytes as they come: the files done, the one under way, and the rate over the last few seconds.
 class ByteMeter {
 public:
@@ -69,10 +72,11 @@ private:
 
 // The list this realm's launcher last verified, with the site's ETag for it, for asking whether it changed; none
 // when there is no ETag to ask with.
-inline std::optional<KnownList> known_list(const SharedStatus& status) {
-    const StatusData data = status.snapshot();
-    if (!data.state.last_manifest || data.state.last_manifest_etag.empty()) return std::nullopt;
-    return KnownList{data.state.last_manifest_etag, *data.state.last_manifest};
+inline std::optional<KnownList> known_list(SharedStatus& status) {
+    return status.update([](const StatusData& data) -> std::optional<KnownList> {
+        if (!data.state.last_manifest || data.state.last_manifest_etag.empty()) return std::nullopt;
+        return KnownList{data.state.last_manifest_etag, data.state.last_manifest};
+    });
 }
 
 // What a realm's jobs run with, and the one way they report: progress, changes to the shared status, changes to
